@@ -1,0 +1,6 @@
+#include "dalmor/DalmorProfile.h"
+
+const ModuleProfile& DalmorProfile() {
+    static const ModuleProfile profile{"dalmormod"};
+    return profile;
+}

@@ -1,0 +1,6 @@
+#include "kestrin/KestrinProfile.h"
+
+const ModuleProfile& KestrinProfile() {
+    static const ModuleProfile profile{"kestrinmod"};
+    return profile;
+}

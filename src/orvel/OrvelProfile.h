@@ -1,0 +1,5 @@
+#pragma once
+
+#include "zemvi_encap/ModuleProfile.h"
+
+const ModuleProfile& OrvelProfile();
