@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -338,6 +339,15 @@ TEST(DumpTool, UnreadableFileOrNoFileIsAnError) {
     const ToolRun noArgument = RunDump(dir, "");
     EXPECT_EQ(noArgument.status, 2);
     EXPECT_NE(noArgument.err.find("usage"), std::string::npos) << noArgument.err;
+}
+
+TEST(DumpTool, ListingThatCannotBeWrittenFails) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TempDir dir;
+    const std::string file = dir.Write("job.zmv", kSyncComplete);
+    const int raw = std::system((std::string("'") + ZEMVI_DUMP_TOOL + "' '" + file + "' >/dev/full 2>/dev/null").c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
 }
 
 }  // namespace

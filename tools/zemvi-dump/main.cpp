@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kMalformed = 1;
-constexpr int kUsageOrUnreadable = 2;
+constexpr int kUsageOrUnreadable = 2;  // also a listing that could not be written
 
 bool ReadFile(const char* path, std::vector<std::uint8_t>& bytes, std::string& why) {
     std::FILE* file = std::fopen(path, "rb");
@@ -45,7 +45,11 @@ int main(int argc, char** argv) {
 
     const ZemviParseResult result = ParseZemviStream(bytes);
     for (const ZemviPacket& packet : result.packets) std::printf("%s\n", DescribePacket(packet).c_str());
-    std::fflush(stdout);
+    // A listing cut short by a full disk or a closed pipe must not pass for a whole one.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "zemvi-dump: cannot write the listing: %s\n", std::strerror(errno));
+        return kUsageOrUnreadable;
+    }
     if (!result.ok) {
         std::fprintf(stderr, "zemvi-dump: %s: malformed stream at offset %zu: %s\n", argv[1], result.errorOffset,
                      result.error.c_str());
