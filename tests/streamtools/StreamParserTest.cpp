@@ -64,7 +64,8 @@ Bytes Cat(std::initializer_list<Bytes> parts) {
 Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 const Bytes kSyncComplete = Packet(8, 0, 1, Fields{}.Raw({0xFF, 0xFF, 0xFF, 0xFF, 0xFF}).bytes);
-const Bytes kComment = Packet(0, 7, 3, Fields{}.Raw({0, 0, 0xFF, 0xFF, 0xFF}).bytes, Text("ab"));
+const Bytes kCommentFields = Fields{}.Raw({0, 0, 0xFF, 0xFF, 0xFF}).bytes;
+const Bytes kComment = Packet(0, 7, 3, kCommentFields, Text("ab"));
 
 TEST(StreamParser, ReadsEveryFieldOfEveryPacket) {
     const Bytes sync = Packet(7, 0, 0, Bytes(245, 0), Bytes(2048, 0));
@@ -214,10 +215,10 @@ TEST(StreamParser, DescribesTheFieldsOfKnownPackets) {
          "job start: job id 0x12345678 00000001 00002800"},
         {"three-pen job start", Packet(0, 0, 4, Fields{}.U8(0).Be32(0xCAFEF00D).bytes),
          "job start: job id 0xCAFEF00D"},
-        {"comment", Packet(0, 7, 5, Fields{}.Raw({0, 0, 0xFF, 0xFF, 0xFF}).bytes, Text(std::string("Driver Version=1.2.3.4") + '\0')),
+        {"comment", Packet(0, 7, 5, kCommentFields, Text(std::string("Driver Version=1.2.3.4") + '\0')),
          "comment: \"Driver Version=1.2.3.4\""},
-        {"empty comment", Packet(0, 7, 5, Fields{}.Raw({0, 0, 0xFF, 0xFF, 0xFF}).bytes, {0}), "comment: \"\""},
-        {"comment without its zero", Packet(0, 7, 5, Fields{}.Raw({0, 0, 0xFF, 0xFF, 0xFF}).bytes, Text("a\"\x01")),
+        {"empty comment", Packet(0, 7, 5, kCommentFields, {0}), "comment: \"\""},
+        {"comment without its zero", Packet(0, 7, 5, kCommentFields, Text("a\"\x01")),
          "comment: \"a\\\"\\x01\" (no terminating zero)"},
         {"date and time", Packet(0, 12, 6, Fields{}.U8(9).Be32(12142026).Be32(509).bytes),
          "date and time: date 12142026 time 000509 (2026-12-14 00:05:09)"},
@@ -260,7 +261,8 @@ TEST(StreamParser, DescribesTheFieldsOfKnownPackets) {
         {"eject of the wrong size", Packet(0, 2, 1, Fields{}.Be32(1).Raw({7, 8}).bytes), "bytes 00 00 00 01 07 08"},
         {"load page whose planes disagree with its size", Packet(0, 1, 7, Fields{}.Zeros(32).Be16(1).bytes),
          "bytes 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ..."},
-        {"load sweep whose group count runs past its end", Packet(0, 3, 8, Fields{}.U8(1).Zeros(33).U8(200).U8(0).bytes),
+        {"load sweep whose group count runs past its end",
+         Packet(0, 3, 8, Fields{}.U8(1).Zeros(33).U8(200).U8(0).bytes),
          "bytes 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ..."},
     };
     for (const DescribeCase& c : cases) {
@@ -300,10 +302,18 @@ std::string Slurp(const std::string& path) {
     return text.str();
 }
 
+// Exit status of zemvi-dump run by the shell with these arguments and redirections.
+int RunDumpTool(const std::string& arguments, const std::string& out, const std::string& err) {
+    const std::string command =
+        std::string("'") + ZEMVI_DUMP_TOOL + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
 ToolRun RunDump(const TempDir& dir, const std::string& arguments) {
     const std::string out = dir.Path("out.txt"), err = dir.Path("err.txt");
-    const int raw = std::system((std::string("'") + ZEMVI_DUMP_TOOL + "' " + arguments + " >'" + out + "' 2>'" + err + "'").c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    const int status = RunDumpTool(arguments, out, err);
+    return {status, Slurp(out), Slurp(err)};
 }
 
 TEST(DumpTool, PrintsOneLinePerPacket) {
@@ -345,9 +355,7 @@ TEST(DumpTool, ListingThatCannotBeWrittenFails) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     TempDir dir;
     const std::string file = dir.Write("job.zmv", kSyncComplete);
-    const int raw = std::system((std::string("'") + ZEMVI_DUMP_TOOL + "' '" + file + "' >/dev/full 2>/dev/null").c_str());
-    ASSERT_TRUE(WIFEXITED(raw));
-    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_EQ(RunDumpTool("'" + file + "'", "/dev/full", "/dev/null"), 2);
 }
 
 }  // namespace

@@ -109,7 +109,8 @@ TEST(SamplePage, IsDeterministicAndHasItsPatchesAndRamps) {
     EXPECT_EQ(page.pixels, SamplePage(dpi, 8.5, 11).pixels);
 
     auto at = [&](double xInches, double yInches) {
-        const std::size_t i = (std::size_t(std::lround(yInches * dpi)) * 850 + std::size_t(std::lround(xInches * dpi))) * 3;
+        const auto x = std::size_t(std::lround(xInches * dpi)), y = std::size_t(std::lround(yInches * dpi));
+        const std::size_t i = (y * 850 + x) * 3;
         return Bytes{page.pixels[i], page.pixels[i + 1], page.pixels[i + 2]};
     };
     EXPECT_EQ(at(0.1, 0.1), (Bytes{255, 255, 255}));  // outside the frame

@@ -55,7 +55,8 @@ ZemviParseResult ParseZemviStream(std::span<const std::uint8_t> bytes) {
                                pos, headerLength, left));
         const std::size_t closing = pos + headerLength - 1;
         if (bytes[closing] != kZemviMarker)
-            return fail(closing, Format("expected the closing '$' of the packet at %zu (header length %u), found 0x%02X",
+            return fail(closing, Format("expected the closing '$' of the packet at %zu (header length %u), "
+                                        "found 0x%02X",
                                         pos, headerLength, bytes[closing]));
 
         const std::uint16_t dataLength = Be16(bytes, pos + 8);
@@ -224,7 +225,8 @@ std::string Comment(const ZemviPacket& p) {
     }
     text += '"';
     if (end == p.data.size()) text += " (no terminating zero)";
-    else if (end + 1 != p.data.size()) text += Format(" (%zu bytes after the terminating zero)", p.data.size() - end - 1);
+    else if (end + 1 != p.data.size())
+        text += Format(" (%zu bytes after the terminating zero)", p.data.size() - end - 1);
     return text;
 }
 
