@@ -6,11 +6,16 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
+#include <span>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "dalmor/db/DalmorDatabases.h"
+#include "kestrin/db/KestrinDatabases.h"
+#include "orvel/db/OrvelDatabases.h"
 #include "tools/zemvi-dbwrite/DatabaseWriter.h"
 
 namespace {
@@ -317,6 +322,124 @@ TEST_F(DatabaseWriterTool, FailsWithoutLeavingOutput) {
         EXPECT_NE(ReadText("stderr.txt").find(c.message), std::string::npos) << c.what << ": " << ReadText("stderr.txt");
         EXPECT_EQ(Files(), (std::vector<std::string>{"bad.db", "good.db", "stderr.txt"})) << c.what;
     }
+}
+
+// ---- The compiled-in databases ----
+// What the modules rely on of their own data: the container layout, the
+// directory sizes kestrin searches without reading them, and heads that fit
+// the models that use them.
+
+std::uint32_t Le(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < width; ++i) value |= static_cast<std::uint32_t>(bytes[at + i]) << (8 * i);
+    return value;
+}
+
+struct Container {
+    std::size_t entries;
+    std::span<const std::uint8_t> features;  // record 1 of the common sub-table
+};
+
+// Entry 0 first and pointing every slot at the common sub-table, which holds
+// the Features record alone.
+Container OpenContainer(std::span<const std::uint8_t> bytes, bool header, std::uint32_t format) {
+    const std::size_t count = header ? 8 : 0;
+    EXPECT_GE(bytes.size(), count + 4 + 28);
+    if (header) {
+        EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "TDNG");
+        EXPECT_EQ(Le(bytes, 4, 4), format);
+    }
+    const std::size_t entries = Le(bytes, count, 2);
+    EXPECT_EQ(Le(bytes, count + 2, 2), 28u);
+    const std::size_t directory = count + 4;
+    const std::size_t tables = directory + 28 * entries;
+    for (std::size_t word = 0; word < 7; ++word) EXPECT_EQ(Le(bytes, directory + 4 * word, 4), 0u);  // NameID, slots
+    EXPECT_EQ(Le(bytes, tables, 4), 1u);      // one element
+    EXPECT_EQ(Le(bytes, tables + 4, 4), 1u);  // key 1
+    EXPECT_EQ(Le(bytes, tables + 8, 4), 12u);
+    return {entries, bytes.subspan(tables + 12)};
+}
+
+TEST(CompiledDatabases, KestrinDirectoriesHaveTheSizesTheModuleSearches) {
+    const Container primary = OpenContainer(KestrinDatabase(1), true, 533);
+    const Container alternate = OpenContainer(KestrinDatabase(2), true, 533);
+    EXPECT_EQ(primary.entries, 46u);
+    EXPECT_EQ(alternate.entries, 36u);
+    EXPECT_TRUE(KestrinDatabase(0).empty());
+    EXPECT_TRUE(KestrinDatabase(3).empty());
+    // Unused entries: no NameID a print mode can have, no sub-tables.
+    const auto bytes = KestrinDatabase(1);
+    for (std::size_t e = 1; e < primary.entries; ++e) {
+        EXPECT_EQ(Le(bytes, 12 + 28 * e, 4), 0u) << e;
+        for (std::size_t slot = 0; slot < 6; ++slot) EXPECT_EQ(Le(bytes, 12 + 28 * e + 4 + 4 * slot, 4), 0xFFFFFFFFu);
+    }
+    ASSERT_GE(primary.features.size(), 212u);
+    EXPECT_TRUE(std::equal(primary.features.begin(), primary.features.begin() + 212, alternate.features.begin()));
+}
+
+TEST(CompiledDatabases, DalmorHasNoHeaderAndItsPenGroups) {
+    const Container dalmor = OpenContainer(DalmorDatabase(), false, 0);
+    EXPECT_EQ(dalmor.entries, 1u);
+    ASSERT_EQ(dalmor.features.size(), 16u);
+    const std::uint32_t expected[] = {1200, 1200, 1200, 300, 300, 2, 1, 1};
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(Le(dalmor.features, 2 * i, 2), expected[i]) << i;
+}
+
+// The heads of each orvel database against the models that use it: a plane
+// placed on the carriage is present, pens are unique, and the geometry divides
+// into whole page locations.
+TEST(CompiledDatabases, OrvelHeadsFitTheirModels) {
+    struct Use {
+        int database;
+        std::array<int, 6> planeOffsets;  // of the model that uses it
+    };
+    const Use uses[] = {{6, {0, 384, 0, 0, 0, 0}}, {5, {0, 384, 0, 0, 0, 0}}, {4, {0, 384, 384, 0, 0, 0}},
+                        {3, {0, 0, 0, 0, 0, 0}},   {2, {0, 0, 0, 0, 0, 0}},   {1, {224, 0, 224, 0, 0, 0}}};
+    for (const Use& use : uses) {
+        SCOPED_TRACE("database " + std::to_string(use.database));
+        const Container db = OpenContainer(OrvelDatabase(use.database), true, 604);
+        ASSERT_GE(db.features.size(), 392u);
+        const auto f = db.features;
+        const std::uint32_t nativeV = Le(f, 2, 2);
+        EXPECT_EQ(Le(f, 0, 2), 1200u);
+        EXPECT_TRUE(nativeV == 1200 || nativeV == 2400);
+        EXPECT_EQ(Le(f, 4, 2), 1u);
+        std::set<std::uint32_t> pens;
+        for (std::size_t p = 0; p < 6; ++p) {
+            const std::size_t b = 8 + 48 * p;
+            const std::uint32_t penCount = Le(f, b + 8, 2);
+            ASSERT_LE(penCount, 6u);
+            if (penCount == 0) {
+                EXPECT_EQ(use.planeOffsets[p], 0) << "plane " << p << " is placed but absent";
+                EXPECT_EQ(Le(f, b + 10, 2), 0u);
+                EXPECT_EQ(f[b + 12], 6);
+                continue;
+            }
+            const std::uint32_t npi = Le(f, b + 2, 2), res = Le(f, b + 10, 2);
+            EXPECT_EQ(f[b + 12], p);
+            EXPECT_TRUE(npi == 600 || npi == 1200) << p;
+            EXPECT_TRUE(res == 1200 || res == 2400) << p;
+            EXPECT_EQ(nativeV % npi, 0u);
+            EXPECT_EQ(nativeV % res, 0u);
+            EXPECT_TRUE(Le(f, b + 4, 2) == 1 || Le(f, b + 4, 2) == 2);
+            EXPECT_EQ(f[b + 16], 6) << "no linked planes";
+            for (std::size_t i = 0; i < penCount; ++i) {
+                const std::uint32_t pen = Le(f, b + 24 + 4 * i, 4);
+                EXPECT_LE(pen, 17u);
+                EXPECT_TRUE(pens.insert(pen).second) << "pen " << pen << " twice";
+            }
+        }
+        EXPECT_TRUE(pens.count(0)) << "the black pen";
+        for (std::size_t p = 0; p < 6; ++p) {
+            EXPECT_EQ(Le(f, 296 + 4 * p, 4), 2u);
+            EXPECT_EQ(Le(f, 296 + 72 + 4 * p, 4), 1u);
+        }
+    }
+    const auto heads5 = OpenContainer(OrvelDatabase(5), true, 604).features.first(392);
+    const auto heads6 = OpenContainer(OrvelDatabase(6), true, 604).features.first(392);
+    EXPECT_TRUE(std::equal(heads5.begin(), heads5.end(), heads6.begin())) << "a model's alternate database has its heads";
+    EXPECT_TRUE(OrvelDatabase(0).empty());
+    EXPECT_TRUE(OrvelDatabase(7).empty());
 }
 
 }  // namespace
