@@ -84,7 +84,15 @@ private:
             return;
         }
         if (table_) {
-            if (word != "record") Error("a sub-table holds only 'record KEY [label]' blocks, not '" + word + "'");
+            if (word == "alias") {
+                Arity(tokens, 3, 3, "alias KEY SAME-AS-KEY");
+                Record& alias = table_->Alias(Unsigned(tokens[1], "a key"), Unsigned(tokens[2], "a key"));
+                alias.place = place_;
+                return;
+            }
+            if (word != "record") {
+                Error("a sub-table holds only 'record KEY [label]' blocks and 'alias KEY SAME-AS-KEY', not '" + word + "'");
+            }
             Arity(tokens, 2, 64, "record KEY [label]");
             std::string label;
             for (std::size_t i = 2; i < tokens.size(); ++i) label += (label.empty() ? "" : " ") + tokens[i];

@@ -44,6 +44,9 @@ struct Record {
     std::uint32_t key = 0;
     std::string label;                    // for messages only
     std::vector<Field> fields;
+    // Set: the element shares the record stored under this key of the same
+    // sub-table (two keys, one record) and has no fields of its own.
+    std::optional<std::uint32_t> sameAs;
     SourcePlace place;
 
     Record& Add(FieldType type, std::string name, std::vector<std::int64_t> values,
@@ -64,6 +67,7 @@ struct SubTable {
     SourcePlace place;
 
     Record& Add(std::uint32_t key, std::string label = {});
+    Record& Alias(std::uint32_t key, std::uint32_t sameAs);
 };
 
 // What one slot of a directory entry points at.
@@ -112,7 +116,7 @@ struct PlacedRecord {
     std::string subTable;
     std::uint32_t key = 0;
     std::size_t offset = 0;  // from the start of the container
-    std::size_t size = 0;
+    std::size_t size = 0;    // an alias has the size of the record it shares
 };
 
 struct PlacedSubTable {
