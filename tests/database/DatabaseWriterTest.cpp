@@ -142,6 +142,8 @@ TEST(DatabaseWriter, RefusesBadSourcesWithTheirLine) {
         {"no module", "subtable common\nend\n", "names no module"},
         {"unknown module", "module hawk\n", "x.db:1: unknown module 'hawk'"},
         {"module twice", base + "module orvel\n", "x.db:8: the module is named twice"},
+        {"format twice", "format 1\nformat 2\n", "x.db:2: the format value is given twice"},
+        {"directory size twice", "entries 3\nentries 3\n", "x.db:2: the directory size is given twice"},
         {"value too wide", base + "subtable t\nrecord 1\nu8 v 256\nend\nend\n", "x.db:10: sub-table 't' record 1 field 'v': 256 does not fit u8"},
         {"negative unsigned", base + "subtable t\nrecord 1\nu16 v -1\nend\nend\n", "x.db:10: sub-table 't' record 1 field 'v': -1 does not fit u16"},
         {"signed range", base + "subtable t\nrecord 1\ni16 v 32768\nend\nend\n", "32768 does not fit i16"},

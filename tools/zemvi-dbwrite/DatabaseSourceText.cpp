@@ -103,6 +103,7 @@ private:
         if (word == "module") return ModuleLine(tokens);
         if (word == "format") {
             Arity(tokens, 2, 2, "format VALUE");
+            if (source_.formatValue) Error("the format value is given twice");
             source_.formatValue = Unsigned(tokens[1], "the format value");
             return;
         }
@@ -110,6 +111,7 @@ private:
             Arity(tokens, 2, 2, "entries COUNT");
             const std::uint32_t count = Unsigned(tokens[1], "the entry count");
             if (count > 0xFFFF) Error("a directory holds at most 65535 entries");
+            if (source_.directorySize) Error("the directory size is given twice");
             source_.directorySize = static_cast<int>(count);
             return;
         }

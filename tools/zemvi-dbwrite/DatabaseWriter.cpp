@@ -157,6 +157,11 @@ bool Allowed(const std::vector<KeyRange>& ranges, std::uint32_t key) {
     throw SourceError(place.file + ":" + std::to_string(place.line) + ": " + message);
 }
 
+// Records of C++ descriptions have no line; their sub-table may.
+const SourcePlace& PlaceOf(const SubTable& table, const Record& record) {
+    return record.place.line ? record.place : table.place;
+}
+
 std::string TableName(const std::string& name) { return "sub-table '" + name + "'"; }
 
 std::string RecordName(const SubTable& table, const Record& record) {
@@ -224,7 +229,7 @@ struct EncodedRecord {
 std::vector<EncodedRecord> EncodeTable(const SubTable& table, bool strict) {
     std::vector<EncodedRecord> encoded;
     for (const Record& record : table.records) {
-        const SourcePlace& place = record.place.line ? record.place : table.place;
+        const SourcePlace& place = PlaceOf(table, record);
         EncodedRecord out;
         if (record.sameAs) {
             if (!record.fields.empty()) Fail(place, RecordName(table, record) + " shares a record and has no fields of its own");
@@ -292,11 +297,11 @@ void CheckKeysUnique(const DatabaseSource& source) {
         std::set<std::uint32_t> seen;
         for (const Record& record : table.records) {
             if (!seen.insert(record.key).second) {
-                Fail(record.place.line ? record.place : table.place,
+                Fail(PlaceOf(table, record),
                      TableName(table.name) + " holds key " + std::to_string(record.key) + " twice");
             }
             if (record.key > 0xFFFF) {
-                Fail(record.place.line ? record.place : table.place,
+                Fail(PlaceOf(table, record),
                      TableName(table.name) + " key " + std::to_string(record.key) +
                          " can never be found: keys are searched as 16 bits");
             }
@@ -315,7 +320,7 @@ void CheckCommon(const DatabaseSource& source, const ModuleRules& rules, const R
     }
     const std::size_t size = sizes[*resolved.common][0];
     if (size != rules.featuresSize) {
-        Fail(common.records[0].place.line ? common.records[0].place : common.place,
+        Fail(PlaceOf(common, common.records[0]),
              std::string("the FeaturesRecord of ") + ModuleName(source.module) + " is " +
                  std::to_string(rules.featuresSize) + " bytes, this one " + std::to_string(size));
     }
@@ -359,7 +364,7 @@ void CheckSlots(const DatabaseSource& source, const ModuleRules& rules, const Re
             const auto& keys = rules.slotKeys[static_cast<std::size_t>(slot)];
             for (std::size_t r = 0; r < table.records.size(); ++r) {
                 const Record& record = table.records[r];
-                const SourcePlace& place = record.place.line ? record.place : table.place;
+                const SourcePlace& place = PlaceOf(table, record);
                 if (!Allowed(keys, record.key)) {
                     Fail(place, TableName(table.name) + " in slot " + std::to_string(slot) + " (" +
                                     rules.slotNames[static_cast<std::size_t>(slot)] + "): key " +
