@@ -31,10 +31,14 @@ dbwrite::DatabaseSource PatternSource(dbwrite::Module module) {
     source.module = module;
     source.checks = dbwrite::Checks::LayoutOnly;
     if (module != dbwrite::Module::Dalmor) source.formatValue = 0x11223344;
-    source.Common().Add(1, "features").U16("a", 0xA1A2).U8("b", 0xB1);
+    // References stay valid while the description grows.
+    dbwrite::SubTable& common = source.Common();
     dbwrite::SubTable& ms = source.AddSubTable("ms");
-    ms.Add(2).U32("c", 0xC1C2C3C4);
-    ms.Add(1).I16("d", -2).U8("e", 0x7F);
+    dbwrite::Record& second = ms.Add(2);
+    dbwrite::Record& first = ms.Add(1);
+    common.Add(1, "features").U16("a", 0xA1A2).U8("b", 0xB1);
+    second.U32("c", 0xC1C2C3C4);
+    first.I16("d", -2).U8("e", 0x7F);
     source.AddEntryZero();
     source.AddEntry(0x12345, {SlotRef::Table("ms"), SlotRef::None(), SlotRef::Common(), SlotRef::None(),
                               SlotRef::None(), SlotRef::Table("ms")});

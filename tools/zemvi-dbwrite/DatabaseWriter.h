@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -63,7 +64,7 @@ struct Record {
 
 struct SubTable {
     std::string name;
-    std::vector<Record> records;          // stored in this order
+    std::deque<Record> records;           // stored in this order; Add keeps earlier references valid
     SourcePlace place;
 
     Record& Add(std::uint32_t key, std::string label = {});
@@ -100,8 +101,8 @@ struct DatabaseSource {
     Module module = Module::Orvel;
     std::optional<std::uint32_t> formatValue;  // header layouts only; default 604 orvel, 533 kestrin
     std::optional<int> directorySize;          // fixed entry count; entries not given are unused
-    std::vector<SubTable> subTables;           // the one named "common" sits at offset 0
-    std::vector<DirectoryEntry> entries;       // in stored order
+    std::deque<SubTable> subTables;            // the one named "common" sits at offset 0
+    std::deque<DirectoryEntry> entries;        // in stored order
     Checks checks = Checks::Strict;
 
     SubTable& AddSubTable(std::string name);
