@@ -97,6 +97,8 @@ struct FixedSize {
     const char* record;
 };
 
+// The keys each slot takes in a module's databases, and the records that the
+// module copies whole and so must have their exact size.
 struct ModuleRules {
     bool header;
     std::uint32_t formatValue;
@@ -403,6 +405,8 @@ void VerifyWritten(const BuiltDatabase& built, bool header) {
     auto require = [](bool ok, const char* what) {
         if (!ok) throw std::logic_error(std::string("database writer produced a broken container: ") + what);
     };
+    std::map<std::size_t, std::size_t> sizeAt;
+    for (const PlacedRecord& record : built.records) sizeAt[record.offset] = record.size;
     const std::size_t countAt = header ? 8 : 0;
     require(bytes.size() >= countAt + 4, "short header");
     const std::size_t entries = u16(countAt);
@@ -420,9 +424,8 @@ void VerifyWritten(const BuiltDatabase& built, bool header) {
             for (std::size_t k = 0; k < count; ++k) {
                 const std::size_t record = start + u32(start + 4 + 8 * k + 4);
                 require(record % 4 == 0 && record >= start + 4 + 8 * count, "record offset");
-                const auto placed = std::find_if(built.records.begin(), built.records.end(),
-                                                 [&](const PlacedRecord& r) { return r.offset == record; });
-                require(placed != built.records.end() && record + placed->size <= bytes.size(), "record extent");
+                const auto placed = sizeAt.find(record);
+                require(placed != sizeAt.end() && record + placed->second <= bytes.size(), "record extent");
             }
         }
     }
