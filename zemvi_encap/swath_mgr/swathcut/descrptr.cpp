@@ -1,5 +1,6 @@
 #include "zemvi_encap/swath_mgr/swathcut/descrptr.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -94,6 +95,22 @@ void CResourceDescriptor::MakeBaseName(char (&dest)[kBaseNameLength], const char
     ZASSERT(!token.empty(), 0, "doh!");
     ZASSERT(token.size() < kBaseNameLength, 0, "file base name too long");
     CopyTerminated(dest, token);
+}
+
+void CResourceDescriptor::FillDefaults(std::span<const FieldDescription> fields, std::span<std::uint8_t> record) {
+    std::fill(record.begin(), record.end(), std::uint8_t{0});
+    for (const FieldDescription& field : fields) {
+        const std::size_t size = field.elementSize;
+        const bool known = size == 1 || size == 2 || size == 4;
+        ZASSERT(known, 0, "Invalid table entry");
+        if (!known) continue;
+        const auto value = static_cast<std::uint32_t>(field.defaultValue);
+        for (std::uint32_t j = 0; j < field.count; ++j) {
+            const std::size_t at = field.offset + static_cast<std::size_t>(j) * size;
+            if (at > record.size() || size > record.size() - at) break;
+            for (std::size_t b = 0; b < size; ++b) record[at + b] = static_cast<std::uint8_t>(value >> (8 * b));
+        }
+    }
 }
 
 void CResourceDescriptor::SetBaseName(const char* baseName) { CopyTerminated(baseName_, baseName); }
