@@ -107,7 +107,8 @@ const ModuleRules& RulesOf(Module module) {
         true, 604, 46655, 392,
         {"MediaSpeed", "Quo", "PMSpec", "Shingler", "Transition", "Dotmap"},
         {{{{1, 5}}, {{1, 1}}, {{1, 3}}, {{0, 7}}, {{1, 58}}, {{1, 7}}}},
-        {{0, 1, 136, "MediaSpeedRecord"}, {0, 2, 248, "MediaDryTimeRecord"}, {1, 1, 52, "QuoBlock"}}};
+        {{0, 1, 136, "MediaSpeedRecord"}, {0, 2, 248, "MediaDryTimeRecord"}, {1, 1, 52, "QuoBlock"},
+         {2, 1, 32, "PMSpec record"}}};
     static const ModuleRules kestrin{
         true, 533, 46655, 212,
         {"MediaSpeed", "Quo", "PMSpec", "Shingler", "Transition", "Dotmap"},
