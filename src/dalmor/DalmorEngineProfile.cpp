@@ -1,4 +1,5 @@
 #include "dalmor/DalmorOverride.h"
+#include "dalmor/db/DalmorDatabases.h"
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
@@ -10,7 +11,9 @@ constexpr ModelRecord kModels[] = {
     {1, 0, 0, 0, {0, 0, 0, 0, 0, 0}},
 };
 
-std::span<const std::uint8_t> CompiledDatabase(int /*number*/) { return {}; }
+std::span<const std::uint8_t> CompiledDatabase(int number) {
+    return number == 1 ? DalmorDatabase() : std::span<const std::uint8_t>{};
+}
 
 const DatabaseProfile kDatabase{
     .layout = DatLayout::Bare,

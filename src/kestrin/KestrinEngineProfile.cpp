@@ -1,4 +1,5 @@
 #include "kestrin/KestrinOverride.h"
+#include "kestrin/db/KestrinDatabases.h"
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
@@ -9,8 +10,6 @@ namespace {
 constexpr ModelRecord kModels[] = {
     {1, 2, 0, 0, {0, 0, 0, 0, 0, 0}},
 };
-
-std::span<const std::uint8_t> CompiledDatabase(int /*which*/) { return {}; }
 
 const DatabaseProfile kDatabase{
     .layout = DatLayout::Headed,
@@ -24,7 +23,7 @@ const DatabaseProfile kDatabase{
     .mediaDryTimeSize = 12,
     .hasQuo = true,
     .models = kModels,
-    .compiledDatabase = CompiledDatabase,
+    .compiledDatabase = KestrinDatabase,
     .loadOverride = LoadKestrinOverride,
 };
 

@@ -1,3 +1,4 @@
+#include "orvel/db/OrvelDatabases.h"
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
@@ -14,8 +15,6 @@ constexpr ModelRecord kModels[] = {
     {1, 0, -216, 62976, {224, 0, 224, 0, 0, 0}},
 };
 
-std::span<const std::uint8_t> CompiledDatabase(int /*number*/) { return {}; }
-
 const DatabaseProfile kDatabase{
     .layout = DatLayout::Headed,
     .formatValue = 604,
@@ -29,7 +28,7 @@ const DatabaseProfile kDatabase{
     .mediaDryTimeSize = 248,
     .hasQuo = true,
     .models = kModels,
-    .compiledDatabase = CompiledDatabase,
+    .compiledDatabase = OrvelDatabase,
     .loadOverride = nullptr,
 };
 
