@@ -23,7 +23,6 @@ const DatabaseProfile kDatabase{
     // No pen set and no fallback: one try per page.
     .nameId = {{1, 4, 28, 140, 0}, {3, 6, 4, 4, -1}, 1295, false},
     .features = FeaturesLayout::PenGroups,
-    .featuresSize = 16,
     .mediaSpeedSize = 100,
     .mediaDryTimeSize = 12,
     .hasQuo = false,

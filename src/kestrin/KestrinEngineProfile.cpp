@@ -18,7 +18,6 @@ const DatabaseProfile kDatabase{
     .selectedPrefix = "sorvalen",
     .nameId = {{1, 8, 72, 360, 1800}, {7, 8, 4, 4, 3}, 46655, true},
     .features = FeaturesLayout::FourPlanes,
-    .featuresSize = 212,
     .mediaSpeedSize = 100,
     .mediaDryTimeSize = 12,
     .hasQuo = true,

@@ -23,7 +23,6 @@ const DatabaseProfile kDatabase{
     // 32 x (media + 10 quality + 60 job kind + 300 pen set) + variant + 1
     .nameId = {{1, 32, 320, 1920, 9600}, {31, 9, 5, 4, 3}, 46655, true},
     .features = FeaturesLayout::SixPlanes,
-    .featuresSize = 392,
     .mediaSpeedSize = 136,
     .mediaDryTimeSize = 248,
     .hasQuo = true,

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
+#include "zemvi_encap/swath_mgr/swathcut/features.h"
 
 namespace {
 
@@ -97,7 +98,8 @@ bool ValidateDatabase(const DatTable& table, const DatabaseProfile& profile, boo
         if (!check.ok) return false;
         if (common && !featuresFound) {
             // The entry key 0 finds carries the Features record in slot 0.
-            if (mediaSpeed == 0 || !table.image.Has(mediaSpeed, profile.featuresSize)) return false;
+            FeaturesRecord features;
+            if (mediaSpeed == 0 || !DecodeFeaturesRecord(table.image.From(mediaSpeed), profile.features, features)) return false;
             featuresFound = true;
             if (entry.U16(0) == 0) continue;
         }

@@ -51,7 +51,6 @@ struct DatabaseProfile {
     const char* selectedPrefix; // base name the configuration builds its names from
     NameIdRule nameId;
     FeaturesLayout features;
-    std::size_t featuresSize;       // bytes of the Features record
     std::size_t mediaSpeedSize;     // bytes of MediaSpeed key 1 that are copied out
     std::size_t mediaDryTimeSize;   // bytes of MediaSpeed key 2 that are copied out
     bool hasQuo;                    // slot 1 holds the Quo block (dalmor: pen temperatures)
@@ -83,8 +82,8 @@ std::optional<DatTable> OpenDatTable(std::span<const std::uint8_t> image, DatLay
 
 // Checks a whole database before use: the directory, every slot's sub-table,
 // every record offset (inside the image, on a 4-byte boundary), and the sizes
-// of the records whose sizes the module knows.  It also requires the Features
-// record of the entry that key 0 finds (the first entry of an override file).
+// of the records whose sizes the module knows.  It also requires a usable
+// Features record in the entry that key 0 finds (an override file's first).
 bool ValidateDatabase(const DatTable& table, const DatabaseProfile& profile, bool asOverride);
 
 // Where a directory search left off: the tables region of the database the

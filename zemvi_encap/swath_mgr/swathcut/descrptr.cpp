@@ -1,7 +1,6 @@
 #include "zemvi_encap/swath_mgr/swathcut/descrptr.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
@@ -12,7 +11,7 @@ namespace {
 template <std::size_t N>
 void CopyTerminated(char (&dest)[N], std::string_view src) {
     const std::size_t length = src.size() < N - 1 ? src.size() : N - 1;
-    std::memcpy(dest, src.data(), length);
+    std::copy_n(src.begin(), length, dest);
     dest[length] = '\0';
 }
 
