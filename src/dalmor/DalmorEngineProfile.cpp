@@ -26,7 +26,8 @@ const DatabaseProfile kDatabase{
     .mediaSpeedSize = 100,
     .mediaDryTimeSize = 12,
     .hasQuo = false,
-    .models = kModels,
+    .alternateOption = 0,
+    .modelTable = kModels,
     .compiledDatabase = CompiledDatabase,
     .loadOverride = LoadDalmorOverride,
 };

@@ -21,7 +21,8 @@ const DatabaseProfile kDatabase{
     .mediaSpeedSize = 100,
     .mediaDryTimeSize = 12,
     .hasQuo = true,
-    .models = kModels,
+    .alternateOption = 16,
+    .modelTable = kModels,
     .compiledDatabase = KestrinDatabase,
     .loadOverride = LoadKestrinOverride,
 };

@@ -26,7 +26,8 @@ const DatabaseProfile kDatabase{
     .mediaSpeedSize = 136,
     .mediaDryTimeSize = 248,
     .hasQuo = true,
-    .models = kModels,
+    .alternateOption = 30,
+    .modelTable = kModels,
     .compiledDatabase = OrvelDatabase,
     .loadOverride = nullptr,
 };

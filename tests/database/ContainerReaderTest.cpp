@@ -214,16 +214,39 @@ TEST(FindDatFileEntry, ChoosesTheTable) {
     EXPECT_EQ(EntryIndex(both, both.PrimaryTable(), 65), 2);
     EXPECT_EQ(EntryIndex(both, both.PrimaryTable(), 66), -1);
 
-    both.SetAlternateDatabaseFlag(30);
+    both.SetAlternateDatabaseFlag(2);
     EXPECT_EQ(both.AlternateDatabaseFlag(), 2);
     EXPECT_EQ(EntryIndex(both, both.AlternateTable(), 65), 1);
     EXPECT_EQ(EntryIndex(both, both.AlternateTable(), 33), 2);
-    both.SetAlternateDatabaseFlag(16);
+    both.SetAlternateDatabaseFlag(1);
     EXPECT_EQ(EntryIndex(both, both.PrimaryTable(), 33), 1);
 
     // Without an alternate database the flag changes nothing.
-    primaryOnly.SetAlternateDatabaseFlag(30);
+    primaryOnly.SetAlternateDatabaseFlag(2);
     EXPECT_EQ(EntryIndex(primaryOnly, primaryOnly.PrimaryTable(), 33), 1);
+}
+
+TEST(FindDatFileEntry, EngineOptionThatSelectsTheAlternate) {
+    struct Case {
+        const EngineProfile& profile;
+        std::int32_t option;
+        int flag;
+    };
+    const Case cases[] = {
+        {OrvelEngineProfile(), 30, 2},   {OrvelEngineProfile(), 16, 1},  {KestrinEngineProfile(), 16, 2},
+        {KestrinEngineProfile(), 30, 1}, {DalmorEngineProfile(), 0, 1},  {DalmorEngineProfile(), 16, 1},
+    };
+    for (const Case& c : cases) {
+        DatFileSet set(c.profile, std::nullopt);
+        set.SetAlternateDatabaseOption(c.option);
+        EXPECT_EQ(set.AlternateDatabaseFlag(), c.flag) << c.option;
+    }
+}
+
+TEST(EngineHelpers, AcceptRowRangeTakesEveryRange) {
+    EXPECT_EQ(AcceptRowRange(0, 0, 100), 1);
+    EXPECT_EQ(AcceptRowRange(6, 50, 10), 1);  // last below first
+    EXPECT_EQ(AcceptRowRange(-1, -5, -9), 1);
 }
 
 TEST(FindDatFileEntry, OverrideAnswersWithItsFirstEntries) {
@@ -249,7 +272,7 @@ TEST(FindDatFileEntry, OverrideAnswersWithItsFirstEntries) {
         const Bytes image = DirectoryFixture::Make(c.ids, c.entryZeroFirst);
         DatFileSet set = fixtures::SetOver(Module::Kestrin, primary);
         ASSERT_TRUE(set.SetOverride(std::make_shared<const Bytes>(image)));
-        set.SetAlternateDatabaseFlag(30);  // the override wins over both compiled-in tables
+        set.SetAlternateDatabaseFlag(2);  // the override wins over both compiled-in tables
         EXPECT_EQ(EntryIndex(set, set.OverrideTable(), c.key), c.expected);
     }
 }

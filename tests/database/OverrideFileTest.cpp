@@ -21,11 +21,11 @@ using fixtures::Bytes;
 TEST(ModelDatabases, EveryModelOpensWithCoherentHeads) {
     AssertRecorder checks;
     const DatabaseProfile& db = *OrvelEngineProfile().database;
-    ASSERT_EQ(db.models.size(), 6u);
+    ASSERT_EQ(db.modelTable.size(), 6u);
     for (int model = 0; model < 6; ++model) {
         SCOPED_TRACE(model);
         DatFileSet set = DatFileSet::ForModel(OrvelEngineProfile(), model);
-        const ModelRecord& record = db.models[static_cast<std::size_t>(model)];
+        const ModelRecord& record = db.modelTable[static_cast<std::size_t>(model)];
         EXPECT_TRUE(set.PrimaryTable().Present());
         EXPECT_EQ(set.AlternateTable().Present(), record.alternateDatabase != 0);
         EXPECT_FALSE(set.OverridePresent());
@@ -43,7 +43,7 @@ TEST(ModelDatabases, EveryModelOpensWithCoherentHeads) {
             }
         }
         if (record.alternateDatabase != 0) {
-            set.SetAlternateDatabaseFlag(30);
+            set.SetAlternateDatabaseFlag(2);
             EXPECT_TRUE(CPrintModeConfig("sorvalen.cfg", &set).HasFeatures());
         }
     }

@@ -123,11 +123,11 @@ DatFileSet DatFileSet::ForModel(const EngineProfile& profile, int modelIndex) {
     set.profile_ = &profile;
     const DatabaseProfile* db = profile.database;
     if (db == nullptr) return set;
-    const bool modelKnown = modelIndex >= 0 && static_cast<std::size_t>(modelIndex) < db->models.size();
+    const bool modelKnown = modelIndex >= 0 && static_cast<std::size_t>(modelIndex) < db->modelTable.size();
     ZASSERT(modelKnown, 0, "doh! unknown printer model");
     if (!modelKnown) return set;
 
-    const ModelRecord& model = db->models[static_cast<std::size_t>(modelIndex)];
+    const ModelRecord& model = db->modelTable[static_cast<std::size_t>(modelIndex)];
     auto open = [&](int number) {
         DatTable table;
         if (number == 0 || db->compiledDatabase == nullptr) return table;
@@ -159,6 +159,11 @@ void DatFileSet::ClearOverride() {
     overridePresent_ = false;
     override_ = DatTable{};
     overrideImage_.reset();
+}
+
+void DatFileSet::SetAlternateDatabaseOption(std::int32_t engineOption) {
+    const DatabaseProfile* db = Database();
+    alternateFlag_ = db != nullptr && db->alternateOption != 0 && engineOption == db->alternateOption ? 2 : 1;
 }
 
 CursorRecord& DatFileSet::ResourceCursor() {

@@ -54,7 +54,8 @@ struct DatabaseProfile {
     std::size_t mediaSpeedSize;     // bytes of MediaSpeed key 1 that are copied out
     std::size_t mediaDryTimeSize;   // bytes of MediaSpeed key 2 that are copied out
     bool hasQuo;                    // slot 1 holds the Quo block (dalmor: pen temperatures)
-    std::span<const ModelRecord> models;
+    std::int32_t alternateOption;   // the engine option that selects the alternate database
+    std::span<const ModelRecord> modelTable;
     std::span<const std::uint8_t> (*compiledDatabase)(int number);
     // Reads and validates the module's override file; empty when there is none
     // or it is not valid.  Null: the module has no override file.
@@ -115,8 +116,11 @@ public:
     const DatTable& PrimaryTable() const { return primary_; }
     const DatTable& AlternateTable() const { return alternate_; }
 
-    // Per job: 2 when the job's first option word is 30, else 1.
-    void SetAlternateDatabaseFlag(std::int32_t jobOptionsWord0) { alternateFlag_ = jobOptionsWord0 == 30 ? 2 : 1; }
+    // Per job, at every page set-up: 2 (search the alternate database) or 1.
+    void SetAlternateDatabaseFlag(int flag) { alternateFlag_ = flag; }
+    // The flag for the job's engine option: 2 when it is the module's
+    // alternate-database option, else 1.
+    void SetAlternateDatabaseOption(std::int32_t engineOption);
     int AlternateDatabaseFlag() const { return alternateFlag_; }
 
     // The resource cursor: created by the first load, set by every print-mode
