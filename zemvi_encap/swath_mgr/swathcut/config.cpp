@@ -56,7 +56,9 @@ void CPrintModeConfig::SetPlanesInstalled(std::span<const std::uint16_t> flags) 
 }
 
 bool CPrintModeConfig::IsPlaneInstalled(int plane) const {
-    return plane >= 0 && plane < kMaxPlanes && installed_[static_cast<std::size_t>(plane)] != 0;
+    const EngineProfile* profile = GetDatFileSet() != nullptr ? GetDatFileSet()->Profile() : nullptr;
+    const int planes = profile != nullptr ? profile->inputPlanes : kMaxPlanes;
+    return plane >= 0 && plane < planes && plane < kMaxPlanes && installed_[static_cast<std::size_t>(plane)] != 0;
 }
 
 void CPrintModeConfig::SetDeadNozzleTables(std::int16_t noTables, std::span<const DeadNozzleTable* const, kMaxPenIds> tables) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
+#include "zemvi_encap/swath_mgr/swathcut/descrptr.h"
 #include "zemvi_encap/swath_mgr/swathcut/features.h"
 
 namespace {
@@ -191,6 +192,32 @@ bool FindDatFileEntry(const DatFileSet& datFiles, std::uint16_t key, CursorRecor
         }
     }
     return true;
+}
+
+bool IsFeaturesResourceName(std::string_view name) { return name == "sorvalen_Features" || name == "belmaz_Features"; }
+
+DbView DatFileSet::FindByName(const DbView& entry, std::string_view name, std::uint32_t key, const DbView& tables) const {
+    if (entry.Empty()) return {};
+    struct Kind {
+        std::string_view word;
+        int slot;
+    };
+    const DatabaseProfile* db = Database();
+    const bool slotOneIsQuo = db == nullptr || db->hasQuo;
+    const Kind kinds[] = {{"MediaSpeed", 0}, {slotOneIsQuo ? "Quo" : "PenTemp", 1}, {"PMSpec", 2},
+                          {"Shingler", 3},   {"Transition", 4},                    {"Dotmap", 5}};
+    // A name the modules do not know searches the sub-table at the very start
+    // of the tables region.
+    int slot = IsFeaturesResourceName(name) ? 0 : -1;
+    for (const Kind& kind : kinds) {
+        for (std::string_view prefix : {"sorvalen_", "belmaz_", "_"}) {
+            if (name.size() == prefix.size() + kind.word.size() && name.starts_with(prefix) && name.ends_with(kind.word)) {
+                slot = kind.slot;
+            }
+        }
+    }
+    const std::int32_t offset = slot < 0 ? 0 : entry.I32(4 + 4 * static_cast<std::size_t>(slot));
+    return FindInResourceSubTable(tables, offset, key);
 }
 
 int AcceptRowRange(int /*plane*/, std::int32_t /*firstRow*/, std::int32_t /*lastRow*/) { return 1; }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "zemvi_encap/swath_mgr/swathcut/dbview.h"
@@ -116,6 +117,10 @@ public:
     const DatTable& PrimaryTable() const { return primary_; }
     const DatTable& AlternateTable() const { return alternate_; }
 
+    // The record with `key` in the slot a resource name stands for ("_PMSpec",
+    // "sorvalen_MediaSpeed", ...), searched in `entry`'s sub-tables.
+    DbView FindByName(const DbView& entry, std::string_view name, std::uint32_t key, const DbView& tables) const;
+
     // Per job, at every page set-up: 2 (search the alternate database) or 1.
     void SetAlternateDatabaseFlag(int flag) { alternateFlag_ = flag; }
     // The flag for the job's engine option: 2 when it is the module's
@@ -146,6 +151,9 @@ private:
 // empty} when no entry matches).  Reports success in every case; the format
 // value is not used.
 bool FindDatFileEntry(const DatFileSet& datFiles, std::uint16_t key, CursorRecord& cursor, std::uint32_t formatValue = 0);
+
+// "sorvalen_Features" or "belmaz_Features": the common entry's Features record.
+bool IsFeaturesResourceName(std::string_view name);
 
 // The smart-pass condition's row filter: every range is accepted.
 int AcceptRowRange(int plane, std::int32_t firstRow, std::int32_t lastRow);

@@ -16,27 +16,6 @@ void CopyTerminated(char (&dest)[N], std::string_view src) {
 }
 
 bool IsSelectedName(std::string_view name) { return name == "sorvalen_Selected" || name == "belmaz_Selected"; }
-bool IsFeaturesName(std::string_view name) { return name == "sorvalen_Features" || name == "belmaz_Features"; }
-
-// The slot a resource name is kept in; -1 for a name the modules do not know,
-// which then searches the sub-table at the very start of the tables region.
-int SlotOfName(std::string_view name, bool slotOneIsQuo) {
-    struct Kind {
-        std::string_view word;
-        int slot;
-    };
-    const Kind kinds[] = {{"MediaSpeed", 0}, {slotOneIsQuo ? "Quo" : "PenTemp", 1}, {"PMSpec", 2},
-                          {"Shingler", 3},   {"Transition", 4},                    {"Dotmap", 5}};
-    if (IsFeaturesName(name)) return 0;
-    for (const Kind& kind : kinds) {
-        for (std::string_view prefix : {"sorvalen_", "belmaz_", "_"}) {
-            if (name.size() == prefix.size() + kind.word.size() && name.starts_with(prefix) && name.ends_with(kind.word)) {
-                return kind.slot;
-            }
-        }
-    }
-    return -1;
-}
 
 }  // namespace
 
@@ -140,11 +119,7 @@ DbView CResourceDescriptor::Load(const char* name, std::uint32_t key) {
     if (name == nullptr || datFiles_ == nullptr) return {};
     const std::string_view text = name;
     if (IsSelectedName(text)) return Load(ResourceType::DirectoryEntry, key);
-    if (IsFeaturesName(text)) return Load(ResourceType::Features, key);
+    if (IsFeaturesResourceName(text)) return Load(ResourceType::Features, key);
     const CursorRecord& cursor = datFiles_->ResourceCursor();
-    if (!cursor.Found()) return {};
-    const DatabaseProfile* db = datFiles_->Database();
-    const int slot = SlotOfName(text, db == nullptr || db->hasQuo);
-    const std::int32_t offset = slot < 0 ? 0 : cursor.entry.I32(4 + 4 * static_cast<std::size_t>(slot));
-    return FindInResourceSubTable(cursor.tables, offset, key);
+    return datFiles_->FindByName(cursor.entry, text, key, cursor.tables);
 }
