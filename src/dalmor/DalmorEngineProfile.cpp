@@ -7,7 +7,7 @@ namespace {
 
 // One printer, one database.  Page set-up places the heads itself, so no
 // zone geometry.
-constexpr ModelRecord kModels[] = {
+constexpr ModelRecord kModelTable[] = {
     {1, 0, 0, 0, {0, 0, 0, 0, 0, 0}},
 };
 
@@ -27,7 +27,7 @@ const DatabaseProfile kDatabase{
     .mediaDryTimeSize = 12,
     .hasQuo = false,
     .alternateOption = 0,
-    .modelTable = kModels,
+    .modelTable = kModelTable,
     .compiledDatabase = CompiledDatabase,
     .loadOverride = LoadDalmorOverride,
 };

@@ -7,7 +7,7 @@ namespace {
 
 // One printer: the primary database and the alternate one that the engine
 // option selects.  Page set-up places the heads itself, so no zone geometry.
-constexpr ModelRecord kModels[] = {
+constexpr ModelRecord kModelTable[] = {
     {1, 2, 0, 0, {0, 0, 0, 0, 0, 0}},
 };
 
@@ -22,7 +22,7 @@ const DatabaseProfile kDatabase{
     .mediaDryTimeSize = 12,
     .hasQuo = true,
     .alternateOption = 16,
-    .modelTable = kModels,
+    .modelTable = kModelTable,
     .compiledDatabase = KestrinDatabase,
     .loadOverride = LoadKestrinOverride,
 };

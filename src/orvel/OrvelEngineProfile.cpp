@@ -6,7 +6,7 @@ namespace {
 
 // Printer models by the model index the job writer is given (the module uses
 // model 2).  Databases are numbered as the module's compiled-in databases.
-constexpr ModelRecord kModels[] = {
+constexpr ModelRecord kModelTable[] = {
     {6, 5, -1764, 62976, {0, 384, 0, 0, 0, 0}},
     {6, 5, -1764, 62976, {0, 384, 0, 0, 0, 0}},
     {4, 0, -1824, 62976, {0, 384, 384, 0, 0, 0}},
@@ -27,7 +27,7 @@ const DatabaseProfile kDatabase{
     .mediaDryTimeSize = 248,
     .hasQuo = true,
     .alternateOption = 30,
-    .modelTable = kModels,
+    .modelTable = kModelTable,
     .compiledDatabase = OrvelDatabase,
     .loadOverride = nullptr,
 };

@@ -203,6 +203,17 @@ TEST(OverrideFile, MissingFileMeansNoOverride) {
 TEST(OverrideFile, DefaultPathsAreTheModulesFixedPaths) {
     EXPECT_EQ(KestrinOverrideFile().Path(), "c:\\fennix\\firmware.dll");
     EXPECT_EQ(DalmorOverrideFile().Path(), "c:\\dalmor\\firmware.dll");
+    // Here a drive path names no file, not even one of that name in the
+    // working directory.
+    const std::string local = (std::filesystem::current_path() / KestrinOverrideFile().Path()).string();
+    {
+        std::ofstream out(local, std::ios::binary);
+        const Bytes valid = fixtures::Build(Module::Kestrin, {{9, 1}}).bytes;
+        out.write(reinterpret_cast<const char*>(valid.data()), static_cast<std::streamsize>(valid.size()));
+    }
+    EXPECT_EQ(LoadKestrinOverride(), nullptr);
+    EXPECT_FALSE(DatFileSet::ForModel(KestrinEngineProfile(), 0).OverridePresent());
+    std::remove(local.c_str());
 }
 
 }  // namespace

@@ -79,6 +79,5 @@ protected:
 private:
     char name_[kNameLength] = {};
     char baseName_[kBaseNameLength] = {};
-    std::int16_t ownsDefaults_ = 0;
     DatFileSet* datFiles_;
 };
