@@ -252,6 +252,8 @@ TEST(PrintModeConfig, FeaturesOfTheThreeLayouts) {
     EXPECT_EQ(k.GetPlaneOfPen(7), 2);
     EXPECT_EQ(k.GetPlaneOfPen(99), 4);  // this module's "all planes"
     EXPECT_EQ(k.GetPlaneNozzleCount(0), 0);  // not in this layout
+    EXPECT_TRUE(k.IsPlaneInstalled(3));
+    EXPECT_FALSE(k.IsPlaneInstalled(4));  // four planes in this module
 
     ConfigOver dalmor(Module::Dalmor, {});
     const CPrintModeConfig& d = dalmor.config;
@@ -327,7 +329,7 @@ TEST(PrintModeConfig, DeadNozzleTablesAndDoubleAddressing) {
     std::array<int, 28> marks{};
     for (std::size_t i = 0; i < tables.size(); ++i) tables[i] = reinterpret_cast<const DeadNozzleTable*>(&marks[i]);
     config.SetDeadNozzleTables(0, tables);
-    config.SetDeadNozzleTables(1, std::array<const DeadNozzleTable*, 28>{});
+    config.SetDeadNozzleTables(1, {});
     std::array<const DeadNozzleTable*, 28> out{};
     config.GetDeadNozzleTables(out);
     EXPECT_EQ(out, tables);

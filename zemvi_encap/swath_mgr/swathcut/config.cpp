@@ -61,9 +61,11 @@ bool CPrintModeConfig::IsPlaneInstalled(int plane) const {
     return plane >= 0 && plane < planes && plane < kMaxPlanes && installed_[static_cast<std::size_t>(plane)] != 0;
 }
 
-void CPrintModeConfig::SetDeadNozzleTables(std::int16_t noTables, std::span<const DeadNozzleTable* const, kMaxPenIds> tables) {
+void CPrintModeConfig::SetDeadNozzleTables(std::int16_t noTables, std::span<const DeadNozzleTable* const> tables) {
     noDeadNozzleTables_ = noTables;
-    if (noTables == 0) std::copy(tables.begin(), tables.end(), deadNozzleTables_.begin());
+    if (noTables != 0) return;
+    deadNozzleTables_.fill(nullptr);
+    std::copy_n(tables.begin(), std::min<std::size_t>(tables.size(), kMaxPenIds), deadNozzleTables_.begin());
 }
 
 void CPrintModeConfig::GetDeadNozzleTables(std::span<const DeadNozzleTable*, kMaxPenIds> tables) const {

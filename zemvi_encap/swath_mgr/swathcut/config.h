@@ -72,8 +72,9 @@ public:
     void SetPlanesInstalled(std::span<const std::uint16_t> flags);
     bool IsPlaneInstalled(int plane) const;
 
-    // With a non-zero flag the tables stay as they were.
-    void SetDeadNozzleTables(std::int16_t noTables, std::span<const DeadNozzleTable* const, kMaxPenIds> tables);
+    // With a non-zero flag the tables stay as they were (and `tables` may be
+    // empty); otherwise the first 28 are taken, missing ones as null.
+    void SetDeadNozzleTables(std::int16_t noTables, std::span<const DeadNozzleTable* const> tables);
     void GetDeadNozzleTables(std::span<const DeadNozzleTable*, kMaxPenIds> tables) const;
     std::int16_t GetNoDeadNozzleTables() const { return noDeadNozzleTables_; }
     void SetNozzleReplacementOff(std::int16_t off) { nozzleReplacementOff_ = off; }
