@@ -92,7 +92,7 @@ bool ValidateDatabase(const DatTable& table, const DatabaseProfile& profile, boo
     for (std::int32_t i = 0; i < table.entryCount; ++i) {
         const DbView entry = table.Entry(i);
         const bool common = asOverride ? i == 0 : entry.U16(0) == 0;
-        std::size_t mediaSpeed = check.Check(entry.I32(4), 1);
+        const std::size_t mediaSpeed = check.Check(entry.I32(4), 1);
         const std::size_t dryTime = check.Check(entry.I32(4), 2);
         const std::size_t quo = check.Check(entry.I32(8), 1);
         for (int slot = 2; slot < kDirectorySlots; ++slot) check.Check(entry.I32(4 + 4 * slot), 0);
