@@ -31,10 +31,14 @@ dbwrite::DatabaseSource PatternSource(dbwrite::Module module) {
     source.module = module;
     source.checks = dbwrite::Checks::LayoutOnly;
     if (module != dbwrite::Module::Dalmor) source.formatValue = 0x11223344;
-    source.Common().Add(1, "features").U16("a", 0xA1A2).U8("b", 0xB1);
+    // References stay valid while the description grows.
+    dbwrite::SubTable& common = source.Common();
     dbwrite::SubTable& ms = source.AddSubTable("ms");
-    ms.Add(2).U32("c", 0xC1C2C3C4);
-    ms.Add(1).I16("d", -2).U8("e", 0x7F);
+    dbwrite::Record& second = ms.Add(2);
+    dbwrite::Record& first = ms.Add(1);
+    common.Add(1, "features").U16("a", 0xA1A2).U8("b", 0xB1);
+    second.U32("c", 0xC1C2C3C4);
+    first.I16("d", -2).U8("e", 0x7F);
     source.AddEntryZero();
     source.AddEntry(0x12345, {SlotRef::Table("ms"), SlotRef::None(), SlotRef::Common(), SlotRef::None(),
                               SlotRef::None(), SlotRef::Table("ms")});
@@ -142,6 +146,8 @@ TEST(DatabaseWriter, RefusesBadSourcesWithTheirLine) {
         {"no module", "subtable common\nend\n", "names no module"},
         {"unknown module", "module hawk\n", "x.db:1: unknown module 'hawk'"},
         {"module twice", base + "module orvel\n", "x.db:8: the module is named twice"},
+        {"format twice", "format 1\nformat 2\n", "x.db:2: the format value is given twice"},
+        {"directory size twice", "entries 3\nentries 3\n", "x.db:2: the directory size is given twice"},
         {"value too wide", base + "subtable t\nrecord 1\nu8 v 256\nend\nend\n", "x.db:10: sub-table 't' record 1 field 'v': 256 does not fit u8"},
         {"negative unsigned", base + "subtable t\nrecord 1\nu16 v -1\nend\nend\n", "x.db:10: sub-table 't' record 1 field 'v': -1 does not fit u16"},
         {"signed range", base + "subtable t\nrecord 1\ni16 v 32768\nend\nend\n", "32768 does not fit i16"},
@@ -153,6 +159,12 @@ TEST(DatabaseWriter, RefusesBadSourcesWithTheirLine) {
         {"field without value", base + "subtable t\nrecord 1\nu16 v\n", "x.db:10: expected: [@OFFSET] u16 NAME VALUE..."},
         {"zero of nothing", base + "subtable t\nrecord 1\nzero v 0\n", "x.db:10: a zero field holds 1 to 1048576 bytes"},
         {"not a record", base + "subtable t\nentry 1 none none none none none none\n", "x.db:9: a sub-table holds only 'record KEY [label]' blocks"},
+        {"alias of nothing", base + "subtable pm\nalias 2 3\nend\nentry 1 none none pm none none none\n",
+         "x.db:9: sub-table 'pm' key 2 shares record 3, which the sub-table does not hold"},
+        {"alias of an alias", base + "subtable pm\nrecord 1\nzero a 36\nend\nalias 2 1\nalias 3 2\nend\nentry 1 none none pm none none none\n",
+         "x.db:13: sub-table 'pm' key 3 shares record 2, which the sub-table does not hold"},
+        {"alias of the wrong size", base + "subtable pm\nrecord 3\nzero a 8\nend\nalias 1 3\nend\nentry 1 none none pm none none none\n",
+         "x.db:12: sub-table 'pm' record 1: a PMSpec record of dalmor is 36 bytes, this one 8"},
         {"record not closed", base + "subtable t\nrecord 1\nu8 v 1\n", "x.db:9: record 1 is not closed by 'end'"},
         {"sub-table not closed", base + "subtable t\n", "x.db:8: sub-table 't' is not closed by 'end'"},
         {"end outside", base + "end\n", "x.db:8: 'end' outside a sub-table"},
@@ -236,6 +248,32 @@ TEST(DatabaseWriter, LayoutOnlyKeepsDuplicateAndWideKeysInOrder) {
     const Bytes expected = {3, 0, 0, 0, 1, 0, 1, 0, 28, 0, 0, 0, 1, 0, 0, 0, 32, 0, 0, 0, 1, 0, 0, 0, 36, 0, 0, 0,
                             1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
     EXPECT_EQ(common, expected);
+}
+
+// Two keys may share one record; the shared record is stored once, wherever
+// the alias stands.
+TEST(DatabaseWriter, AliasesPointAtTheRecordTheyShare) {
+    const dbwrite::BuiltDatabase built = dbwrite::BuildDatabaseFromText(std::string(kDalmorBase) +
+                                                                        "subtable sh\n"
+                                                                        "alias 2 3\n"
+                                                                        "record 3\n"
+                                                                        "u16 Row 0xBEEF\n"
+                                                                        "end\n"
+                                                                        "record 1\n"
+                                                                        "zero Shingler 36\n"
+                                                                        "end\n"
+                                                                        "end\n"
+                                                                        "entry 1 none none none sh none none\n",
+                                                                        "alias.db");
+    const std::size_t table = built.tablesStart + built.SubTableOffset("sh");
+    const Bytes head(built.bytes.begin() + static_cast<std::ptrdiff_t>(table),
+                     built.bytes.begin() + static_cast<std::ptrdiff_t>(table + 4 + 3 * 8 + 4));
+    const Bytes expected = {3, 0, 0, 0, 2, 0, 0, 0, 28, 0, 0, 0, 3, 0, 0, 0, 28, 0, 0, 0, 1, 0, 0, 0, 32, 0, 0, 0,
+                            0xEF, 0xBE, 0, 0};
+    EXPECT_EQ(head, expected);
+    EXPECT_EQ(built.RecordOf("sh", 2).offset, built.RecordOf("sh", 3).offset);
+    EXPECT_EQ(built.RecordOf("sh", 2).size, 2u);
+    EXPECT_EQ(built.bytes.size(), table + 4 + 3 * 8 + 4 + 36);
 }
 
 // ---- The command-line tool ----
