@@ -1,6 +1,40 @@
+#include "dalmor/DalmorOverride.h"
+#include "dalmor/db/DalmorDatabases.h"
+#include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
+namespace {
+
+// One printer, one database.  Page set-up places the heads itself, so no
+// zone geometry.
+constexpr ModelRecord kModelTable[] = {
+    {1, 0, 0, 0, {0, 0, 0, 0, 0, 0}},
+};
+
+std::span<const std::uint8_t> CompiledDatabase(int number) {
+    return number == 1 ? DalmorDatabase() : std::span<const std::uint8_t>{};
+}
+
+const DatabaseProfile kDatabase{
+    .layout = DatLayout::Bare,
+    .formatValue = 0,
+    .resourcesByName = true,
+    .selectedPrefix = "sorvalen",
+    // No pen set and no fallback: one try per page.
+    .nameId = {{1, 4, 28, 140, 0}, {3, 6, 4, 4, -1}, 1295, false},
+    .features = FeaturesLayout::PenGroups,
+    .mediaSpeedSize = 100,
+    .mediaDryTimeSize = 12,
+    .hasQuo = false,
+    .alternateOption = 0,
+    .modelTable = kModelTable,
+    .compiledDatabase = CompiledDatabase,
+    .loadOverride = LoadDalmorOverride,
+};
+
+}  // namespace
+
 const EngineProfile& DalmorEngineProfile() {
-    static const EngineProfile profile{EngineKind::Dalmor, 7, 3, 3, -1, 0};
+    static const EngineProfile profile{EngineKind::Dalmor, 7, 3, 3, -1, 0, &kDatabase};
     return profile;
 }

@@ -1,0 +1,125 @@
+#include "zemvi_encap/swath_mgr/swathcut/descrptr.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
+
+namespace {
+
+// Bounded copy that always terminates.
+template <std::size_t N>
+void CopyTerminated(char (&dest)[N], std::string_view src) {
+    const std::size_t length = src.size() < N - 1 ? src.size() : N - 1;
+    std::copy_n(src.begin(), length, dest);
+    dest[length] = '\0';
+}
+
+bool IsSelectedName(std::string_view name) { return name == "sorvalen_Selected" || name == "belmaz_Selected"; }
+
+}  // namespace
+
+DbView FindInResourceSubTable(const DbView& tables, std::int32_t slotOffset, std::uint32_t key) {
+    if (slotOffset < 0 || !tables.Has(static_cast<std::size_t>(slotOffset), 4)) return {};
+    const auto start = static_cast<std::size_t>(slotOffset);
+    const std::uint32_t count = tables.U32(start);
+    const std::uint32_t wanted = key & 0xFFFFu;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t pair = start + 4 + static_cast<std::size_t>(i) * 8;
+        if (!tables.Has(pair, 8)) return {};
+        if (tables.U32(pair) != wanted) continue;
+        const std::uint32_t offset = tables.U32(pair + 4);
+        return offset < tables.Size() ? tables.From(start + offset) : DbView{};
+    }
+    return {};
+}
+
+std::int32_t SlotOffsetOfType(const DbView& entry, ResourceType type) {
+    int slot = -1;
+    switch (type) {
+        case ResourceType::Features:
+        case ResourceType::MediaSpeed: slot = 0; break;
+        case ResourceType::Quo: slot = 1; break;
+        case ResourceType::PMSpec: slot = 2; break;
+        case ResourceType::Shingler: slot = 3; break;
+        case ResourceType::Transition: slot = 4; break;
+        case ResourceType::Dotmap: slot = 5; break;
+        default: break;
+    }
+    return slot < 0 ? 0 : entry.I32(4 + 4 * static_cast<std::size_t>(slot));
+}
+
+DbView ResourceSlotOfType(const DbView& entry, ResourceType type, std::uint32_t key, const DbView& tables) {
+    if (entry.Empty()) return {};
+    return FindInResourceSubTable(tables, SlotOffsetOfType(entry, type), key);
+}
+
+CResourceDescriptor::CResourceDescriptor(const char* name, DatFileSet* datFiles) : datFiles_(datFiles) {
+    const std::string_view full = name != nullptr ? name : "";
+    ZASSERT(full.size() <= kNameLength, 0, "doh!");
+    ZASSERT(full.size() < kNameLength, 0, "Full file name too long");
+    CopyTerminated(name_, full);
+    if (!full.empty()) MakeBaseName(baseName_, name_);
+}
+
+void CResourceDescriptor::MakeBaseName(char (&dest)[kBaseNameLength], const char* src) {
+    std::string_view work = src != nullptr ? src : "";
+    if (work.size() > 255) work = work.substr(0, 255);
+    if (const auto slash = work.rfind('\\'); slash != std::string_view::npos) work.remove_prefix(slash + 1);
+    if (const auto slash = work.rfind('/'); slash != std::string_view::npos) work.remove_prefix(slash + 1);
+    const auto first = work.find_first_not_of('.');
+    const std::string_view token =
+        first == std::string_view::npos ? std::string_view{} : work.substr(first, work.find('.', first) - first);
+    ZASSERT(!token.empty(), 0, "doh!");
+    ZASSERT(token.size() < kBaseNameLength, 0, "file base name too long");
+    CopyTerminated(dest, token);
+}
+
+void CResourceDescriptor::FillDefaults(std::span<const FieldDescription> fields, std::span<std::uint8_t> record) {
+    std::fill(record.begin(), record.end(), std::uint8_t{0});
+    for (const FieldDescription& field : fields) {
+        const std::size_t size = field.elementSize;
+        const bool known = size == 1 || size == 2 || size == 4;
+        ZASSERT(known, 0, "Invalid table entry");
+        if (!known) continue;
+        const auto value = static_cast<std::uint32_t>(field.defaultValue);
+        for (std::uint32_t j = 0; j < field.count; ++j) {
+            const std::size_t at = field.offset + static_cast<std::size_t>(j) * size;
+            if (at > record.size() || size > record.size() - at) break;
+            for (std::size_t b = 0; b < size; ++b) record[at + b] = static_cast<std::uint8_t>(value >> (8 * b));
+        }
+    }
+}
+
+void CResourceDescriptor::SetBaseName(const char* baseName) { CopyTerminated(baseName_, baseName); }
+
+DbView CResourceDescriptor::Load(ResourceType type, std::uint32_t key) {
+    if (datFiles_ == nullptr) return {};
+    CursorRecord& cursor = datFiles_->ResourceCursor();
+    const std::uint32_t format = datFiles_->Database() != nullptr ? datFiles_->Database()->formatValue : 0;
+    DbView result;
+    if (type == ResourceType::DirectoryEntry) {
+        FindDatFileEntry(*datFiles_, static_cast<std::uint16_t>(key), cursor, format);
+        return cursor.entry;
+    }
+    if (type == ResourceType::Features) {
+        CursorRecord common;
+        FindDatFileEntry(*datFiles_, 0, common, format);
+        result = ResourceSlotOfType(common.entry, type, key, common.tables);
+    } else {
+        // Without a chosen print mode there is nothing to read.
+        result = ResourceSlotOfType(cursor.entry, type, key, cursor.tables);
+    }
+    ZASSERT(result.Empty() || result.Aligned4(), 0, "misalignment");
+    return result;
+}
+
+DbView CResourceDescriptor::Load(const char* name, std::uint32_t key) {
+    ZASSERT(name != nullptr, 0, "doh!");
+    if (name == nullptr || datFiles_ == nullptr) return {};
+    const std::string_view text = name;
+    if (IsSelectedName(text)) return Load(ResourceType::DirectoryEntry, key);
+    if (IsFeaturesResourceName(text)) return Load(ResourceType::Features, key);
+    const CursorRecord& cursor = datFiles_->ResourceCursor();
+    return datFiles_->FindByName(cursor.entry, text, key, cursor.tables);
+}
