@@ -21,7 +21,9 @@ COutputSpooler::COutputSpooler(COutputStream* stream, int mode)
     thread_ = win::Thread([this] { WriterLoop(); });
 }
 
-COutputSpooler::~COutputSpooler() {
+COutputSpooler::~COutputSpooler() { Close(); }
+
+bool COutputSpooler::Close() {
     {
         win::CriticalSectionLock lock(lock_);
         if (fill_ > 0) QueueChunk(buffer_.get(), fill_);
@@ -29,6 +31,7 @@ COutputSpooler::~COutputSpooler() {
         closing_ = true;
     }
     thread_.Join();
+    return !Failed();
 }
 
 bool COutputSpooler::Failed() const {

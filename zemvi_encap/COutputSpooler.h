@@ -17,13 +17,16 @@ public:
     static std::size_t ChunkSize(int mode);
 
     COutputSpooler(COutputStream* stream, int mode);
-    // Queues what is left, waits until every queued chunk was handed to the
-    // stream, and joins the writer thread.
+    // Closes the spooler if Close was not called.
     virtual ~COutputSpooler();
     COutputSpooler(const COutputSpooler&) = delete;
     COutputSpooler& operator=(const COutputSpooler&) = delete;
 
     void Write(std::uint32_t length, const std::uint8_t* bytes);
+
+    // Queues what is left, waits until every queued chunk was handed to the
+    // stream and joins the writer thread.  True when nothing was lost.
+    bool Close();
 
     // True once a chunk was lost (the stream threw or a copy could not be
     // made).  From then on nothing more is written: a stream with a hole in

@@ -70,9 +70,6 @@ std::uint16_t PlaneMask(const std::vector<LoadPagePlane>& planes) {
     return mask;
 }
 
-namespace {
-
-// Page size in 1/2400 inch: the printer takes whole units per dot.
 std::uint32_t In2400(std::uint16_t resolution, std::int32_t dots) {
     if (resolution == 0) return 0;
     return static_cast<std::uint32_t>((2400 / resolution) * dots);
@@ -85,8 +82,6 @@ void AppendPlaneRecords(PacketBuilder& packet, const std::vector<LoadPagePlane>&
         for (std::uint16_t w : plane.words) packet.BE16(w);
     }
 }
-
-}  // namespace
 
 Bytes LoadPage(std::uint16_t reference, const LoadPageFields& fields) {
     PacketBuilder packet(kTypeCommand, 1, reference, 0);

@@ -73,6 +73,7 @@ struct LoadPageFields {
     std::int32_t qualityCode = 0;
     PageInfo page{};
     std::uint8_t mediaSpeed53 = 0;
+    std::uint8_t recordByte2 = 0;
     std::uint16_t dryTime = 0;
     std::uint8_t mediaSpeed57 = 0;
     std::uint32_t mediaSpeed58 = 0;
@@ -135,7 +136,12 @@ Bytes EjectPage(std::uint16_t reference, std::uint8_t ejectValue);
 Bytes EndJob(std::uint16_t reference, std::uint32_t jobId);
 Bytes EndJobMode(std::uint16_t reference);
 
-// Plane mask of the load-page packet: bit i for each plane id i.
+// Pieces of the load-page packet that every module's layout shares.
+// Plane mask: bit i for each plane id i.
 std::uint16_t PlaneMask(const std::vector<LoadPagePlane>& planes);
+// A page extent in 1/2400 inch: whole units per dot.
+std::uint32_t In2400(std::uint16_t resolution, std::int32_t dots);
+// The 13-byte plane records.
+void AppendPlaneRecords(PacketBuilder& packet, const std::vector<LoadPagePlane>& planes);
 
 }  // namespace zemvi
