@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "dalmor/DalmorPackets.h"
 #include "frame/Hex.h"
+#include "tools/zemvi-dump/ZemviStreamParser.h"
 #include "zemvi_encap/ZemviPackets.h"
 
 using namespace zemvi;
@@ -192,4 +194,36 @@ TEST(ZemviPackets, ReferenceCounterWrapRules) {
         EXPECT_EQ(c.sync ? counter.NextSync() : counter.Next(), c.given) << c.start << " sync " << c.sync;
         EXPECT_EQ(counter.Peek(), c.next) << c.start << " sync " << c.sync;
     }
+}
+
+TEST(ZemviPackets, DalmorGoldenBytes) {
+    LoadPageFields f = PatternLoadPage();
+    f.recordByte2 = 0x02;
+    f.planes = {{0, {0xA1, 0xA2, 0xA3}, {0xB1B2, 0xB3B4, 0xB5B6}}, {6, {0xC1, 0xC2, 0xC3}, {0xD1D2, 0xD3D4, 0xD5D6}}};
+    EXPECT_EQ(dalmor::Command11(0x7FFF),
+              Hex("24 001D 00 00 0B 7FFF 0000 006B0000000000010217000000000000 4E20 24"));
+    EXPECT_EQ(dalmor::JobStart(0x10, 0xCAFEF00D), Hex("24 0010 00 00 00 0010 0000 00 CAFEF00D 24"));
+    EXPECT_EQ(dalmor::LoadPage(6, f), Hex("24 003C 00 00 01 0006 0000"
+                                          " 05 00 00 FE 00 00004FB0 00006720 00000007 53 02 0A0B 0041"
+                                          " 00000077 A1A2A3 B1B2 B3B4 B5B6"
+                                          " 00000077 C1C2C3 D1D2 D3D4 D5D6 24"));
+}
+
+// Every packet, framed as a stream, reads back with the independent parser.
+TEST(ZemviPackets, EveryPacketParses) {
+    LoadSweepFields sweep = PatternSweep();
+    sweep.pens = {Pen(0, 1), Pen(9, 2)};
+    const std::vector<Bytes> packets = {
+        SyncHeader(0),       Bytes(2048, 0),        SyncComplete(1),         JobStart(2, 5),
+        CommentHeader(3, 1), Bytes{0},              DateTime(4, {2026, 1, 2, 3, 4, 5}),
+        LoadPage(5, PatternLoadPage()),             LoadSweep(6, sweep),     SweepPens(7, sweep),
+        SweepDataHeader(8, 3), Bytes{1, 2, 3},      EjectPage(9, 0),         EndJob(10, 5),
+        EndJobMode(11),      dalmor::Command11(12), dalmor::JobStart(13, 5), dalmor::LoadPage(14, PatternLoadPage()),
+    };
+    Bytes stream;
+    for (const Bytes& p : packets) stream.insert(stream.end(), p.begin(), p.end());
+    ZemviParseResult parsed = ParseZemviStream(stream);
+    ASSERT_TRUE(parsed.ok) << parsed.error << " at " << parsed.errorOffset;
+    ASSERT_EQ(parsed.packets.size(), 15u);
+    for (std::size_t i = 0; i < parsed.packets.size(); ++i) EXPECT_EQ(parsed.packets[i].reference, i);
 }
