@@ -279,6 +279,13 @@ HRESULT CRenderModule::StartPage() {
     return S_OK;
 }
 
+// One record serves every page of the object.
+void CRenderModule::EnsurePageInfo() {
+    if (pageInfo_) return;
+    pageInfo_.reset(new (std::nothrow) PageInfo{});
+    if (!pageInfo_) Fail(kNoMemory);
+}
+
 void CRenderModule::RequireHost() const {
     if (properties_ == nullptr || rasterSource_ == nullptr || jobSettings_ == nullptr) Fail(kInvalidParameter);
 }
@@ -328,10 +335,7 @@ void CRenderModule::StartPageFromBands() {
         pageVerticalResolution_ = 600;
     }
 
-    if (!pageInfo_) {
-        pageInfo_.reset(new (std::nothrow) PageInfo{});
-        if (!pageInfo_) Fail(kNoMemory);
-    }
+    EnsurePageInfo();
     paperWidth_ = static_cast<double>(OptionalFloat(HostProperty::PaperWidth).value_or(8.5f));
     paperHeight_ = static_cast<double>(OptionalFloat(HostProperty::PaperHeight).value_or(11.0f));
     leftEdge_ = rightEdge_ = topEdge_ = bottomEdge_ = 0.0;
@@ -406,10 +410,7 @@ void CRenderModule::StartEmptyPage() {
     pageHorizontalResolution_ = rasterX;
     pageVerticalResolution_ = rasterY;
 
-    if (!pageInfo_) {
-        pageInfo_.reset(new (std::nothrow) PageInfo{});
-        if (!pageInfo_) Fail(kNoMemory);
-    }
+    EnsurePageInfo();
     const std::int32_t width = RequiredInt(HostProperty::DevicePageWidth, kInvalidParameter);
     const std::int32_t height = RequiredInt(HostProperty::DevicePageHeight, kInvalidParameter);
     paperWidth_ = Inches(width, deviceX);

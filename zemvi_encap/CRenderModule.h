@@ -82,6 +82,7 @@ private:
     // Page start (geometry, plane groups, plane table, job writer's page).
     void StartPageFromBands();
     void StartEmptyPage();
+    void EnsurePageInfo();
     void ReadEdgeExtents();
     void BuildPlaneTable(bool colourPlanesRequired);
     int RasterFormatCode(std::int32_t layout) const;

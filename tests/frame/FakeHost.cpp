@@ -28,29 +28,6 @@ void FakeProperties::Remove(std::uint32_t id) {
     enums.erase(id);
 }
 
-namespace {
-template <typename Map, typename T>
-std::uint8_t Lookup(const Map& map, std::uint32_t id, T* value) {
-    auto found = map.find(id);
-    if (found == map.end()) return 0;
-    *value = static_cast<T>(found->second);
-    return 1;
-}
-}  // namespace
-
-std::uint8_t FakeProperties::GetBoolProperty(std::uint32_t id, std::uint8_t* value, std::uint32_t, std::uint32_t) {
-    return Lookup(bools, id, value);
-}
-std::uint8_t FakeProperties::GetIntProperty(std::uint32_t id, std::int32_t* value, std::uint32_t, std::uint32_t) {
-    return Lookup(ints, id, value);
-}
-std::uint8_t FakeProperties::GetFloatProperty(std::uint32_t id, float* value, std::uint32_t, std::uint32_t) {
-    return Lookup(floats, id, value);
-}
-std::uint8_t FakeProperties::GetEnumProperty(std::uint32_t id, std::int32_t* value, std::uint32_t, std::uint32_t) {
-    return Lookup(enums, id, value);
-}
-
 class FakeRasterSource::Band : public CRasterGroupBand {
 public:
     explicit Band(const FakeGroup& group) : group_(group) {

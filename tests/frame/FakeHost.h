@@ -11,28 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "tools/zemvi-render/RenderHost.h"
 #include "zemvi_encap/CHostProperties.h"
 #include "zemvi_encap/CRasterSource.h"
 #include "zemvi_encap/CZemviJobWriterBase.h"
 #include "zemvi_encap/JobSettings.h"
 
-class FakeProperties : public CHostProperties {
+class FakeProperties : public HostProperties {
 public:
-    std::map<std::uint32_t, bool> bools;
-    std::map<std::uint32_t, std::int32_t> ints;
-    std::map<std::uint32_t, float> floats;
-    std::map<std::uint32_t, std::int32_t> enums;
-
     // Media 0, normal quality: what every page start requires.
     static FakeProperties Basic();
     // Everything an empty page start requires (device 300 dpi, raster 600 dpi).
     static FakeProperties EmptyPage();
     void Remove(std::uint32_t id);
-
-    std::uint8_t GetBoolProperty(std::uint32_t id, std::uint8_t* value, std::uint32_t, std::uint32_t) override;
-    std::uint8_t GetIntProperty(std::uint32_t id, std::int32_t* value, std::uint32_t, std::uint32_t) override;
-    std::uint8_t GetFloatProperty(std::uint32_t id, float* value, std::uint32_t, std::uint32_t) override;
-    std::uint8_t GetEnumProperty(std::uint32_t id, std::int32_t* value, std::uint32_t, std::uint32_t) override;
 };
 
 // One plane group.  Line bytes are (0x10 * host plane + 1) in byte 0 and the
