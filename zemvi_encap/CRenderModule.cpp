@@ -317,7 +317,7 @@ void CRenderModule::StartPageFromBands() {
         info.rowBytes = band->BytesPerRow(0);
         // Group 1 is the single black plane; group 0 holds up to six colour planes.
         const int maxPlanes = g == 1 ? 1 : 6;
-        if (info.planeCount < 1 || info.planeCount > maxPlanes || info.linesPerRow < 1 || info.rowBytes < 0) {
+        if (info.planeCount < 1 || info.planeCount > maxPlanes || info.rowBytes < 0) {
             Fail(kInvalidData);
         }
     }

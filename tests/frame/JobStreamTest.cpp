@@ -2,6 +2,7 @@
 #include <thread>
 #include <vector>
 
+#include "dalmor/CDalmorJobWriter.h"
 #include "dalmor/DalmorProfile.h"
 #include "frame/ModuleFixture.h"
 #include "kestrin/KestrinProfile.h"
@@ -308,5 +309,20 @@ TEST(CZemviJobWriter, SweepDataGoesInChunksOf2048) {
         }
         EXPECT_EQ(lengths, chunks) << size;
         EXPECT_EQ(joined, data);
+    }
+}
+
+TEST_F(JobStream, DalmorCoderFollowsTheLowByteOfCompressionLevel) {
+    const std::pair<std::optional<std::uint32_t>, bool> cases[] = {
+        {std::nullopt, true}, {1u, true}, {0u, false}, {0x0100u, false}, {0x0102u, true}};
+    for (const auto& [level, on] : cases) {
+        winspool::RemoveAllPrinters();
+        if (level) InstallFixedPrinter(u"USB001", *level);
+        LiveModule m(DalmorProfile());
+        m.module.StartJob();
+        auto* writer = dynamic_cast<const CDalmorJobWriter*>(m.module.GetJobWriter());
+        ASSERT_NE(writer, nullptr);
+        EXPECT_EQ(writer->CompressionOn(), on) << (level ? *level : 1u);
+        m.module.EndJob();
     }
 }

@@ -217,3 +217,22 @@ TEST_F(PageGeometry, UnusableHostValues) {
         EXPECT_EQ(m.log->calls, std::vector<std::string>{"StartJob"});
     }
 }
+
+// The seven-plane modules number planes 0 to 6 only.
+TEST_F(PageGeometry, SevenPlaneModules) {
+    RecordedModule m(KestrinProfile());
+    m.source.groups[0] = FakeGroup{.present = true, .planes = 5};
+    m.source.groups[1] = FakeGroup{.present = true};
+    StartWithBand(m);
+    EXPECT_EQ(m.log->format.Slots(), 7);
+    EXPECT_EQ(m.log->format.CountPlanes(), 6);
+    EXPECT_EQ(m.module->GetPenMap().Entries(), 7);
+
+    // The six-plane numbering needs ids beyond them: the page cannot be set up.
+    RecordedModule six(KestrinProfile());
+    six.settings.firstSelector = 31;
+    six.settings.secondSelector = 3;
+    six.source.groups[0] = FakeGroup{.present = true, .planes = 6};
+    six.StartJobAndPage();
+    EXPECT_EQ(ThrownCode([&] { six.module->RenderBand(false); }), 13);
+}
