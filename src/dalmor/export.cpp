@@ -1,7 +1,7 @@
 // The module's one entry point for the rendering host.
 #include "dalmor/DalmorProfile.h"
+#include "zemvi_encap/CRenderModule.h"
 
-extern "C" __attribute__((visibility("default"))) void* LMTRVModule_Create() {
-    (void)DalmorProfile();
-    return nullptr;
+extern "C" __attribute__((visibility("default"))) CRenderModuleBase* LMTRVModule_Create() {
+    return CreateRenderModule(DalmorProfile());
 }

@@ -1,6 +1,20 @@
 #include "kestrin/KestrinProfile.h"
 
+#include "zemvi_encap/CZemviJobWriter.h"
+
+// The shared job writer: its sweep-data coder stays off in this module.
 const ModuleProfile& KestrinProfile() {
-    static const ModuleProfile profile{"kestrinmod"};
+    static const ModuleProfile profile{
+        .moduleName = "kestrinmod",
+        .planeSlots = 7,
+        .countPlanesBySpan = true,
+        .formatCodeLayout2WithoutGroup0 = 1,
+        .formatCodeLayout4 = 1,
+        .sixPlaneFormatCode = false,
+        .jobWriterModel = 0,
+        .jobWriterMode = 1,
+        .jobOptionsDefaults = false,
+        .makeJobWriter = MakeZemviJobWriter,
+    };
     return profile;
 }

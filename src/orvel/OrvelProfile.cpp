@@ -1,6 +1,19 @@
 #include "orvel/OrvelProfile.h"
 
+#include "zemvi_encap/CZemviJobWriter.h"
+
 const ModuleProfile& OrvelProfile() {
-    static const ModuleProfile profile{"orvelmod"};
+    static const ModuleProfile profile{
+        .moduleName = "orvelmod",
+        .planeSlots = 18,
+        .countPlanesBySpan = false,
+        .formatCodeLayout2WithoutGroup0 = 0,
+        .formatCodeLayout4 = 0,
+        .sixPlaneFormatCode = true,
+        .jobWriterModel = 2,
+        .jobWriterMode = 1,
+        .jobOptionsDefaults = true,
+        .makeJobWriter = MakeZemviJobWriter,
+    };
     return profile;
 }

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The host tool end to end: the sample page through each module reads back as
+# a whole stream, and bad input leaves no output file behind.
+set -euo pipefail
+render=$1
+dump=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+for module in orvel kestrin dalmor; do
+  "$render" --module "$module" --sample --dpi 300 -o "$work/$module.zemvi"
+  "$dump" "$work/$module.zemvi" > "$work/$module.txt"
+  grep -q 'load page' "$work/$module.txt"
+  tail -n 1 "$work/$module.txt" | grep -q 'end-job mode'
+done
+
+printf 'P5\n4 4\n255\nab' > "$work/short.pgm"
+printf 'P2\n2 2\n255\n0 255\n255 0\n' > "$work/good.pgm"
+for args in "--bogus" "$work/short.pgm" "$work/missing.pgm" "--module other $work/good.pgm" "--dpi 0 $work/good.pgm" \
+            "$work/good.pgm $work/short.pgm"; do
+  # shellcheck disable=SC2086
+  if "$render" $args -o "$work/bad.zemvi" 2> "$work/err.txt"; then
+    echo "accepted: $args" >&2
+    exit 1
+  fi
+  grep -q '^zemvi-render: ' "$work/err.txt"
+  if ls "$work"/bad.zemvi* > /dev/null 2>&1; then
+    echo "left a file behind: $args" >&2
+    exit 1
+  fi
+done

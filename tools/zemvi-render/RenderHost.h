@@ -1,0 +1,83 @@
+// The host side of the render interface on this platform: a property bag,
+// an output file, and a raster source over halftoned page planes.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/zemvi-image/ZemviImage.h"
+#include "zemvi_encap/CHostProperties.h"
+#include "zemvi_encap/COutputStream.h"
+#include "zemvi_encap/CRasterSource.h"
+
+class HostProperties : public CHostProperties {
+public:
+    std::map<std::uint32_t, bool> bools;
+    std::map<std::uint32_t, std::int32_t> ints;
+    std::map<std::uint32_t, float> floats;
+    std::map<std::uint32_t, std::int32_t> enums;
+
+    std::uint8_t GetBoolProperty(std::uint32_t id, std::uint8_t* value, std::uint32_t, std::uint32_t) override;
+    std::uint8_t GetIntProperty(std::uint32_t id, std::int32_t* value, std::uint32_t, std::uint32_t) override;
+    std::uint8_t GetFloatProperty(std::uint32_t id, float* value, std::uint32_t, std::uint32_t) override;
+    std::uint8_t GetEnumProperty(std::uint32_t id, std::int32_t* value, std::uint32_t, std::uint32_t) override;
+};
+
+// Writes to a file; a failed write throws, as the render modules expect.
+class FileOutputStream : public COutputStream {
+public:
+    explicit FileOutputStream(std::FILE* file) : file_(file) {}
+    std::uint32_t Write(std::uint32_t length, const std::uint8_t* bytes) override;
+
+private:
+    std::FILE* file_;
+};
+
+// One page: group 0 holds the colour planes (cyan, magenta, yellow), group 1
+// the black plane of a grey page.  The host offers it a band at a time.
+class PageRasterSource : public CRasterSource {
+public:
+    PageRasterSource(std::vector<HalftonePlane> planes, int height, int dpi);
+    PageRasterSource(const PageRasterSource&) = delete;
+    PageRasterSource& operator=(const PageRasterSource&) = delete;
+
+    int Height() const { return height_; }
+    void SelectBand(int firstRow, int rows);
+
+    std::int32_t IsGroupPresent(std::int32_t group) override;
+    std::int32_t GroupHasData(std::int32_t group) override;
+    CRasterGroupBand* GetGroupBand(std::int32_t group) override;
+
+private:
+    class GroupBand : public CRasterGroupBand {
+    public:
+        GroupBand(const PageRasterSource& page, int firstPlane, int planes) : page_(page), firstPlane_(firstPlane), planes_(planes) {}
+        std::int32_t RowCount() override { return page_.bandRows_; }
+        std::int32_t HorizontalResolution() override { return page_.dpi_; }
+        std::int32_t VerticalResolution() override { return page_.dpi_; }
+        std::int32_t PlaneCount() override { return planes_; }
+        std::int32_t Levels(std::int32_t) override { return 2; }
+        std::int32_t LinesPerRow(std::int32_t) override { return 1; }
+        std::int32_t BytesPerRow(std::int32_t) override;
+        const std::uint8_t* LineAddress(std::int32_t row, std::int32_t plane, std::int32_t line) override;
+        bool HasData() const;
+
+    private:
+        const PageRasterSource& page_;
+        int firstPlane_;
+        int planes_;
+    };
+
+    int GroupOf(int group) const;
+
+    std::vector<HalftonePlane> planes_;
+    int height_;
+    int dpi_;
+    int bandFirstRow_ = 0;
+    int bandRows_ = 0;
+    GroupBand colour_;
+    GroupBand black_;
+};

@@ -1,0 +1,65 @@
+// One page row of every plane of the page's format.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "zemvi_encap/CRasterLine.h"
+#include "zemvi_encap/RasterFormat.h"
+
+// Which of a band's three group flags a plane id sets.
+enum class PlaneGroup { Black, Colour, Second };
+inline PlaneGroup GroupOfPlane(int plane) {
+    if (plane == 0) return PlaneGroup::Black;
+    if ((plane >= 4 && plane <= 9) || plane == 16 || plane == 17) return PlaneGroup::Second;
+    return PlaneGroup::Colour;
+}
+
+class CRasterBand {
+public:
+    // Lays out every present plane's lines in one zero-filled buffer; throws
+    // std::bad_alloc when it cannot be made.
+    CRasterBand(const RasterFormat& format, std::uint32_t rowBytes);
+    virtual ~CRasterBand() = default;
+    CRasterBand(const CRasterBand&) = delete;
+    CRasterBand& operator=(const CRasterBand&) = delete;
+
+    // Null when the plane is absent from the band's format or the line or
+    // sub-row lies outside it.
+    CRasterLine* GetLine(int plane, int line, int subRow);
+    const CRasterLine* GetLine(int plane, int line, int subRow) const;
+
+    // False (nothing stored) when there is no such line.
+    bool StoreLine(int plane, int line, int subRow, const std::uint8_t* bytes, std::uint32_t length,
+                   CRasterLine::Mode mode);
+
+    bool IsEmpty() const { return !blackFlag_ && !colourFlag_ && !secondGroupFlag_; }
+    bool BlackFlag() const { return blackFlag_; }
+    bool ColourFlag() const { return colourFlag_; }
+    bool SecondGroupFlag() const { return secondGroupFlag_; }
+    bool PlaneHasData(int plane) const;
+    std::uint16_t GetDataStart() const { return dataStart_; }
+    std::int32_t GetDataEnd() const { return dataEnd_; }
+    int GetPlaneLinesPerRow(int plane) const { return format_.GetPlane(plane).linesPerRow; }
+    std::uint16_t GetPlaneXResolution(int plane) const { return format_.GetPlaneXResolution(plane); }
+    std::uint16_t GetPlaneYResolution(int plane) const { return format_.GetPlaneYResolution(plane); }
+    const RasterFormat& Format() const { return format_; }
+    std::size_t LineCount() const { return lines_.size(); }
+
+private:
+    int LineIndex(int plane, int line, int subRow) const;
+
+    bool blackFlag_ = false;
+    bool colourFlag_ = false;
+    bool secondGroupFlag_ = false;
+    std::array<bool, kMaxPlaneSlots> planeFlags_{};
+    std::int32_t dataEnd_ = -1;
+    std::uint16_t dataStart_ = 0xFFFF;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    RasterFormat format_;
+    std::array<int, kMaxPlaneSlots> firstLine_{};  // per plane, -1 when absent
+    std::array<int, kMaxPlaneSlots> subRows_{};
+    std::vector<CRasterLine> lines_;
+};

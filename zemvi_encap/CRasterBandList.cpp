@@ -1,0 +1,41 @@
+#include "zemvi_encap/CRasterBandList.h"
+
+CRasterBandList::~CRasterBandList() {
+    if (!ownsBands_) return;
+    for (CRasterBand* band : bands_) delete band;
+}
+
+void CRasterBandList::Append(CRasterBand* band) {
+    bands_.push_back(band);
+    if (bands_.size() == 1) {
+        dataStart_ = band->GetDataStart();
+        dataEnd_ = band->GetDataEnd();
+    } else {
+        // Starts compare as signed 16-bit values.
+        if (static_cast<std::int16_t>(band->GetDataStart()) < static_cast<std::int16_t>(dataStart_)) {
+            dataStart_ = band->GetDataStart();
+        }
+        if (band->GetDataEnd() > dataEnd_) dataEnd_ = band->GetDataEnd();
+    }
+    blackFlag_ = blackFlag_ || band->BlackFlag();
+    colourFlag_ = colourFlag_ || band->ColourFlag();
+    secondGroupFlag_ = secondGroupFlag_ || band->SecondGroupFlag();
+}
+
+std::vector<std::unique_ptr<CRasterBand>> CRasterBandList::TakeBands() {
+    std::vector<std::unique_ptr<CRasterBand>> taken;
+    if (!ownsBands_) return taken;
+    taken.reserve(bands_.size());
+    for (CRasterBand* band : bands_) taken.emplace_back(band);
+    ownsBands_ = false;
+    return taken;
+}
+
+bool CRasterBandList::PlaneHasData(int plane) const {
+    switch (GroupOfPlane(plane)) {
+        case PlaneGroup::Black: return blackFlag_;
+        case PlaneGroup::Second: return secondGroupFlag_;
+        case PlaneGroup::Colour: break;
+    }
+    return colourFlag_;
+}

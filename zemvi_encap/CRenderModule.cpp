@@ -1,0 +1,683 @@
+#include "zemvi_encap/CRenderModule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "platform/guid.h"
+#include "platform/local_time.h"
+#include "platform/printers.h"
+#include "platform/version_info.h"
+#include "zemvi_encap/CZeltException.h"
+#include "zemvi_encap/JobStartSettings.h"
+
+using win::E_FAIL;
+using win::HRESULT;
+using win::S_OK;
+
+namespace {
+
+constexpr std::uint32_t kInvalidParameter = win::ERROR_INVALID_PARAMETER;  // 87
+constexpr std::uint32_t kInvalidData = win::ERROR_INVALID_DATA;            // 13
+constexpr std::uint32_t kNoMemory = win::ERROR_NOT_ENOUGH_MEMORY;          // 8
+constexpr int kMaxResolution = 2400;
+constexpr std::size_t kTextSize = 260;
+constexpr win::DWORD kModuleNameSize = 520;
+
+[[noreturn]] void Fail(std::uint32_t code) { throw CZeltException(code); }
+
+std::int32_t QualityCode(std::int32_t quality) {
+    switch (quality) {
+        case 0: return 1;
+        case 1: return 0;
+        case 2: return -2;
+        case 3:
+        case 4: return 2;
+        case 5: return -1;
+        default: return 0;
+    }
+}
+
+// The page arithmetic divides by resolutions and keeps them in 16 bits.
+std::int32_t CheckedResolution(std::int32_t value) {
+    if (value < 1 || value > kMaxResolution) Fail(kInvalidData);
+    return value;
+}
+
+// Inches times dots per inch, cut toward zero, into a field of the given
+// range; anything that does not fit fails the page.
+std::int64_t Dots(double inches, std::int32_t resolution, std::int64_t limit) {
+    double dots = inches * resolution;
+    if (!std::isfinite(dots) || dots < 0 || dots >= static_cast<double>(limit) + 1) Fail(kInvalidData);
+    return static_cast<std::int64_t>(dots);
+}
+std::int32_t Dots32(double inches, std::int32_t resolution) {
+    return static_cast<std::int32_t>(Dots(inches, resolution, std::numeric_limits<std::int32_t>::max()));
+}
+std::uint16_t Dots16(double inches, std::int32_t resolution) {
+    return static_cast<std::uint16_t>(Dots(inches, resolution, 0xFFFF));
+}
+
+// Device dots over device resolution; a zero resolution leaves the dots.
+double Inches(std::int32_t dots, std::int32_t resolution) {
+    return resolution == 0 ? dots : static_cast<double>(dots) / resolution;
+}
+
+}  // namespace
+
+CRenderModuleBase* CreateRenderModule(const ModuleProfile& profile) noexcept {
+    try {
+        return new CRenderModule(profile);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+CRenderModule::CRenderModule(const ModuleProfile& profile, JobWriterFactory jobWriterFactory)
+    : profile_(profile),
+      jobWriterFactory_(std::move(jobWriterFactory)),
+      penMap_(profile.planeSlots),
+      rasterFormat_(profile.planeSlots, profile.countPlanesBySpan) {}
+
+CRenderModule::~CRenderModule() {
+    pageInfo_.reset();
+    jobWriter_.reset();
+    Detach();
+}
+
+// No peer is ever set, so there is nothing to forward to.
+HRESULT CRenderModule::ForwardToPeer(std::uint32_t, std::uint32_t) { return E_FAIL; }
+
+HRESULT CRenderModule::SetHost(CHostProperties* properties, COutputStream* stream) {
+    if (properties == nullptr || stream == nullptr) Fail(kInvalidParameter);
+    properties_ = properties;
+    stream_ = stream;
+    return S_OK;
+}
+
+HRESULT CRenderModule::Attach(JobSettings* settings, CRasterSource* source) {
+    if (settings == nullptr || source == nullptr) {
+        Detach();
+        Fail(kInvalidParameter);
+    }
+    jobSettings_ = settings;
+    rasterSource_ = source;
+    return S_OK;
+}
+
+void CRenderModule::Detach() {
+    rasterSource_ = nullptr;
+    peer_ = nullptr;
+    properties_ = nullptr;
+}
+
+HRESULT CRenderModule::Release() {
+    try {
+        delete static_cast<CRenderModuleBase*>(this);
+    } catch (...) {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+void CRenderModule::SetEngineOption(std::uint32_t value) { jobOptions_.words[0] = value; }
+
+// ---------------------------------------------------------------- job start
+
+HRESULT CRenderModule::StartJob() {
+    try {
+        if (properties_ == nullptr || stream_ == nullptr) Fail(kInvalidParameter);
+        std::optional<JobDateTime> date;
+        if (PrintsToFile()) {
+            // A job printed to a file carries no date and uses pens 1 to 3 unshifted.
+            for (int pen = 1; pen <= 3; ++pen) penMap_.SetEntry(pen, 0, 0);
+        } else {
+            std::tm now{};
+            if (win::CurrentLocalTime(&now)) {
+                date = JobDateTime{static_cast<std::uint16_t>(now.tm_year + 1900),
+                                   static_cast<std::uint8_t>(now.tm_mon + 1),
+                                   static_cast<std::uint8_t>(now.tm_mday),
+                                   static_cast<std::uint8_t>(now.tm_hour),
+                                   static_cast<std::uint8_t>(now.tm_min),
+                                   static_cast<std::uint8_t>(now.tm_sec)};
+            }
+        }
+        win::GUID guid{};
+        win::CoCreateGuid(&guid);
+        const std::uint32_t level = ReadCompressionLevel();
+        const std::optional<std::string> version = GetDriverVersion();
+        if (!jobWriter_) jobWriter_ = CreateJobWriter();
+        jobWriter_->StartJob(stream_, guid.Data1, &penMap_, level, 0, version ? version->c_str() : nullptr,
+                             date ? &*date : nullptr, 0, &jobOptions_);
+        return S_OK;
+    } catch (unsigned int result) {
+        return static_cast<HRESULT>(result);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+std::unique_ptr<CZemviJobWriterBase> CRenderModule::CreateJobWriter() const {
+    if (jobWriterFactory_) return jobWriterFactory_();
+    return profile_.makeJobWriter(profile_, profile_.jobWriterModel, profile_.jobWriterMode);
+}
+
+bool CRenderModule::PrintsToFile() const {
+    const win::WString name = JobStartPrinterName();
+    winspool::HANDLE printer = nullptr;
+    if (!winspool::OpenPrinterW(name.c_str(), &printer, nullptr)) return false;
+    bool toFile = false;
+    win::DWORD needed = 0;
+    winspool::GetPrinterW(printer, 2, nullptr, 0, &needed);
+    if (needed != 0) {
+        std::vector<std::uint8_t> buffer(needed);
+        if (winspool::GetPrinterW(printer, 2, buffer.data(), needed, &needed)) {
+            const auto* info = reinterpret_cast<const winspool::PRINTER_INFO_2W*>(buffer.data());
+            toFile = info->pPortName != nullptr && win::WString(info->pPortName) == u"FILE:";
+        }
+    }
+    winspool::ClosePrinter(printer);
+    return toFile;
+}
+
+std::uint32_t CRenderModule::ReadCompressionLevel() const {
+    std::uint32_t level = 1;
+    const win::WString name = JobStartPrinterName();
+    winspool::PRINTER_DEFAULTSW defaults{nullptr, nullptr, winspool::READ_CONTROL};
+    winspool::HANDLE printer = nullptr;
+    if (winspool::OpenPrinterW(name.c_str(), &printer, &defaults)) {
+        std::uint32_t value = 0;
+        win::DWORD needed = 0;
+        if (winspool::GetPrinterDataW(printer, u"CompressionLevel", nullptr, reinterpret_cast<win::BYTE*>(&value),
+                                      sizeof value, &needed) == win::ERROR_SUCCESS) {
+            level = value & 0xFFFF;
+        }
+    }
+    if (printer != nullptr) winspool::ClosePrinter(printer);
+    return level;
+}
+
+// The file version of the host's executable, as "Driver Version=a.b.c.d".
+std::optional<std::string> CRenderModule::GetDriverVersion() const {
+    win::WCHAR fileName[kModuleNameSize] = {};
+    if (win::GetModuleFileNameW(nullptr, fileName, kModuleNameSize) == 0 || fileName[0] == 0) return std::nullopt;
+    win::DWORD handle = 0;
+    const win::DWORD size = win::GetFileVersionInfoSizeW(fileName, &handle);
+    if (size == 0) return std::nullopt;
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(size) * 2);
+    if (!win::GetFileVersionInfoW(fileName, handle, size, block.data())) return std::nullopt;
+    void* fixed = nullptr;
+    win::UINT length = 0;
+    if (!win::VerQueryValueW(block.data(), u"\\", &fixed, &length) || fixed == nullptr ||
+        length < sizeof(win::VS_FIXEDFILEINFO)) {
+        return std::nullopt;
+    }
+    win::VS_FIXEDFILEINFO info;
+    std::memcpy(&info, fixed, sizeof info);
+    char version[kTextSize];
+    std::snprintf(version, sizeof version, "%u.%u.%u.%u", info.dwFileVersionMS >> 16, info.dwFileVersionMS & 0xFFFF,
+                  info.dwFileVersionLS >> 16, info.dwFileVersionLS & 0xFFFF);
+    std::string text = "Driver Version=";
+    text += version;
+    if (text.size() > kTextSize - 1) text.resize(kTextSize - 1);
+    return text;
+}
+
+// --------------------------------------------------------------- properties
+
+std::int32_t CRenderModule::RequiredInt(std::uint32_t id, std::uint32_t code) const {
+    std::optional<std::int32_t> value = OptionalInt(id);
+    if (!value) Fail(code);
+    return *value;
+}
+
+std::int32_t CRenderModule::RequiredEnum(std::uint32_t id, std::uint32_t code) const {
+    std::optional<std::int32_t> value = OptionalEnum(id);
+    if (!value) Fail(code);
+    return *value;
+}
+
+std::optional<std::int32_t> CRenderModule::OptionalInt(std::uint32_t id) const {
+    std::int32_t value = 0;
+    if (properties_->GetIntProperty(id, &value, 0, 0) == 0) return std::nullopt;
+    return value;
+}
+
+std::optional<std::int32_t> CRenderModule::OptionalEnum(std::uint32_t id) const {
+    std::int32_t value = 0;
+    if (properties_->GetEnumProperty(id, &value, 0, 0) == 0) return std::nullopt;
+    return value;
+}
+
+std::optional<float> CRenderModule::OptionalFloat(std::uint32_t id) const {
+    float value = 0;
+    if (properties_->GetFloatProperty(id, &value, 0, 0) == 0) return std::nullopt;
+    return value;
+}
+
+bool CRenderModule::BoolProperty(std::uint32_t id) const {
+    std::uint8_t value = 0;
+    return properties_->GetBoolProperty(id, &value, 0, 0) != 0 && value != 0;
+}
+
+// --------------------------------------------------------------- page start
+
+HRESULT CRenderModule::StartPage() {
+    if (properties_ == nullptr) Fail(kInvalidParameter);
+    if (jobSettings_ == nullptr) return 1;
+    pageStarted_ = false;
+    sixPlanePage_ = false;
+    // Rows never carry from one page into the next.
+    pendingBlankRows_ = 0;
+    currentBand_.reset();
+    const std::int32_t second = jobSettings_->secondSelector;
+    if (jobSettings_->firstSelector == 31 && (second == 3 || second == 5 || second == 8)) sixPlanePage_ = true;
+    return S_OK;
+}
+
+// One record serves every page of the object.
+void CRenderModule::EnsurePageInfo() {
+    if (pageInfo_) return;
+    pageInfo_.reset(new (std::nothrow) PageInfo{});
+    if (!pageInfo_) Fail(kNoMemory);
+}
+
+void CRenderModule::RequireHost() const {
+    if (properties_ == nullptr || rasterSource_ == nullptr || jobSettings_ == nullptr) Fail(kInvalidParameter);
+}
+
+void CRenderModule::StartPageFromBands() {
+    pageInfoKind_ = kPageInfoKind;
+    mediaCode_ = RequiredInt(HostProperty::Media, kInvalidData);
+    const std::int32_t quality = RequiredEnum(HostProperty::PrintQuality, kInvalidData);
+    qualityCode_ = QualityCode(quality);
+
+    if (jobSettings_->firstSelector == 31 && jobSettings_->secondSelector == 5 && quality == 2 &&
+        rasterSource_->IsGroupPresent(0) != 0) {
+        CRasterGroupBand* band = rasterSource_->GetGroupBand(0);
+        if (band != nullptr && band->PlaneCount() == 3) sixPlanePage_ = false;
+    }
+
+    for (int g = 0; g < 2; ++g) {
+        PlaneGroupInfo& info = groups_[static_cast<std::size_t>(g)];
+        info = PlaneGroupInfo{};
+        if (rasterSource_->IsGroupPresent(g) == 0) continue;
+        CRasterGroupBand* band = rasterSource_->GetGroupBand(g);
+        if (band == nullptr) Fail(kInvalidData);
+        info.present = 1;
+        info.verticalResolution = CheckedResolution(band->VerticalResolution());
+        info.horizontalResolution = CheckedResolution(band->HorizontalResolution());
+        info.planeCount = band->PlaneCount();
+        info.levels = band->Levels(0);
+        info.linesPerRow = band->LinesPerRow(0);
+        info.rowBytes = band->BytesPerRow(0);
+        // Group 1 is the single black plane; group 0 holds up to six colour planes.
+        const int maxPlanes = g == 1 ? 1 : 6;
+        if (info.planeCount < 1 || info.planeCount > maxPlanes || info.rowBytes < 0) {
+            Fail(kInvalidData);
+        }
+    }
+    const PlaneGroupInfo& g0 = groups_[0];
+    const PlaneGroupInfo& g1 = groups_[1];
+    if (g0.present && g1.present) {
+        pageHorizontalResolution_ = std::min(g0.horizontalResolution, g1.horizontalResolution);
+        pageVerticalResolution_ = std::min(g0.verticalResolution, g1.verticalResolution);
+    } else if (g0.present || g1.present) {
+        const PlaneGroupInfo& only = g0.present ? g0 : g1;
+        pageHorizontalResolution_ = only.horizontalResolution;
+        pageVerticalResolution_ = only.verticalResolution;
+    } else {
+        pageHorizontalResolution_ = 600;
+        pageVerticalResolution_ = 600;
+    }
+
+    EnsurePageInfo();
+    paperWidth_ = static_cast<double>(OptionalFloat(HostProperty::PaperWidth).value_or(8.5f));
+    paperHeight_ = static_cast<double>(OptionalFloat(HostProperty::PaperHeight).value_or(11.0f));
+    leftEdge_ = rightEdge_ = topEdge_ = bottomEdge_ = 0.0;
+
+    PageInfo page{};
+    page.kind = pageInfoKind_;
+    page.horizontalResolution = static_cast<std::uint16_t>(pageHorizontalResolution_);
+    page.verticalResolution = static_cast<std::uint16_t>(pageVerticalResolution_);
+    page.pageWidth = Dots32(paperWidth_, pageHorizontalResolution_);
+    page.pageHeight = Dots32(paperHeight_, pageVerticalResolution_);
+    *pageInfo_ = page;
+    ReadEdgeExtents();
+
+    for (PlaneGroupInfo& info : groups_) {
+        if (!info.present) continue;
+        info.rowsPerPageRow = info.verticalResolution / pageVerticalResolution_;
+        info.leftBytes = info.rightBytes = info.bitOffset = 0;
+    }
+    topRowsToSkip_ = pageInfo_->edgeFlag != 0
+                         ? static_cast<std::int32_t>(std::ceil(pageVerticalResolution_ * topEdge_))
+                         : 0;
+    for (int g = 0; g < 2; ++g) groupPresent_[static_cast<std::size_t>(g)] = groups_[static_cast<std::size_t>(g)].present != 0;
+
+    BuildPlaneTable(false);
+    StartWriterPage();
+}
+
+// Edge flag (property 100) and, when it is set, the four extents.
+void CRenderModule::ReadEdgeExtents() {
+    PageInfo& page = *pageInfo_;
+    const bool edge = BoolProperty(HostProperty::EdgeFlag);
+    page.edgeFlag = edge ? 1 : 0;
+    auto extent = [&](std::uint32_t id) { return edge ? OptionalFloat(id).value_or(0.0f) : 0.0f; };
+    horizontalExtent20_ = extent(HostProperty::HorizontalExtent20);
+    horizontalExtent21_ = extent(HostProperty::HorizontalExtent21);
+    verticalExtent22_ = extent(HostProperty::VerticalExtent22);
+    verticalExtent23_ = extent(HostProperty::VerticalExtent23);
+    page.horizontalExtent20 = Dots16(static_cast<double>(horizontalExtent20_), page.horizontalResolution);
+    page.horizontalExtent21 = Dots16(static_cast<double>(horizontalExtent21_), page.horizontalResolution);
+    page.verticalExtent22 = Dots16(static_cast<double>(verticalExtent22_), page.verticalResolution);
+    page.verticalExtent23 = Dots16(static_cast<double>(verticalExtent23_), page.verticalResolution);
+}
+
+void CRenderModule::StartEmptyPage() {
+    pageInfoKind_ = kPageInfoKind;
+    mediaCode_ = RequiredInt(HostProperty::Media, kInvalidData);
+    qualityCode_ = QualityCode(RequiredEnum(HostProperty::PrintQuality, kInvalidData));
+
+    const std::int32_t top = RequiredInt(HostProperty::DeviceTopEdge, kInvalidParameter);
+    const std::int32_t bottom = RequiredInt(HostProperty::DeviceBottomEdge, kInvalidParameter);
+    const std::int32_t left = RequiredInt(HostProperty::DeviceLeftEdge, kInvalidParameter);
+    const std::int32_t right = RequiredInt(HostProperty::DeviceRightEdge, kInvalidParameter);
+    const std::int32_t deviceX = RequiredInt(HostProperty::DeviceHorizontalResolution, kInvalidParameter);
+    const std::int32_t deviceY = RequiredInt(HostProperty::DeviceVerticalResolution, kInvalidParameter);
+    topEdge_ = Inches(top, deviceY);
+    leftEdge_ = Inches(left, deviceX);
+    bottomEdge_ = Inches(bottom, deviceY);
+    rightEdge_ = Inches(right, deviceX);
+
+    const std::int32_t levels = RequiredInt(HostProperty::EmptyPageLevels, kInvalidData);
+    const std::int32_t rasterX = CheckedResolution(RequiredInt(HostProperty::EmptyPageHorizontalResolution, kInvalidData));
+    const std::int32_t rasterY = CheckedResolution(RequiredInt(HostProperty::EmptyPageVerticalResolution, kInvalidData));
+    groups_[0] = PlaneGroupInfo{};
+    PlaneGroupInfo& g1 = groups_[1];
+    g1 = PlaneGroupInfo{};
+    g1.present = 1;
+    g1.levels = levels;
+    g1.linesPerRow = (levels + 1) / 2;
+    g1.verticalResolution = rasterY;
+    g1.horizontalResolution = rasterX;
+    g1.planeCount = 1;
+    pageHorizontalResolution_ = rasterX;
+    pageVerticalResolution_ = rasterY;
+
+    EnsurePageInfo();
+    const std::int32_t width = RequiredInt(HostProperty::DevicePageWidth, kInvalidParameter);
+    const std::int32_t height = RequiredInt(HostProperty::DevicePageHeight, kInvalidParameter);
+    paperWidth_ = Inches(width, deviceX);
+    paperHeight_ = Inches(height, deviceY);
+
+    PageInfo page{};
+    page.kind = pageInfoKind_;
+    page.horizontalResolution = static_cast<std::uint16_t>(rasterX);
+    page.verticalResolution = static_cast<std::uint16_t>(rasterY);
+    page.pageWidth = Dots32(paperWidth_, rasterX);
+    page.pageHeight = Dots32(paperHeight_, rasterY);
+    page.leftEdge = Dots16(leftEdge_, rasterX);
+    page.rightEdge = Dots16(rightEdge_, rasterX);
+    page.topEdge = Dots16(topEdge_, rasterY);
+    page.bottomEdge = Dots16(bottomEdge_, rasterY);
+    *pageInfo_ = page;
+    ReadEdgeExtents();
+
+    g1.rowBytes = (pageInfo_->horizontalExtent21 + pageInfo_->horizontalExtent20 + pageInfo_->pageWidth + 7) / 8;
+    g1.rowsPerPageRow = rasterY / pageVerticalResolution_;
+    topRowsToSkip_ = pageInfo_->edgeFlag != 0 ? static_cast<std::int32_t>(std::ceil(rasterY * topEdge_)) : 0;
+    groupPresent_ = {false, true};
+
+    BuildPlaneTable(true);
+    StartWriterPage();
+}
+
+int CRenderModule::RasterFormatCode(std::int32_t layout) const {
+    const bool g0 = groups_[0].present != 0;
+    int code;
+    switch (layout) {
+        case 1: code = 3; break;
+        case 2: code = g0 ? 4 : profile_.formatCodeLayout2WithoutGroup0; break;
+        case 3:
+        case 5:
+        case 6: code = 7; break;
+        case 4: code = profile_.formatCodeLayout4; break;
+        default: code = 4; break;
+    }
+    if (profile_.sixPlaneFormatCode && sixPlanePage_ && g0 && groups_[0].planeCount == 6) code = 10;
+    return code;
+}
+
+// The plane table keeps entries of earlier pages; this page's planes are
+// written over them.
+void CRenderModule::BuildPlaneTable(bool colourPlanesRequired) {
+    const std::int32_t layout = OptionalEnum(HostProperty::PlaneLayout).value_or(2);
+    twoGroupLayout_ = layout == 3 || layout == 5 || layout == 6;
+    const int code = RasterFormatCode(layout);
+
+    auto put = [&](int id, std::int32_t linesPerRow, std::int32_t x, std::int32_t y) {
+        if (id < 0 || id >= profile_.planeSlots) Fail(kInvalidData);
+        planeTable_[static_cast<std::size_t>(id)] = {static_cast<std::uint16_t>(linesPerRow),
+                                                     static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
+                                                     0, id};
+    };
+    auto colourInt = [&](std::uint32_t id, std::int32_t fallback) {
+        return colourPlanesRequired ? RequiredInt(id, kInvalidData) : OptionalInt(id).value_or(fallback);
+    };
+    auto colourPlaneId = [&](int i, int planes) { return sixPlanePage_ && planes == 6 && i > 2 ? i + 9 : i + 1; };
+
+    const PlaneGroupInfo& g0 = groups_[0];
+    const PlaneGroupInfo& g1 = groups_[1];
+    int count = 0;
+    if (g1.present) {
+        if (!twoGroupLayout_) {
+            count = 1;
+            put(0, g1.linesPerRow, g1.horizontalResolution, g1.verticalResolution);
+        } else {
+            count = g0.present ? 2 : 7;
+            put(6, g1.linesPerRow, g1.horizontalResolution, g1.verticalResolution);
+            put(0, g1.linesPerRow, g1.horizontalResolution, g1.verticalResolution);
+            if (!g0.present) {
+                const std::int32_t n = colourInt(HostProperty::ColourPlaneCount, 3);
+                const std::int32_t levels = colourInt(HostProperty::ColourLevels, 4);
+                const std::int32_t x = CheckedResolution(colourInt(HostProperty::ColourHorizontalResolution, 600));
+                const std::int32_t y = CheckedResolution(colourInt(HostProperty::ColourVerticalResolution, 600));
+                if (n < 0 || n > 6) Fail(kInvalidData);
+                for (int i = 0; i < n; ++i) put(colourPlaneId(i, n), levels / 2, x, y);
+            }
+        }
+        rowBytes_ = g1.rowBytes;
+    } else {
+        rowBytes_ = g0.rowBytes;
+    }
+    if (g0.present) {
+        for (int i = 0; i < g0.planeCount; ++i) {
+            ++count;
+            put(colourPlaneId(i, g0.planeCount), g0.linesPerRow, g0.horizontalResolution, g0.verticalResolution);
+        }
+        rowBytes_ = g1.present ? std::min(g0.rowBytes, g1.rowBytes) : g0.rowBytes;
+    }
+    if (!g0.present && !g1.present) {
+        count = twoGroupLayout_ ? 2 : 1;
+        if (twoGroupLayout_) put(6, 1, pageHorizontalResolution_, pageVerticalResolution_);
+        put(0, 1, pageHorizontalResolution_, pageVerticalResolution_);
+    }
+    if (count > profile_.planeSlots) Fail(kInvalidData);
+    planeTableCount_ = count;
+    rasterFormat_.Set(count, planeTable_, code);
+}
+
+void CRenderModule::StartWriterPage() {
+    if (jobWriter_) jobWriter_->StartPage(mediaCode_, pageInfo_.get(), qualityCode_, rasterFormat_);
+    pageStarted_ = true;
+}
+
+// -------------------------------------------------------------- band intake
+
+HRESULT CRenderModule::RenderBand(bool last) {
+    RequireHost();
+    lastBand_ = false;
+    if (!pageStarted_) {
+        StartPageFromBands();
+    } else {
+        // A group that was not there at page start has no layout on this page.
+        for (int g = 0; g < 2; ++g) {
+            groupPresent_[static_cast<std::size_t>(g)] =
+                groups_[static_cast<std::size_t>(g)].present != 0 && rasterSource_->IsGroupPresent(g) != 0;
+        }
+    }
+    const HRESULT result = last ? FlushBand() : ProcessBand();
+    if (result != S_OK) Fail(kInvalidData);
+    return S_OK;
+}
+
+HRESULT CRenderModule::FlushBand() {
+    try {
+        if (!groupPresent_[0] && !groupPresent_[1]) return S_OK;
+        lastBand_ = true;
+        const HRESULT result = ProcessBand();
+        return result < 0 ? result : S_OK;
+    } catch (unsigned int result) {
+        return static_cast<HRESULT>(result);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+int CRenderModule::PlaneIdFor(int group, int plane) const {
+    static constexpr int kFivePlanes[] = {1, 4, 2, 5, 3};
+    static constexpr int kSixPlanes[] = {1, 12, 2, 13, 3, 14};
+    if (group == 1) return plane;
+    const int planes = groups_[0].planeCount;
+    if (planes == 5) return kFivePlanes[plane];
+    if (planes == 6 && sixPlanePage_) return kSixPlanes[plane];
+    return plane + 1;
+}
+
+void CRenderModule::HandOver(std::unique_ptr<CRasterBandList>& list) {
+    if (list && list->Count() > 0 && jobWriter_) jobWriter_->AddRasters(list.get());
+    list.reset();
+}
+
+HRESULT CRenderModule::ProcessBand() {
+    RequireHost();
+    if (!groupPresent_[0] && !groupPresent_[1]) return S_OK;
+
+    struct GroupBand {
+        bool present = false;
+        bool hasData = false;
+        CRasterGroupBand* band = nullptr;
+    };
+    std::array<GroupBand, 2> input{};
+    std::int32_t rows = -1;
+    for (int g = 0; g < 2; ++g) {
+        GroupBand& in = input[static_cast<std::size_t>(g)];
+        if (!groupPresent_[static_cast<std::size_t>(g)]) continue;
+        in.present = true;
+        in.hasData = rasterSource_->GroupHasData(g) != 0;
+        in.band = rasterSource_->GetGroupBand(g);
+        if (in.band == nullptr) {
+            in.hasData = false;
+            continue;
+        }
+        const std::int32_t groupRows =
+            std::max(0, in.band->RowCount() / groups_[static_cast<std::size_t>(g)].rowsPerPageRow);
+        rows = rows < 0 ? groupRows : std::min(rows, groupRows);
+    }
+    rows = std::max(rows, 0);
+
+    if (!input[0].hasData && !input[1].hasData) {
+        if (rows > topRowsToSkip_) {
+            pendingBlankRows_ += rows - topRowsToSkip_;
+            topRowsToSkip_ = 0;
+        } else {
+            topRowsToSkip_ -= rows;
+        }
+        // Blank rows that end the page are not sent.
+        if (lastBand_) pendingBlankRows_ = 0;
+        return S_OK;
+    }
+
+    std::int32_t first;
+    if (rows > topRowsToSkip_) {
+        first = topRowsToSkip_;
+        topRowsToSkip_ = 0;
+    } else {
+        first = rows;
+        topRowsToSkip_ -= rows;
+    }
+
+    std::unique_ptr<CRasterBandList> list;
+    for (std::int32_t r = first; r < rows; ++r) {
+        if (!currentBand_) currentBand_ = std::make_unique<CRasterBand>(rasterFormat_, static_cast<std::uint32_t>(rowBytes_));
+        int slots = 0;
+        for (int g : {1, 0}) {
+            const GroupBand& in = input[static_cast<std::size_t>(g)];
+            if (!in.present) continue;
+            const PlaneGroupInfo& info = groups_[static_cast<std::size_t>(g)];
+            const std::int32_t length = std::max(0, info.rowBytes - info.rightBytes - info.leftBytes);
+            for (int p = 0; p < info.planeCount; ++p) {
+                for (int s = 0; s < info.rowsPerPageRow; ++s) {
+                    for (int l = 0; l < info.linesPerRow; ++l) {
+                        ++slots;
+                        if (!in.hasData) continue;
+                        const std::uint8_t* line = in.band->LineAddress(info.rowsPerPageRow * r + s, p, l);
+                        if (line != nullptr) line += info.leftBytes;
+                        int id = PlaneIdFor(g, p);
+                        if (pendingBlankRows_ > 0) {
+                            HandOver(list);
+                            if (jobWriter_) jobWriter_->BlankLines(static_cast<std::uint32_t>(pendingBlankRows_));
+                            pendingBlankRows_ = 0;
+                        }
+                        if (g == 1 && twoGroupLayout_) {
+                            currentBand_->StoreLine(0, l, s, line, static_cast<std::uint32_t>(length), CRasterLine::kEmpty);
+                            id = 6;
+                        }
+                        currentBand_->StoreLine(id, l, s, line, static_cast<std::uint32_t>(length),
+                                                line != nullptr ? CRasterLine::kCopy : CRasterLine::kEmpty);
+                    }
+                }
+            }
+        }
+        if (slots == 0) {
+            ++pendingBlankRows_;
+            continue;
+        }
+        if (!list) list = std::make_unique<CRasterBandList>(true);
+        list->Append(currentBand_.get());
+        currentBand_.release();
+    }
+    currentBand_.reset();
+    HandOver(list);
+    return S_OK;
+}
+
+// ------------------------------------------------------------ page/job end
+
+HRESULT CRenderModule::EndPage() {
+    if (properties_ == nullptr) Fail(kInvalidParameter);
+    if (!pageStarted_) StartEmptyPage();
+    if (jobWriter_) {
+        jobWriter_->EndPage();
+        if (jobWriter_->OutputFailed()) Fail(kOutputLostCode);
+    }
+    return S_OK;
+}
+
+HRESULT CRenderModule::EndJob() {
+    try {
+        if (!jobWriter_) return S_OK;
+        jobWriter_->EndJob();
+        return jobWriter_->OutputFailed() ? kOutputLostResult : S_OK;
+    } catch (unsigned int result) {
+        return static_cast<HRESULT>(result);
+    } catch (...) {
+        return E_FAIL;
+    }
+}

@@ -1,0 +1,233 @@
+#include "zemvi_encap/CZemviJobWriter.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+constexpr int kSpoolerMode = 0;
+constexpr std::size_t kSyncWrite = 16;
+}  // namespace
+
+std::unique_ptr<CZemviJobWriterBase> MakeZemviJobWriter(const ModuleProfile& profile, int model, int mode) {
+    return std::make_unique<CZemviJobWriter>(profile, model, mode);
+}
+
+CZemviJobWriter::CZemviJobWriter(const ModuleProfile& profile, int model, int mode)
+    : profile_(profile),
+      swathManager_(model, mode),
+      format_(profile.planeSlots, profile.countPlanesBySpan),
+      mode_(mode) {}
+
+// A spooler still open (the host skipped the page or job end) writes out what
+// it holds before the writer goes.
+CZemviJobWriter::~CZemviJobWriter() = default;
+
+int CZemviJobWriter::StartJob(COutputStream* stream, std::uint32_t jobId, CPenMap* penMap,
+                              std::uint32_t compressionLevel, std::uint32_t, const char* versionText,
+                              const JobDateTime* date, std::uint32_t, const JobOptions* options) {
+    jobId_ = jobId;
+    penMap_ = penMap;
+    if (profile_.jobOptionsDefaults && (options == nullptr || options->AllZero())) {
+        options_ = kDefaultJobOptions;
+    } else {
+        options_ = options != nullptr ? *options : JobOptions{};
+    }
+    KeepCompressionLevel(compressionLevel);
+
+    CloseSpooler();
+    outputFailed_ = false;
+    stream_ = stream;
+    OpenSpooler();
+
+    SendJobOpening();
+    if (versionText != nullptr) {
+        std::span<const std::uint8_t> text(reinterpret_cast<const std::uint8_t*>(versionText),
+                                           std::strlen(versionText) + 1);
+        Send(zemvi::CommentHeader(reference_.Next(), static_cast<std::uint16_t>(text.size())), text);
+    }
+    if (date != nullptr) Send(zemvi::DateTime(reference_.Next(), *date));
+    return 1;
+}
+
+void CZemviJobWriter::SendJobOpening() {
+    SendSyncs();
+    Send(zemvi::JobStart(reference_.Next(), jobId_));
+}
+
+void CZemviJobWriter::SendSyncs() {
+    static const std::array<std::uint8_t, kSyncWrite> zeros{};
+    for (int i = 0; i < 2; ++i) {
+        Send(zemvi::SyncHeader(reference_.NextSync()));
+        for (std::size_t k = 0; k < zemvi::kSyncDataLength / kSyncWrite; ++k) Write(zeros);
+        Send(zemvi::SyncComplete(reference_.NextSync()));
+    }
+}
+
+void CZemviJobWriter::KeepCompressionLevel(std::uint32_t) {}
+
+zemvi::Bytes CZemviJobWriter::BuildLoadPage(std::uint16_t reference, const zemvi::LoadPageFields& fields) {
+    return zemvi::LoadPage(reference, fields);
+}
+
+int CZemviJobWriter::StartPage(std::int32_t mediaCode, PageInfo* page, std::int32_t qualityCode,
+                               RasterFormat format) {
+    if (!spooler_) OpenSpooler();
+    rastersSeen_ = false;
+    blankBandLimit_ = static_cast<std::uint32_t>(format.GetMinYResolution() / 300) * 168;
+    qualityCode_ = qualityCode;
+    mediaCode_ = mediaCode;
+    format_ = format;
+    page->bottomEdge = 0;
+    page_ = page;
+    dataDelay_ = 1;
+    heldData_.clear();
+
+    PageSetup setup;
+    setup.mediaCode = mediaCode;
+    setup.qualityCode = qualityCode;
+    setup.page = page;
+    setup.penMap = penMap_;
+    setup.format = &format_;
+    setup.penMapChanged = penMap_ != nullptr && penMap_->Changed();
+    setup.options = options_;
+    swathManager_.SetupPage(setup);
+
+    const PageRecord& record = swathManager_.GetPageRecord();
+    zemvi::LoadPageFields fields;
+    fields.mediaCode = mediaCode;
+    fields.qualityCode = qualityCode;
+    fields.page = *page;
+    fields.mediaSpeed53 = record.mediaSpeed53;
+    fields.recordByte2 = record.byte2;
+    fields.dryTime = record.dryTime;
+    fields.mediaSpeed57 = record.mediaSpeed57;
+    fields.mediaSpeed58 = record.mediaSpeed58;
+    fields.mediaSpeed16 = record.mediaSpeed16;
+    fields.mediaSpeed62 = record.mediaSpeed62;
+    // One record per present plane, from the same walk as the plane mask, so
+    // the packet's length always matches what it holds.
+    for (int id = 0; id < std::min(format_.Slots(), 16); ++id) {
+        if (!format_.HasPlane(id)) continue;
+        zemvi::LoadPagePlane plane;
+        plane.planeId = id;
+        for (std::size_t k = 0; k < 3; ++k) {
+            plane.bytes[k] = record.planeBytes[k][static_cast<std::size_t>(id)];
+            plane.words[k] = record.planeWords[k][static_cast<std::size_t>(id)];
+        }
+        fields.planes.push_back(plane);
+    }
+    Send(BuildLoadPage(reference_.Next(), fields));
+    return 1;
+}
+
+int CZemviJobWriter::AddRasters(CRasterBandList* list) {
+    rastersSeen_ = true;
+    swathManager_.AddRasters(*list);
+    DrainSweeps(false);
+    return 1;
+}
+
+int CZemviJobWriter::BlankLines(std::uint32_t count) {
+    if (!rastersSeen_) {
+        swathManager_.AddBlankRows(count);
+        return 1;
+    }
+    // Inside the page, blank rows become empty bands up to the limit so the
+    // engine keeps its rows in step; the rest is a plain skip.
+    const std::uint32_t asBands = std::min(count, blankBandLimit_);
+    const std::uint32_t rowBytes = static_cast<std::uint32_t>(format_.GetMinXResolution()) * 10 / 8;
+    const int plane = format_.Code() == 3 ? 1 : 0;
+    CRasterBandList list(true);
+    for (std::uint32_t i = 0; i < asBands; ++i) {
+        auto band = std::make_unique<CRasterBand>(format_, rowBytes);
+        band->StoreLine(plane, 0, 0, nullptr, rowBytes, CRasterLine::kEmpty);
+        list.Append(band.get());
+        band.release();
+    }
+    swathManager_.AddRasters(list);
+    if (count > asBands) swathManager_.AddBlankRows(count - asBands);
+    return 1;
+}
+
+int CZemviJobWriter::EndPage() {
+    const std::uint8_t eject = swathManager_.GetPageRecord().ejectValue;
+    swathManager_.EndOfPage();
+    DrainSweeps(true);
+    Send(zemvi::EjectPage(reference_.Next(), eject));
+    CloseSpooler();
+    swathManager_.ReleasePage();
+    return 1;
+}
+
+int CZemviJobWriter::EndJob() {
+    Send(zemvi::EndJob(reference_.Next(), jobId_));
+    Send(zemvi::EndJobMode(reference_.Next()));
+    CloseSpooler();
+    return 1;
+}
+
+void CZemviJobWriter::DrainSweeps(bool final) {
+    while (std::optional<ReadySweep> sweep = swathManager_.NextSweep()) {
+        Send(zemvi::LoadSweep(reference_.Next(), sweep->fields));
+        Send(zemvi::SweepPens(reference_.Next(), sweep->fields));
+        heldData_.push_back(std::move(sweep->codedData));
+        // Each sweep's data follows the next sweep's load packet.
+        if (dataDelay_ != 0) {
+            --dataDelay_;
+        } else {
+            SendOldestSweepData();
+        }
+    }
+    if (!final) return;
+    while (dataDelay_ != 1) {
+        SendOldestSweepData();
+        ++dataDelay_;
+    }
+}
+
+void CZemviJobWriter::SendOldestSweepData() {
+    if (heldData_.empty()) return;
+    SendSweepData(heldData_.front());
+    heldData_.pop_front();
+}
+
+void CZemviJobWriter::SendSweepData(std::span<const std::uint8_t> data) {
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t chunk = std::min(zemvi::kSweepDataChunk, data.size() - at);
+        if (chunk == 0) return;
+        Send(zemvi::SweepDataHeader(reference_.Next(), static_cast<std::uint16_t>(chunk)), data.subspan(at, chunk));
+        at += chunk;
+        if (chunk != zemvi::kSweepDataChunk) return;
+    }
+}
+
+void CZemviJobWriter::Send(const zemvi::Bytes& header, std::span<const std::uint8_t> data) {
+    Write(header);
+    if (!data.empty()) Write(data);
+}
+
+// Once output was lost nothing more is written: a stream with a hole in it
+// is worse than a short one.
+void CZemviJobWriter::Write(std::span<const std::uint8_t> bytes) {
+    if (outputFailed_) return;
+    const std::uint32_t length = static_cast<std::uint32_t>(bytes.size());
+    if (spooler_) {
+        spooler_->Write(length, bytes.data());
+        return;
+    }
+    try {
+        stream_->Write(length, bytes.data());
+    } catch (...) {
+        outputFailed_ = true;
+    }
+}
+
+void CZemviJobWriter::OpenSpooler() { spooler_ = std::make_unique<COutputSpooler>(stream_, kSpoolerMode); }
+
+void CZemviJobWriter::CloseSpooler() {
+    if (!spooler_) return;
+    if (!spooler_->Close()) outputFailed_ = true;
+    spooler_.reset();
+}
