@@ -466,7 +466,7 @@ BOOL ZemviChannel::SendContinue() { return Send(MonitorPacket::Continue); }
 // ---------------------------------------------------------------- printer answers
 
 BOOL ZemviChannel::ReadResponses(bool creditTableOnly) {
-    BYTE work[kPacketBufferSize];
+    BYTE work[kPacketBufferSize] = {};
     std::memcpy(work, read_, readHeld_);
     DWORD room = static_cast<DWORD>(kPacketBufferSize - readHeld_);
     DWORD got = 0;
