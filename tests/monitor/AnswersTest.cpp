@@ -9,14 +9,6 @@
 namespace montest {
 namespace {
 
-// Test names from each case's own name.
-struct CaseName {
-    template <typename Info>
-    std::string operator()(const Info& param) const {
-        return param.param.name;
-    }
-};
-
 const win::WString kKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\QV Printer\\PrinterDriverData";
 
 Bytes Value(const win::WString& name) {

@@ -15,14 +15,6 @@
 namespace montest {
 namespace {
 
-// Test names from each case's own name.
-struct CaseName {
-    template <typename Info>
-    std::string operator()(const Info& param) const {
-        return param.param.name;
-    }
-};
-
 // What the status thread does when the user cancels or continues the job.
 void RequestCancel(win::HANDLE port) {
     static_cast<zemvimon::PortEntry*>(port)->control->jobState = zemvimon::kJobCancelRequested;
@@ -142,47 +134,44 @@ TEST_F(MonitorTest, ShortPortWritesStillDeliverTheWholeJob) {
     }
 }
 
-TEST_F(MonitorTest, FailedPortWritesAreNeverReportedAsWritten) {
-    sim::Printer printer;
-    Bytes job = RenderJob(kHostJobId, 30000);
-    win::HANDLE port = OpenPort(printer);
-    ASSERT_TRUE(StartDoc(port));
-    std::size_t framing = printer.received.size();
-    printer.options.acceptBytes = static_cast<long>(framing + 9000);  // the port dies inside a sweep-data packet
+// The port stops taking bytes inside a sweep-data packet, 9000 bytes into the job.
+class PortDiesMidJob : public MonitorTest {
+protected:
+    void SetUp() override {
+        MonitorTest::SetUp();
+        job_ = RenderJob(kHostJobId, 30000);
+        port_ = OpenPort(printer_);
+        ASSERT_TRUE(StartDoc(port_));
+        printer_.options.acceptBytes = static_cast<long>(printer_.received.size() + 9000);
+        first_ = WriteJob(port_, job_, 4096);
+        printer_.options.acceptBytes = -1;
+    }
+    sim::Printer printer_;
+    Bytes job_;
+    win::HANDLE port_ = nullptr;
+    Outcome first_;
+};
 
-    Outcome outcome = WriteJob(port, job, 4096);
-    EXPECT_TRUE(outcome.failed);
-    EXPECT_EQ(outcome.reported, 9000u) << "only what the port took counts as written";
-    EXPECT_FALSE(outcome.overReported);
-    EXPECT_TRUE(printer.violations.empty());
+TEST_F(PortDiesMidJob, OnlyWhatThePortTookCountsAsWrittenAndTheRestFollowsLater) {
+    EXPECT_TRUE(first_.failed);
+    EXPECT_EQ(first_.reported, 9000u);
+    EXPECT_FALSE(first_.overReported);
+    EXPECT_TRUE(printer_.violations.empty());
 
-    printer.options.acceptBytes = -1;  // the port comes back: the cut packet is finished, then the rest follows
-    Bytes rest(job.begin() + 9000, job.end());
-    Outcome more = WriteJob(port, rest, 4096);
+    // The port is back: the cut packet is finished first, then the rest follows.
+    Outcome more = WriteJob(port_, Bytes(job_.begin() + 9000, job_.end()), 4096);
     EXPECT_FALSE(more.failed);
-    EXPECT_EQ(outcome.reported + more.reported, job.size());
-    ASSERT_TRUE(EndDoc(port));
-    ExpectFramedJob(printer, job, kPacedStart, kPacedEnd);
+    EXPECT_EQ(first_.reported + more.reported, job_.size());
+    ASSERT_TRUE(EndDoc(port_));
+    ExpectFramedJob(printer_, job_, kPacedStart, kPacedEnd);
 }
 
-TEST_F(MonitorTest, PortFailingForGoodEndsTheCutPacketWithZerosAndCancels) {
-    sim::Printer printer;
-    Bytes job = RenderJob(kHostJobId, 30000);
-    win::HANDLE port = OpenPort(printer);
-    ASSERT_TRUE(StartDoc(port));
-    std::size_t framing = printer.received.size();
-    printer.options.acceptBytes = static_cast<long>(framing + 9000);
-    EXPECT_TRUE(WriteJob(port, job, 4096).failed);
-    printer.options.acceptBytes = -1;  // the spooler gives the job up
-    ASSERT_TRUE(EndDoc(port));
-
-    EXPECT_TRUE(printer.decoder.violations.empty());
-    const auto& packets = printer.decoder.packets;
-    ASSERT_GE(packets.size(), kCancelSequence.size() + 1);
-    std::size_t tail = packets.size() - kCancelSequence.size() - 1;
-    for (std::size_t i = 0; i < kCancelSequence.size(); ++i) EXPECT_EQ(Key(packets[tail + i]), kCancelSequence[i]);
-    EXPECT_EQ(std::get<0>(Key(packets.back())), 6);
-    EXPECT_EQ(packets[tail - 1].raw.back(), 0) << "the cut packet was padded with zeros";
+TEST_F(PortDiesMidJob, AJobGivenUpHasItsCutPacketPaddedWithZerosThenCancelled) {
+    ASSERT_TRUE(EndDoc(port_));
+    EXPECT_TRUE(printer_.decoder.violations.empty());
+    ExpectEndsWith(printer_, CancelThenReset());
+    const auto& packets = printer_.decoder.packets;
+    EXPECT_EQ(packets[packets.size() - 6].raw.back(), 0);
 }
 
 TEST_F(MonitorTest, LastPacketIncompleteAtEndSendsTheCancelSequenceThenReset) {
@@ -194,12 +183,8 @@ TEST_F(MonitorTest, LastPacketIncompleteAtEndSendsTheCancelSequenceThenReset) {
     EXPECT_EQ(outcome.reported, job.size() - 5);
     ASSERT_TRUE(EndDoc(port));
 
+    ExpectEndsWith(printer, CancelThenReset());
     const auto& packets = printer.decoder.packets;
-    std::vector<PacketKey> tail;
-    for (std::size_t i = packets.size() - 5; i < packets.size(); ++i) tail.push_back(Key(packets[i]));
-    std::vector<PacketKey> expected = kCancelSequence;
-    expected.push_back({6, 13, 0xFFEA});
-    EXPECT_EQ(tail, expected);
     // The cancel-job packet names the job the render module started.
     EXPECT_EQ(packets[packets.size() - 2].commandBytes, (Bytes{0x02, 0x5E, 0xC0, 0xD1, 0xA5}));
     EXPECT_TRUE(printer.decoder.violations.empty());

@@ -177,4 +177,18 @@ void ExpectFramedJob(const sim::Printer& printer, const Bytes& job, const std::v
     EXPECT_TRUE(middle == job) << "job bytes differ: got " << middle.size() << " of " << job.size();
 }
 
+void ExpectEndsWith(const sim::Printer& printer, const std::vector<PacketKey>& keys) {
+    const auto& packets = printer.decoder.packets;
+    ASSERT_GE(packets.size(), keys.size());
+    std::vector<PacketKey> tail;
+    for (std::size_t i = packets.size() - keys.size(); i < packets.size(); ++i) tail.push_back(Key(packets[i]));
+    EXPECT_EQ(tail, keys);
+}
+
+std::vector<PacketKey> CancelThenReset() {
+    std::vector<PacketKey> keys = kCancelSequence;
+    keys.push_back(kReset);
+    return keys;
+}
+
 }  // namespace montest

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -30,6 +31,14 @@ extern const std::vector<PacketKey> kPacedEnd;
 extern const std::vector<PacketKey> kUnpacedStart;
 extern const std::vector<PacketKey> kUnpacedEnd;
 extern const std::vector<PacketKey> kCancelSequence;
+
+// Test names from each case's own name.
+struct CaseName {
+    template <typename Info>
+    std::string operator()(const Info& param) const {
+        return param.param.name;
+    }
+};
 
 inline constexpr win::DWORD kJobId = 7;
 inline constexpr std::uint32_t kHostJobId = 0x5EC0D1A5;
@@ -64,5 +73,9 @@ protected:
 // then end framing, with no pacing or framing fault on the way.
 void ExpectFramedJob(const sim::Printer& printer, const Bytes& job, const std::vector<PacketKey>& start,
                      const std::vector<PacketKey>& end);
+
+// The last packets the printer decoded are these.
+void ExpectEndsWith(const sim::Printer& printer, const std::vector<PacketKey>& keys);
+std::vector<PacketKey> CancelThenReset();
 
 }  // namespace montest

@@ -1,19 +1,12 @@
 // The monitor's control packets, byte for byte, and the credit value rule.
 #include <cstring>
 #include "language_monitor/ZemviPacket.h"
+#include "monitor/MonitorHarness.h"
 #include "monitor/SimPrinter.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Test names from each case's own name.
-struct CaseName {
-    template <typename Info>
-    std::string operator()(const Info& param) const {
-        return param.param.name;
-    }
-};
 
 using zemvimon::MonitorPacket;
 using Bytes = std::vector<std::uint8_t>;
@@ -74,7 +67,7 @@ TEST_P(GoldenPacket, IsBuiltByteForByteAndDecodesBackToItsRow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GoldenPacket, ::testing::ValuesIn(kGolden),
-                         CaseName());
+                         montest::CaseName());
 
 TEST(Packet, SyncIsA256ByteHeaderAnd2048ZeroBytes) {
     std::uint8_t buffer[zemvimon::kPacketBufferSize];
