@@ -92,8 +92,10 @@ void ZemviChannel::RunStartSequence() {
 
     std::uint32_t texts = statusTextCount_;
     if (Send(MonitorPacket::StatusReportsOn)) {
-        for (int i = 0; i < kStatusAnswerReads && statusTextCount_ == texts; ++i)
+        for (int i = 0; i < kStatusAnswerReads && statusTextCount_ == texts; ++i) {
             if (!ReadResponses(false)) break;
+            PaceReads();  // a port whose reads return at once must not make this a spin
+        }
         if (statusTextCount_ != texts) statusReports_ = 1;
     }
 

@@ -1,6 +1,7 @@
 // The printer's answers: registry values for the status user interface,
 // credit tables and updates, and answers that are broken or hostile.
 #include <cstring>
+#include <ostream>
 #include "language_monitor/JobControl.h"
 #include "monitor/MonitorHarness.h"
 #include "platform/registry.h"
@@ -98,6 +99,9 @@ struct BrokenCase {
     std::uint32_t overReport;
 };
 
+// Cases print as their names in test listings.
+std::ostream& operator<<(std::ostream& out, const BrokenCase& c) { return out << c.name; }
+
 class BrokenAnswers : public Answers, public ::testing::WithParamInterface<BrokenCase> {};
 
 Bytes ImpossibleLength() {
@@ -107,6 +111,12 @@ Bytes ImpossibleLength() {
     return b;
 }
 
+// The first 12 bytes of an answer that claims 40 data bytes.
+Bytes TruncatedHead() {
+    Bytes b = sim::MakePacket(16, 0, 0xFFFD, {}, Bytes(40, 'T'));
+    return Bytes(b.begin(), b.begin() + 12);
+}
+
 const BrokenCase kBroken[] = {
     {"SplitAcrossReads", 3, {}, 0},
     {"GarbageBeforeTheMarker", 0, {'x', 'y', 0, 0xFF, 'z'}, 0},
@@ -114,6 +124,7 @@ const BrokenCase kBroken[] = {
     {"HeaderLengthZero", 0, {'$', 0, 0, 0, 16, 0, 0xFF, 0xFD, 0, 0, 1, 2, 3, 4, 5, 6}, 0},
     {"GarbageSplitAcrossReads", 5, {'$', '$', 'q', 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0},
     {"ReadCountBeyondTheBuffer", 0, {}, 100000},
+    {"TruncatedPacket", 0, Concat({TruncatedHead(), sim::StatusText(std::string(60, 'x'))}), 0},
 };
 
 TEST_P(BrokenAnswers, AreSkippedAndLaterAnswersStillCount) {

@@ -1,6 +1,7 @@
 // A job through the monitor to the simulated printer: framing, pacing by
 // credits, packets cut by spooler writes, and the printer's faults.
 #include <cstring>
+#include <ostream>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -28,6 +29,9 @@ struct JobCase {
     int updateEvery;
     std::uint16_t initialCredit;
 };
+
+// Cases print as their names in test listings.
+std::ostream& operator<<(std::ostream& out, const JobCase& c) { return out << c.name; }
 
 class PacedJob : public MonitorTest, public ::testing::WithParamInterface<JobCase> {};
 
@@ -115,6 +119,19 @@ TEST_F(MonitorTest, JobStartCutAfterSixBytesIsHeldThenSentWithWhatFollows) {
     EXPECT_EQ(written, job.size() - jobStart - 6);
     ASSERT_TRUE(EndDoc(port));
     ExpectFramedJob(printer, job, kPacedStart, kPacedEnd);
+}
+
+TEST_F(MonitorTest, HostJobIdIsTakenFromAJobStartCutAcrossWrites) {
+    sim::Printer printer;
+    Bytes job = RenderJob(kHostJobId, 3000);
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    // One byte at a time cuts every packet; the last packet never becomes whole.
+    EXPECT_EQ(WriteJob(port, Bytes(job.begin(), job.end() - 5), 1).reported, job.size() - 5);
+    ASSERT_TRUE(EndDoc(port));
+    ExpectEndsWith(printer, CancelThenReset());
+    const auto& packets = printer.decoder.packets;
+    EXPECT_EQ(packets[packets.size() - 2].commandBytes, (Bytes{0x02, 0x5E, 0xC0, 0xD1, 0xA5}));
 }
 
 TEST_F(MonitorTest, ShortPortWritesStillDeliverTheWholeJob) {
@@ -232,6 +249,9 @@ struct HostileCase {
     Bytes bytes;
     std::size_t firstWrite;  // the bytes go in two writes, cut here
 };
+
+// Cases print as their names in test listings.
+std::ostream& operator<<(std::ostream& out, const HostileCase& c) { return out << c.name; }
 
 Bytes WithHeader(std::uint16_t headerLength, std::uint16_t dataLength, std::size_t total) {
     Bytes b(total, 0);

@@ -1,5 +1,6 @@
 // The monitor's control packets, byte for byte, and the credit value rule.
 #include <cstring>
+#include <ostream>
 #include "language_monitor/ZemviPacket.h"
 #include "monitor/MonitorHarness.h"
 #include "monitor/SimPrinter.h"
@@ -16,6 +17,9 @@ struct Golden {
     MonitorPacket packet;
     Bytes bytes;
 };
+
+// Cases print as their names in test listings.
+std::ostream& operator<<(std::ostream& out, const Golden& c) { return out << c.name; }
 
 // '$' | header length | unit | type | command | reference | data length | command bytes, FF padding | '$'
 const Golden kGolden[] = {
