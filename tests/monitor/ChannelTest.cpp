@@ -419,6 +419,8 @@ TEST_F(MonitorTest, CancelSendsTheCancelSequenceWithTheHostJobIdThenSwallowsTheJ
     ASSERT_LT(at + kCancelSequence.size(), packets.size() + 1);
     for (std::size_t i = 0; i < kCancelSequence.size(); ++i) EXPECT_EQ(Key(packets[at + i]), kCancelSequence[i]);
     EXPECT_EQ(packets[at + 3].commandBytes, (Bytes{0x02, 0x5E, 0xC0, 0xD1, 0xA5}));
+    // The printer is still taken out of pacing and reset after a cancel.
+    ExpectEndsWith(printer, kPacedEnd);
     EXPECT_TRUE(printer.violations.empty());
     EXPECT_TRUE(printer.decoder.violations.empty());
 }

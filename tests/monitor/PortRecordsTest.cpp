@@ -181,6 +181,24 @@ TEST_F(Ports, EndDocClearsThePortStatusAndReleasesTheJob) {
     EXPECT_EQ(calls.back(), "EndDocPort");
 }
 
+TEST_F(Ports, AMissingSpoolerFunctionSkipsOnlyItsStep) {
+    const char* names[] = {"SetPortW", "SetJobW", "GetJobW"};
+    for (const char* name : names) {
+        win::FakeSpooler::Reset();
+        win::ModuleTable::RemoveExport(u"spoolss.dll", name);
+        sim::Printer printer;
+        win::HANDLE port = OpenPort(printer);
+        ASSERT_TRUE(StartDoc(port)) << name;
+        Bytes job = RenderJob(kHostJobId, 3000);
+        EXPECT_EQ(WriteJob(port, job, 4096).reported, job.size()) << name;
+        EXPECT_TRUE(EndDoc(port)) << name;
+        EXPECT_TRUE(ClosePort(port)) << name;
+        EXPECT_TRUE(win::FakeSpooler::Calls(name).empty()) << name;
+        EXPECT_EQ(win::FakeSpooler::Calls("ClosePrinter").size(), 1u) << name;
+        ExpectFramedJob(printer, job, kPacedStart, kPacedEnd);
+    }
+}
+
 TEST_F(Ports, EndDocWithoutGetJobStillEndsTheJob) {
     win::HANDLE port = OpenPort(printer_);
     ASSERT_TRUE(StartDoc(port));
