@@ -185,6 +185,7 @@ BOOL ZemviChannel::Write(const BYTE* bytes, DWORD length, DWORD* written) {
             } else {
                 DWORD n = length - position;
                 DWORD taken = WritePortAll(bytes + position, n);
+                FollowUnpacedStream(bytes + position, taken);
                 position += taken;
                 *written += taken;
                 ok = taken == n;
@@ -402,6 +403,39 @@ void ZemviChannel::CaptureHostJobId(const BYTE* bytes, std::size_t available) {
     if (!ParsePacket(bytes, available, &packet) || packet.commandBytes[0] != 0) return;
     hostJobId_ = LoadBE32(packet.commandBytes + 1);
     awaitingHostId_ = 0;
+}
+
+void ZemviChannel::FollowUnpacedStream(const BYTE* bytes, DWORD count) {
+    while (count > 0 && awaitingHostId_ && !followLost_) {
+        if (followSkip_ > 0) {
+            DWORD n = std::min(followSkip_, count);
+            followSkip_ -= n;
+            bytes += n;
+            count -= n;
+            continue;
+        }
+        if (followHeld_ == 0 && bytes[0] != kPacketMarker) {
+            followLost_ = true;  // not a packet stream: nothing to follow
+            return;
+        }
+        // Every packet is at least a 16-byte header, which holds the job id.
+        DWORD n = std::min<DWORD>(static_cast<DWORD>(kMinHeaderLength) - followHeld_, count);
+        std::memcpy(followHead_ + followHeld_, bytes, n);
+        followHeld_ += n;
+        bytes += n;
+        count -= n;
+        if (followHeld_ < kMinHeaderLength) return;
+        if (!HeaderUsable(followHead_)) {
+            followLost_ = true;
+            return;
+        }
+        if (followHead_[4] == 0 && followHead_[5] == 0 && followHead_[kLengthPeek] == 0) {
+            hostJobId_ = LoadBE32(followHead_ + kLengthPeek + 1);
+            awaitingHostId_ = 0;
+        }
+        followSkip_ = GetPacketLength(followHead_, kMinHeaderLength) - static_cast<std::uint32_t>(kMinHeaderLength);
+        followHeld_ = 0;
+    }
 }
 
 DWORD ZemviChannel::WritePortAll(const BYTE* bytes, DWORD count) {

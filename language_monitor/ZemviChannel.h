@@ -60,6 +60,7 @@ private:
     bool TakeCredit(std::uint8_t type, std::uint8_t command);
     void ReturnCredit(std::uint8_t type, std::uint8_t command);
     void CaptureHostJobId(const BYTE* bytes, std::size_t available);
+    void FollowUnpacedStream(const BYTE* bytes, DWORD count);
     DWORD WritePortAll(const BYTE* bytes, DWORD count);
     BOOL SendBuilt(std::size_t length);
     void PaceReads();
@@ -101,6 +102,12 @@ private:
     // more; they are the first the spooler offers again.
     std::uint32_t owed_;
     std::uint32_t readCounter_;
+    // Without pacing the job is followed packet by packet only until its
+    // job start has given the host job id.
+    BYTE followHead_[kMinHeaderLength];
+    std::uint32_t followHeld_;
+    std::uint32_t followSkip_;
+    bool followLost_;
     bool portStarted_;
 };
 

@@ -2,6 +2,7 @@
 // credits, packets cut by spooler writes, and the printer's faults.
 #include <cstring>
 #include <ostream>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -423,6 +424,25 @@ TEST_F(MonitorTest, CancelSendsTheCancelSequenceWithTheHostJobIdThenSwallowsTheJ
     ExpectEndsWith(printer, kPacedEnd);
     EXPECT_TRUE(printer.violations.empty());
     EXPECT_TRUE(printer.decoder.violations.empty());
+}
+
+TEST_F(MonitorTest, CancelWithoutFlowControlStillNamesTheHostJob) {
+    sim::Options options;
+    options.flowControl = false;
+    sim::Printer printer(options);
+    Bytes job = RenderJob(kHostJobId, 20000);
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    WriteJob(port, Bytes(job.begin(), job.begin() + 9000), 7);
+    RequestCancel(port);
+    win::DWORD written = 0;
+    ASSERT_TRUE(table_->pfnWritePort(port, job.data() + 9000, 100, &written));
+    ASSERT_TRUE(EndDoc(port));
+    const auto& packets = printer.decoder.packets;
+    auto cancelJob = std::find_if(packets.begin(), packets.end(),
+                                  [](const sim::Packet& p) { return Key(p) == PacketKey{0, 0, 0xFFEE}; });
+    ASSERT_NE(cancelJob, packets.end());
+    EXPECT_EQ(cancelJob->commandBytes, (Bytes{0x02, 0x5E, 0xC0, 0xD1, 0xA5}));
 }
 
 TEST_F(MonitorTest, CancelWaitsForAHalfSentPacketToBecomeWhole) {
