@@ -214,6 +214,19 @@ TEST_F(Credits, NegativeDeltasTakeCreditsAway) {
     EXPECT_TRUE(EndDoc(port_));
 }
 
+TEST_F(Credits, CreditsStopAtTheLargestCountInsteadOfOverflowing) {
+    Start(sim::CreditTable({0x8000, 0}));
+    Bytes updates;
+    for (int i = 0; i < 70000; ++i) {
+        Bytes update = sim::CreditUpdate(2, {0x8000, 0});
+        updates.insert(updates.end(), update.begin(), update.end());
+    }
+    printer_->QueueAnswer(updates);
+    EXPECT_FALSE(Sent(1, 1000)) << "waiting for command 1 reads every update";
+    EXPECT_TRUE(Sent(0));
+    EXPECT_TRUE(EndDoc(port_));
+}
+
 TEST_F(Credits, TruncatedTableReadsOnlyTheValuesPresent) {
     Bytes table = sim::MakePacket(32, 0, 0, {8, 0, 1, 0, 1});  // claims 8 entries, carries 2
     Start(table);
