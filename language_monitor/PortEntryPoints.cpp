@@ -85,8 +85,12 @@ BOOL MonOpenPortEx(HANDLE, HANDLE monitorPort, WCHAR* portName, WCHAR* printerNa
     return Guarded([&]() -> BOOL {
         CancelCountdown = 1;
         DeviceCancelPending = 1;
-        if (portMonitor == nullptr || !portMonitor->pfnOpenPort || !portMonitor->pfnStartDocPort ||
-            !portMonitor->pfnWritePort || !portMonitor->pfnReadPort || !portMonitor->pfnClosePort) {
+        // An older port monitor's table may be shorter than ours: only what it has is read.
+        win::MONITOR2 table{};
+        if (portMonitor)
+            std::memcpy(&table, portMonitor, std::min<std::size_t>(portMonitor->cbSize, sizeof table));
+        if (!table.pfnOpenPort || !table.pfnStartDocPort || !table.pfnWritePort || !table.pfnReadPort ||
+            !table.pfnClosePort) {
             win::SetLastError(win::ERROR_INVALID_PRINT_MONITOR);
             return win::FALSE_;
         }
@@ -116,7 +120,7 @@ BOOL MonOpenPortEx(HANDLE, HANDLE monitorPort, WCHAR* portName, WCHAR* printerNa
             LinkPortEntry(entry);
         }
 
-        BOOL opened = portMonitor->pfnOpenPort(monitorPort, portName, &entry->port);
+        BOOL opened = table.pfnOpenPort(monitorPort, portName, &entry->port);
         JobActiveMark = 0;
         if (!opened) {
             UnlinkPortEntry(entry);
@@ -124,13 +128,10 @@ BOOL MonOpenPortEx(HANDLE, HANDLE monitorPort, WCHAR* portName, WCHAR* printerNa
             return win::FALSE_;
         }
 
-        // An older port monitor's table may be shorter than ours.
-        std::memcpy(&entry->portMonitor, portMonitor,
-                    std::min<std::size_t>(std::max<DWORD>(portMonitor->cbSize, sizeof(DWORD)), sizeof(win::MONITOR2)));
-        entry->portMonitor.cbSize = portMonitor->cbSize;
+        entry->portMonitor = table;
         entry->monitorPort = monitorPort;
         if (!InitJobControl(entry->control, entry, printerName)) {
-            portMonitor->pfnClosePort(entry->port);
+            table.pfnClosePort(entry->port);
             UnlinkPortEntry(entry);
             FreePortEntry(entry);
             return win::FALSE_;

@@ -1,6 +1,8 @@
 // Opening ports, starting and ending jobs: the errors each entry point gives
 // and what it asks of the spooler and the port monitor.
 #include <cstring>
+#include <cstddef>
+
 #include "language_monitor/MonitorEntry.h"
 #include "language_monitor/PortEntryPoints.h"
 #include "monitor/MonitorHarness.h"
@@ -30,6 +32,15 @@ TEST_F(Ports, PortMonitorWithoutAJobFunctionIsRefused) {
         EXPECT_EQ(OpenPort(printer_), nullptr);
         EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PRINT_MONITOR);
     }
+}
+
+TEST_F(Ports, OnlyTheMembersAShortTableHasAreRead) {
+    portTable_.cbSize = offsetof(win::MONITOR2, pfnClosePort);  // ends before ClosePort
+    win::SetLastError(0);
+    EXPECT_EQ(OpenPort(printer_), nullptr);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PRINT_MONITOR);
+    portTable_.cbSize = offsetof(win::MONITOR2, pfnAddPort);
+    EXPECT_NE(OpenPort(printer_), nullptr);
 }
 
 TEST_F(Ports, APortOpensOnceInAnyCaseAndAgainAfterCloseOrFailure) {
