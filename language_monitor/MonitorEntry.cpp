@@ -1,0 +1,98 @@
+#include "language_monitor/MonitorEntry.h"
+
+#include "language_monitor/PortEntryPoints.h"
+#include "language_monitor/PrinterData.h"
+#include "platform/osversion.h"
+#include "platform/threads.h"
+
+namespace zemvimon {
+
+std::atomic<std::int32_t> CancelCountdown{1};
+std::atomic<std::uint32_t> DeviceCancelPending{0};
+std::atomic<std::uint32_t> JobActiveMark{0};
+
+namespace {
+
+win::CriticalSection monitorLock;
+win::HMODULE spoolerLibrary = nullptr;
+win::MONITOR2 monitorTable{};
+
+}  // namespace
+
+BOOL MonitorDllMain(DWORD reason) {
+    if (reason == DLL_PROCESS_ATTACH) {
+        // Only the system copy will do: a bare name would follow the search path.
+        spoolerLibrary = win::LoadLibraryExW(u"spoolss.dll", win::LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return spoolerLibrary != nullptr ? win::TRUE_ : win::FALSE_;
+    }
+    if (reason == DLL_PROCESS_DETACH) {
+        MonitorLock lock;
+        if (spoolerLibrary != nullptr) win::FreeLibrary(spoolerLibrary);
+        spoolerLibrary = nullptr;
+    }
+    return win::TRUE_;
+}
+
+void EnterMonitorLock() { monitorLock.Enter(); }
+void LeaveMonitorLock() { monitorLock.Leave(); }
+
+win::FARPROC GetSpoolerFunctionProc(const char* name) {
+    MonitorLock lock;
+    if (spoolerLibrary == nullptr) return nullptr;
+    DWORD saved = win::GetLastError();
+    win::FARPROC proc = win::GetProcAddress(spoolerLibrary, name);
+    win::SetLastError(saved);
+    return proc;
+}
+
+int GetOsKind() {
+    win::OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (!win::GetVersionExW(&info)) return 8;
+    switch (info.dwPlatformId) {
+    case win::VER_PLATFORM_WIN32s:
+        return 0;
+    case win::VER_PLATFORM_WIN32_WINDOWS:
+        return 1;
+    case win::VER_PLATFORM_WIN32_NT:
+        switch (info.dwMajorVersion) {
+        case 3:
+            return 2;
+        case 4:
+            return 3;
+        case 5:
+            return info.dwMinorVersion <= 2 ? 4 + static_cast<int>(info.dwMinorVersion) : 8;
+        case 6:
+            return 7;
+        default:
+            return 8;
+        }
+    default:
+        return 8;
+    }
+}
+
+win::MONITOR2* InitializePrintMonitor2(win::MONITORINIT* init, HANDLE* monitor) {
+    if (init == nullptr || init->hckRegistryRoot == nullptr) {
+        win::SetLastError(win::ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    bool noBidi = GetOsKind() == 4;
+    monitorTable = win::MONITOR2{};
+    monitorTable.cbSize = noBidi ? 148 : 160;
+    monitorTable.pfnOpenPortEx = &MonOpenPortEx;
+    monitorTable.pfnStartDocPort = &MonStartDocPort;
+    monitorTable.pfnWritePort = &MonWritePort;
+    monitorTable.pfnReadPort = &MonReadPort;
+    monitorTable.pfnEndDocPort = &MonEndDocPort;
+    monitorTable.pfnClosePort = &MonClosePort;
+    monitorTable.pfnGetPrinterDataFromPort = &MonGetPrinterDataFromPort;
+    monitorTable.pfnShutdown = &MonShutdown;
+    monitorTable.pfnSendRecvBidiDataFromPort = noBidi ? nullptr : &MonSendRecvBidiDataFromPort;
+    if (monitor != nullptr) *monitor = nullptr;
+    return &monitorTable;
+}
+
+void MonShutdown(HANDLE) {}
+
+}  // namespace zemvimon

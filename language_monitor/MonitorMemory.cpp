@@ -1,0 +1,40 @@
+#include "language_monitor/MonitorMemory.h"
+
+#include <cstring>
+
+#include "platform/globalmem.h"
+
+namespace zemvimon {
+
+void* AllocZeroed(std::size_t bytes) {
+    void* block = win::GlobalAlloc(win::GMEM_FIXED, bytes);
+    if (block) std::memset(block, 0, bytes);
+    return block;
+}
+
+void FreeZeroed(void* block) { win::GlobalFree(block); }
+
+std::size_t WideLength(const win::WCHAR* text) {
+    std::size_t n = 0;
+    if (text)
+        while (text[n]) ++n;
+    return n;
+}
+
+win::WCHAR* DuplicateWideString(const win::WCHAR* text) {
+    if (text == nullptr) return nullptr;
+    std::size_t n = WideLength(text);
+    auto* copy = static_cast<win::WCHAR*>(AllocZeroed((n + 1) * sizeof(win::WCHAR)));
+    if (copy) std::memcpy(copy, text, n * sizeof(win::WCHAR));
+    return copy;
+}
+
+bool SameTextIgnoringCase(const win::WCHAR* a, const win::WCHAR* b) {
+    auto fold = [](win::WCHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<win::WCHAR>(c - u'A' + u'a') : c; };
+    for (;; ++a, ++b) {
+        if (fold(*a) != fold(*b)) return false;
+        if (*a == 0) return true;
+    }
+}
+
+}  // namespace zemvimon

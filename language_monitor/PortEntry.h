@@ -1,0 +1,66 @@
+// The records of open ports and of the jobs on them, and the port list.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "language_monitor/MonitorEntry.h"
+
+namespace zemvimon {
+
+struct JobControl;
+
+inline constexpr std::uint32_t kPortSignature = 0x4F4A;
+
+// PortEntry flags.
+inline constexpr std::uint32_t kPortBusy = 0x1;
+inline constexpr std::uint32_t kPortErrorShown = 0x8;
+inline constexpr std::uint32_t kPrinterCancelled = 0x100;
+inline constexpr std::uint32_t kLastWriteFailed = 0x200;
+
+inline constexpr std::size_t kMaxJobPrinterName = 255;
+
+struct JobEntry {
+    JobEntry* next;  // older
+    WCHAR* printerName;  // into the entry's own tail
+    HANDLE printer;
+    DWORD jobId;
+    std::atomic<std::uint32_t> flags;
+};
+
+struct PortEntry {
+    std::uint32_t signature;
+    PortEntry* next;
+    WCHAR* portName;
+    std::atomic<std::uint32_t> flags;
+    JobEntry* jobs;  // newest first
+    HANDLE port;  // the port monitor's handle
+    HANDLE monitorPort;  // the port monitor's monitor handle, for reopening
+    std::uint32_t lastPortStatus;
+    JobControl* control;
+    DWORD deviceIdControlCode;
+    // A close waits for writes in progress, and refuses new ones.
+    std::atomic<bool> closing;
+    std::atomic<int> writesInside;
+    win::MONITOR2 portMonitor;
+};
+
+// Under the monitor lock: the entry of that name (any case), or null.
+PortEntry* FindPortEntry(const WCHAR* portName);
+// The entry behind a handle, when the handle is an open port; null otherwise.
+PortEntry* LookUpPort(HANDLE handle);
+
+void LinkPortEntry(PortEntry* entry);
+void UnlinkPortEntry(PortEntry* entry);
+
+}  // namespace zemvimon
+
+namespace zemvimon {
+
+// The spooler's status bits of a job (GetJobW level 1); false when the
+// spooler cannot tell.
+bool GetSpoolerJobStatus(HANDLE printer, DWORD jobId, DWORD* status);
+// The newest job of the port, copied under the lock; false when it has none.
+bool NewestJob(PortEntry* port, HANDLE* printer, DWORD* jobId);
+
+}  // namespace zemvimon

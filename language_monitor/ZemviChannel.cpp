@@ -1,0 +1,638 @@
+#include "language_monitor/ZemviChannel.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "language_monitor/MonitorMemory.h"
+#include "language_monitor/PortEntry.h"
+#include "platform/registry.h"
+#include "platform/spooler.h"
+#include "platform/threads.h"
+
+namespace zemvimon {
+
+namespace {
+
+constexpr int kMaxPortWriteCalls = 61;
+constexpr int kPacingProbeRounds = 31;
+constexpr std::uint32_t kPacingProbeSleepMs = 100;
+constexpr int kStatusAnswerReads = 1000;
+constexpr std::uint32_t kReadsBeforeRest = 60;
+constexpr std::uint32_t kReadRestMs = 50;
+// A control packet of our own waits this many reads for its credit at most,
+// so that a printer that never grants one cannot hold a job's start or end.
+constexpr int kControlPacketCreditReads = 600;
+
+constexpr std::uint8_t kTypeCreditTable = 32;
+constexpr std::uint8_t kTypeCreditUpdate = 33;
+
+std::int32_t AddSaturated(std::int32_t a, std::int32_t b) {
+    std::int64_t sum = std::int64_t{a} + b;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+// Header checks that hold for every packet we pass on or read: a header
+// shorter than 16 bytes cannot be framed (and a length of 0 never advances).
+bool HeaderUsable(const BYTE* bytes) { return LoadBE16(bytes + 1) >= kMinHeaderLength; }
+
+}  // namespace
+
+ZemviChannel* ZemviChannel::Create(JobControl* control, PortEntry* port) {
+    auto* channel = NewRecord<ZemviChannel>();
+    if (channel == nullptr) return nullptr;
+    channel->port_ = control->port;
+    channel->portStartDoc_ = control->portStartDoc;
+    channel->portEndDoc_ = control->portEndDoc;
+    channel->portWrite_ = control->portWrite;
+    channel->portRead_ = control->portRead;
+    channel->driverData_ = control->driverData;
+    channel->control_ = control;
+    channel->portEntry_ = port;
+    return channel;
+}
+
+void ZemviChannel::Destroy(ZemviChannel* channel) { DeleteRecord(channel); }
+
+// ---------------------------------------------------------------- job start and end
+
+BOOL ZemviChannel::StartDoc(WCHAR* printerName, DWORD jobId, DWORD level, BYTE* docInfo) {
+    spoolerJobId_ = jobId;
+    hostJobId_ = 0;
+    awaitingHostId_ = 1;
+    if (portStartDoc_ == nullptr) return win::FALSE_;
+    // A port that did not start gets no control packets.
+    if (!portStartDoc_(port_, printerName, jobId, level, docInfo)) return win::FALSE_;
+    portStarted_ = true;
+    RunStartSequence();
+    return win::TRUE_;
+}
+
+void ZemviChannel::RunStartSequence() {
+    startSequence_ = 1;
+    StartStatusThread(control_);
+    Send(MonitorPacket::Sync);
+    Send(MonitorPacket::SyncComplete);
+    Send(MonitorPacket::Reset);
+
+    pacing_ = 0;
+    if (Send(MonitorPacket::PacingOn)) {
+        for (int round = 0; round < kPacingProbeRounds; ++round) {
+            BOOL read = ReadResponses(true);
+            if (read && creditTable_) {
+                pacing_ = 1;
+                break;
+            }
+            if (!read) break;
+            win::Sleep(kPacingProbeSleepMs);
+        }
+    }
+    if (!pacing_) return;
+
+    std::uint32_t texts = statusTextCount_;
+    if (Send(MonitorPacket::StatusReportsOn)) {
+        for (int i = 0; i < kStatusAnswerReads && statusTextCount_ == texts; ++i) {
+            if (!ReadResponses(false)) break;
+            PaceReads();  // a port whose reads return at once must not make this a spin
+        }
+        if (statusTextCount_ != texts) statusReports_ = 1;
+    }
+
+    Send(MonitorPacket::QueryOpen);
+    Send(MonitorPacket::Query0E);
+    Send(MonitorPacket::QueryClose);
+    ReadResponses(false);
+    Send(MonitorPacket::QueryOpen);
+    Send(MonitorPacket::Query0F);
+    Send(MonitorPacket::QueryClose);
+    ReadResponses(false);
+    Send(MonitorPacket::Setting01On);
+    Send(MonitorPacket::Setting04On);
+}
+
+BOOL ZemviChannel::EndDoc() {
+    if (startSequence_) RunEndSequence();
+    creditTable_ = false;
+    creditCount_ = 0;
+    BOOL result = win::FALSE_;
+    if (portStarted_ && portEndDoc_) result = portEndDoc_(port_);
+    portStarted_ = false;
+    pacing_ = 0;
+    statusReports_ = 0;
+    awaitingHostId_ = 1;
+    return result;
+}
+
+void ZemviChannel::RunEndSequence() {
+    // A packet the port took only in part: the rest goes first when it can,
+    // else the printer is told to drop the job.
+    bool cut = false;
+    if (partialState_ == kPacketReady && !FlushReadyPacket()) cut = true;
+    if (owed_ > 0) {
+        // The spooler never offered the rest: pad the printer's packet out.
+        while (owed_ > 0) {
+            DWORD n = std::min<DWORD>(owed_, kPacketBufferSize);
+            std::memset(build_, 0, n);
+            DWORD taken = WritePortAll(build_, n);
+            owed_ -= taken;
+            if (taken < n) break;
+        }
+        owed_ = 0;
+        cut = true;
+    }
+
+    if (pacing_ && partialState_ == kNothingHeld && !cut) {
+        if (statusReports_) Send(MonitorPacket::StatusReportsOff);
+        Send(MonitorPacket::Setting01Off);
+        Send(MonitorPacket::Setting04Off);
+        if (Send(MonitorPacket::PacingOff)) pacing_ = 0;
+    } else if (partialState_ != kNothingHeld || cut) {
+        DropHeld();
+        SendCancelSequence();
+    } else {
+        Send(MonitorPacket::Sync);
+        Send(MonitorPacket::SyncComplete);
+    }
+    Send(MonitorPacket::Reset);
+    startSequence_ = 0;
+}
+
+// ---------------------------------------------------------------- job data
+
+BOOL ZemviChannel::Write(const BYTE* bytes, DWORD length, DWORD* written) {
+    *written = 0;
+    DWORD position = 0;
+    bool ok = true;
+    while (ok && *written < length) {
+        DWORD before = *written;
+        bool stalled = false;
+
+        if (owed_ > 0) {
+            DWORD n = std::min(owed_, length - position);
+            DWORD taken = WritePortAll(bytes + position, n);
+            owed_ -= taken;
+            position += taken;
+            *written += taken;
+            if (taken < n) {
+                ok = false;
+                break;
+            }
+        }
+        if (owed_ == 0 && position < length) {
+            if (pacing_) {
+                ok = PacedRound(bytes, length, &position, written, &stalled);
+            } else {
+                DWORD n = length - position;
+                DWORD taken = WritePortAll(bytes + position, n);
+                FollowUnpacedStream(bytes + position, taken);
+                position += taken;
+                *written += taken;
+                ok = taken == n;
+            }
+            if (!ok) break;
+        }
+
+        // A cancel request takes effect between packets, or while a packet waits for its credit.
+        std::uint32_t state = control_->jobState;
+        if (state == kJobCancelRequested && (partialState_ == kNothingHeld || stalled) && owed_ == 0) {
+            DropHeld();
+            SetJobState(control_, kJobCancelled);
+            SendCancelSequence();
+            *written = length;
+            break;
+        }
+        if (state == kJobCancelled) {
+            *written = length;
+            break;
+        }
+        if (control_->continueRequested.exchange(0)) SendContinue();
+        if (*written == length) break;
+
+        if (pacing_) {
+            ok = ReadResponses(false) != 0;
+            if (ok) PaceReads();
+        }
+        if (!ok) break;
+        if (partialState_ == kNothingHeld && owed_ == 0 && bytes[position] != kPacketMarker) {
+            win::SetLastError(win::ERROR_INVALID_DATA);
+            ok = false;
+            break;
+        }
+        if ((pacing_ && *written == before) || (portEntry_->flags & kPrinterCancelled)) {
+            if (JobBeingDeleted()) {
+                CancelCountdown = 1;
+                break;
+            }
+        }
+        if (PortClosing()) {
+            win::SetLastError(win::ERROR_OPERATION_ABORTED);
+            ok = false;
+        }
+    }
+    return ok ? win::TRUE_ : win::FALSE_;
+}
+
+// One pass over the bytes not yet handled: first the held packet, then every
+// whole packet that has its credit, then a cut packet's head is held.  Every
+// port write carries whole packets only.
+bool ZemviChannel::PacedRound(const BYTE* bytes, DWORD length, DWORD* position, DWORD* written, bool* stalled) {
+    if (partialState_ == kHeadHeld || partialState_ == kPacketHeld) {
+        DWORD used = 0;
+        HeldResult held = ContinueHeld(bytes + *position, length - *position, &used);
+        *position += used;
+        *written += used;
+        if (held == HeldResult::kMalformed) {
+            win::SetLastError(win::ERROR_INVALID_DATA);
+            return false;
+        }
+        if (held == HeldResult::kStalled) *stalled = true;
+        if (held != HeldResult::kReady) return true;
+    }
+    if (partialState_ == kPacketReady && !FlushReadyPacket()) return false;
+
+    const BYTE* run = bytes + *position;
+    DWORD left = length - *position;
+    DWORD runLength = 0;
+    enum class Tail { kNone, kHoldHead, kHoldPacket, kMalformed } tail = Tail::kNone;
+    std::uint32_t tailPacketLength = 0;
+    while (runLength < left) {
+        const BYTE* packet = run + runLength;
+        DWORD available = left - runLength;
+        if (control_->jobState != kJobPrinting) break;
+        if (packet[0] != kPacketMarker) break;
+        if (available < kLengthPeek) {
+            tail = Tail::kHoldHead;
+            break;
+        }
+        if (!HeaderUsable(packet)) {
+            tail = Tail::kMalformed;
+            break;
+        }
+        std::uint32_t packetLength = GetPacketLength(packet, available);
+        if (packetLength > available && packetLength > kPacketBufferSize) {
+            // Too long to carry across writes.
+            tail = Tail::kMalformed;
+            break;
+        }
+        if (!TakeCredit(packet[4], packet[5])) {
+            *stalled = true;
+            break;
+        }
+        if (awaitingHostId_ && packet[4] == 0 && packet[5] == 0) CaptureHostJobId(packet, available);
+        if (packetLength > available) {
+            tail = Tail::kHoldPacket;
+            tailPacketLength = packetLength;
+            break;
+        }
+        runLength += packetLength;
+    }
+
+    if (runLength > 0) {
+        DWORD taken = WritePortAll(run, runLength);
+        *position += taken;
+        *written += taken;
+        if (taken < runLength) {
+            ReturnCreditsAfterCut(run, runLength, taken);
+            if (tail == Tail::kHoldPacket) ReturnCredit(run[runLength + 4], run[runLength + 5]);
+            return false;
+        }
+    }
+    DWORD rest = length - *position;
+    switch (tail) {
+    case Tail::kNone:
+        break;
+    case Tail::kHoldHead:
+        Hold(bytes + *position, rest, kHeadHeld, 0);
+        *position += rest;
+        *written += rest;
+        break;
+    case Tail::kHoldPacket:
+        Hold(bytes + *position, rest, kPacketHeld, tailPacketLength);
+        *position += rest;
+        *written += rest;
+        break;
+    case Tail::kMalformed:
+        win::SetLastError(win::ERROR_INVALID_DATA);
+        return false;
+    }
+    return true;
+}
+
+ZemviChannel::HeldResult ZemviChannel::ContinueHeld(const BYTE* bytes, DWORD available, DWORD* used) {
+    *used = 0;
+    if (partialState_ == kHeadHeld) {
+        if (partialHeld_ + available < kLengthPeek) {
+            Hold(bytes, available, kHeadHeld, 0);
+            *used = available;
+            return HeldResult::kNeedMore;
+        }
+        BYTE header[kLengthPeek];
+        std::memcpy(header, partial_, partialHeld_);
+        std::memcpy(header + partialHeld_, bytes, kLengthPeek - partialHeld_);
+        std::uint32_t packetLength = GetPacketLength(header, kLengthPeek);
+        if (!HeaderUsable(header) || packetLength > kPacketBufferSize) return HeldResult::kMalformed;
+        if (!TakeCredit(header[4], header[5])) return HeldResult::kStalled;
+        partialState_ = kPacketHeld;
+        partialLength_ = packetLength;
+    }
+    DWORD n = std::min<DWORD>(partialLength_ - partialHeld_, available);
+    Hold(bytes, n, kPacketHeld, partialLength_);
+    *used = n;
+    if (partialHeld_ < partialLength_) return HeldResult::kNeedMore;
+    if (awaitingHostId_ && partial_[4] == 0 && partial_[5] == 0) CaptureHostJobId(partial_, partialHeld_);
+    partialState_ = kPacketReady;
+    return HeldResult::kReady;
+}
+
+void ZemviChannel::Hold(const BYTE* bytes, DWORD count, PartialState state, std::uint32_t packetLength) {
+    // Callers never hold more than one packet of at most the buffer's size.
+    count = std::min<DWORD>(count, kPacketBufferSize - partialHeld_);
+    std::memcpy(partial_ + partialHeld_, bytes, count);
+    partialHeld_ += count;
+    partialState_ = state;
+    partialLength_ = packetLength;
+}
+
+void ZemviChannel::DropHeld() {
+    partialState_ = kNothingHeld;
+    partialHeld_ = 0;
+    partialLength_ = 0;
+}
+
+bool ZemviChannel::FlushReadyPacket() {
+    DWORD taken = WritePortAll(partial_, partialHeld_);
+    if (taken == partialHeld_) {
+        DropHeld();
+        return true;
+    }
+    std::memmove(partial_, partial_ + taken, partialHeld_ - taken);
+    partialHeld_ -= taken;
+    return false;
+}
+
+// The port took only `taken` bytes of a run of whole packets: packets it never
+// began give their credit back, and the rest of the one it began is owed.
+void ZemviChannel::ReturnCreditsAfterCut(const BYTE* run, DWORD runLength, DWORD taken) {
+    DWORD offset = 0;
+    while (offset < runLength) {
+        std::uint32_t packetLength = GetPacketLength(run + offset, runLength - offset);
+        if (offset >= taken)
+            ReturnCredit(run[offset + 4], run[offset + 5]);
+        else if (offset + packetLength > taken)
+            owed_ = offset + packetLength - taken;
+        offset += packetLength;
+    }
+}
+
+bool ZemviChannel::TakeCredit(std::uint8_t type, std::uint8_t command) {
+    if (type != 0) return true;
+    if (command < creditCount_ && credits_[command] > 0) {
+        --credits_[command];
+        return true;
+    }
+    return false;
+}
+
+void ZemviChannel::ReturnCredit(std::uint8_t type, std::uint8_t command) {
+    if (type == 0 && command < creditCount_) credits_[command] = AddSaturated(credits_[command], 1);
+}
+
+void ZemviChannel::CaptureHostJobId(const BYTE* bytes, std::size_t available) {
+    PacketView packet;
+    if (!ParsePacket(bytes, available, &packet) || packet.commandBytes[0] != 0) return;
+    hostJobId_ = LoadBE32(packet.commandBytes + 1);
+    awaitingHostId_ = 0;
+}
+
+void ZemviChannel::FollowUnpacedStream(const BYTE* bytes, DWORD count) {
+    while (count > 0 && awaitingHostId_ && !followLost_) {
+        if (followSkip_ > 0) {
+            DWORD n = std::min(followSkip_, count);
+            followSkip_ -= n;
+            bytes += n;
+            count -= n;
+            continue;
+        }
+        if (followHeld_ == 0 && bytes[0] != kPacketMarker) {
+            followLost_ = true;  // not a packet stream: nothing to follow
+            return;
+        }
+        // Every packet is at least a 16-byte header, which holds the job id.
+        DWORD n = std::min<DWORD>(static_cast<DWORD>(kMinHeaderLength) - followHeld_, count);
+        std::memcpy(followHead_ + followHeld_, bytes, n);
+        followHeld_ += n;
+        bytes += n;
+        count -= n;
+        if (followHeld_ < kMinHeaderLength) return;
+        if (!HeaderUsable(followHead_)) {
+            followLost_ = true;
+            return;
+        }
+        if (followHead_[4] == 0 && followHead_[5] == 0 && followHead_[kLengthPeek] == 0) {
+            hostJobId_ = LoadBE32(followHead_ + kLengthPeek + 1);
+            awaitingHostId_ = 0;
+        }
+        followSkip_ = GetPacketLength(followHead_, kMinHeaderLength) - static_cast<std::uint32_t>(kMinHeaderLength);
+        followHeld_ = 0;
+    }
+}
+
+DWORD ZemviChannel::WritePortAll(const BYTE* bytes, DWORD count) {
+    DWORD total = 0;
+    for (int call = 0; call < kMaxPortWriteCalls && total < count; ++call) {
+        DWORD written = 0;
+        BOOL ok = portWrite_(port_, const_cast<BYTE*>(bytes + total), count - total, &written);
+        total += std::min(written, count - total);
+        // A failing port is not hammered: its error stands.
+        if (!ok) return total;
+    }
+    if (total < count) win::SetLastError(win::ERROR_WRITE_FAULT);
+    return total;
+}
+
+void ZemviChannel::PaceReads() {
+    if (readCounter_ > kReadsBeforeRest) {
+        win::Sleep(kReadRestMs);
+        readCounter_ = 0;
+    }
+    ++readCounter_;
+}
+
+bool ZemviChannel::JobBeingDeleted() {
+    HANDLE printer = nullptr;
+    DWORD jobId = 0;
+    DWORD status = 0;
+    if (!NewestJob(portEntry_, &printer, &jobId)) return false;
+    return GetSpoolerJobStatus(printer, jobId, &status) && (status & win::JOB_STATUS_DELETING);
+}
+
+bool ZemviChannel::PortClosing() const { return portEntry_->closing.load(); }
+
+// ---------------------------------------------------------------- control packets
+
+BOOL ZemviChannel::Send(MonitorPacket packet) { return SendBuilt(BuildMonitorPacket(build_, packet, hostJobId_)); }
+
+BOOL ZemviChannel::SendBuilt(std::size_t length) {
+    if (owed_ > 0 || partialState_ == kPacketReady) return win::FALSE_;  // the printer is mid-packet
+    if (pacing_) {
+        int reads = 0;
+        while (!TakeCredit(build_[4], build_[5])) {
+            if (reads++ >= kControlPacketCreditReads || PortClosing() || JobBeingDeleted()) {
+                win::SetLastError(win::ERROR_TIMEOUT);
+                return win::FALSE_;
+            }
+            if (!ReadResponses(false)) return win::FALSE_;
+            PaceReads();
+        }
+    }
+    DWORD n = static_cast<DWORD>(length);
+    return WritePortAll(build_, n) == n ? win::TRUE_ : win::FALSE_;
+}
+
+BOOL ZemviChannel::SendCancelSequence() {
+    BOOL ok = Send(MonitorPacket::Sync);
+    ok = Send(MonitorPacket::SyncComplete) && ok;
+    ok = Send(MonitorPacket::Cancel) && ok;
+    return Send(MonitorPacket::CancelJob) && ok;
+}
+
+BOOL ZemviChannel::SendContinue() { return Send(MonitorPacket::Continue); }
+
+// ---------------------------------------------------------------- printer answers
+
+BOOL ZemviChannel::ReadResponses(bool creditTableOnly) {
+    BYTE work[kPacketBufferSize] = {};
+    std::memcpy(work, read_, readHeld_);
+    DWORD room = static_cast<DWORD>(kPacketBufferSize - readHeld_);
+    DWORD got = 0;
+    BOOL result = portRead_(port_, work + readHeld_, room, &got);
+    if (!result) got = 0;
+    got = std::min(got, room);  // a port that claims more than it was given room for
+    DWORD total = readHeld_ + got;
+
+    DWORD position = 0;
+    while (position < total) {
+        const BYTE* packet = work + position;
+        if (packet[0] != kPacketMarker) {
+            // Not a packet: skip to the next marker so later answers are still heard.
+            const void* next = std::memchr(packet, kPacketMarker, total - position);
+            position = next ? static_cast<DWORD>(static_cast<const BYTE*>(next) - work) : total;
+            continue;
+        }
+        if (total - position < kLengthPeek) break;
+        std::uint32_t packetLength = GetPacketLength(packet, total - position);
+        if (!HeaderUsable(packet) || packetLength > kPacketBufferSize) {
+            ++position;  // an impossible length: this marker starts no packet
+            continue;
+        }
+        if (packetLength > total - position) break;
+        Dispatch(packet, packetLength, creditTableOnly, &result);
+        position += packetLength;
+    }
+    readHeld_ = total - position;
+    std::memmove(read_, work + position, readHeld_);
+    return result;
+}
+
+void ZemviChannel::Dispatch(const BYTE* packet, std::uint32_t length, bool creditTableOnly, BOOL* result) {
+    std::uint8_t type = packet[4];
+    if (creditTableOnly) {
+        if (type == kTypeCreditTable) {
+            ApplyCreditTable(packet, length);
+            *result = win::TRUE_;
+        }
+        return;
+    }
+    switch (type) {
+    case 16:
+    case 24: {
+        std::uint32_t headerLength = LoadBE16(packet + 1);
+        HandleDataResponse(LoadBE16(packet + 6), packet + headerLength, length - headerLength);
+        *result = win::TRUE_;
+        break;
+    }
+    case kTypeCreditTable:
+        ApplyCreditTable(packet, length);
+        break;
+    case kTypeCreditUpdate:
+        ApplyCreditUpdate(packet, length);
+        *result = win::TRUE_;
+        break;
+    default:
+        *result = win::TRUE_;
+        break;
+    }
+}
+
+void ZemviChannel::ApplyCreditTable(const BYTE* packet, std::uint32_t length) {
+    std::uint8_t count = packet[kLengthPeek];
+    std::memset(credits_, 0, sizeof credits_);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t offset = kLengthPeek + 1 + 2 * i;
+        if (offset + 2 > length) break;
+        credits_[i] = LoadCreditDelta(packet + offset);
+    }
+    creditCount_ = count;
+    creditTable_ = true;
+}
+
+void ZemviChannel::ApplyCreditUpdate(const BYTE* packet, std::uint32_t length) {
+    std::uint8_t count = packet[kLengthPeek];
+    if (count != creditCount_) creditCount_ = std::min(count, creditCount_);
+    for (std::uint32_t i = 0; i < creditCount_; ++i) {
+        std::uint32_t offset = kLengthPeek + 1 + 2 * i;
+        if (offset + 2 > length) break;
+        credits_[i] = AddSaturated(credits_[i], LoadCreditDelta(packet + offset));
+    }
+}
+
+void ZemviChannel::HandleDataResponse(std::uint16_t reference, const BYTE* data, std::uint32_t length) {
+    switch (reference) {
+    case 0xFFFF:
+    case 0xFFFD:
+    case 0xFFF0: {
+        MonitorLock lock;
+        std::uint32_t n = std::min<std::uint32_t>(length, kStatusTextSize);
+        std::memset(statusText_, 0, sizeof statusText_);
+        std::memcpy(statusText_, data, n);
+        ++statusTextCount_;
+        const void* end = std::memchr(statusText_, 0, kStatusTextSize);
+        DWORD textLength = end ? static_cast<DWORD>(static_cast<const char*>(end) - statusText_)
+                               : static_cast<DWORD>(kStatusTextSize);
+        WriteRegistryValue(u"QVSTSSTR", reinterpret_cast<const BYTE*>(statusText_), textLength);
+        break;
+    }
+    case 0xFFD3:
+        if (length > 0) WriteRegistryValue(u"QVPAVAL", data, length);
+        break;
+    case 0xFFDE: {
+        if (length == 0) break;
+        std::uint32_t pairs = data[0];
+        for (std::uint32_t i = 0; i < pairs && 2 + 2 * i < length; ++i) {
+            std::uint8_t kind = data[1 + 2 * i];
+            std::uint8_t raw = data[2 + 2 * i];
+            std::int32_t value = raw >= 64 ? raw - 256 : raw;
+            BYTE bytes[4];
+            std::memcpy(bytes, &value, sizeof bytes);
+            WriteRegistryValue(kind != 0 ? u"QVKCMHCA" : u"QVCMYHCA", bytes, sizeof bytes);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ZemviChannel::WriteRegistryValue(const WCHAR* name, const BYTE* data, DWORD size) {
+    if (driverData_ == nullptr || driverData_->key == nullptr) return;
+    win::RegSetValueExW(driverData_->key, name, win::REG_BINARY, data, size);
+}
+
+void ZemviChannel::CopyStatusText(char* out) const {
+    MonitorLock lock;
+    std::memcpy(out, statusText_, kStatusTextSize);
+    out[kStatusTextSize] = 0;
+}
+
+}  // namespace zemvimon

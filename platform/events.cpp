@@ -1,0 +1,178 @@
+#include "platform/events.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace win {
+
+namespace {
+
+struct EventObject {
+    bool signalled = false;
+    bool manualReset = true;
+};
+
+struct EventHandle {
+    std::shared_ptr<EventObject> event;
+};
+
+// One lock and one condition for every event keeps multi-object waits simple.
+struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::map<std::u16string, std::weak_ptr<EventObject>> named;
+    std::set<EventHandle*> handles;
+};
+
+State& S() {
+    static State state;
+    return state;
+}
+
+EventObject* Lookup(HANDLE handle) {
+    auto* h = static_cast<EventHandle*>(handle);
+    return S().handles.count(h) ? h->event.get() : nullptr;
+}
+
+HANDLE NewHandle(std::shared_ptr<EventObject> event) {
+    auto* handle = new EventHandle{std::move(event)};
+    S().handles.insert(handle);
+    return handle;
+}
+
+std::shared_ptr<EventObject> FindNamed(const WString& name) {
+    auto found = S().named.find(name);
+    return found == S().named.end() ? nullptr : found->second.lock();
+}
+
+}  // namespace
+
+HANDLE CreateEventW(void*, BOOL manualReset, BOOL initialState, const WCHAR* name) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    if (name != nullptr && *name != 0) {
+        if (auto existing = FindNamed(name)) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return NewHandle(existing);
+        }
+    }
+    auto event = std::make_shared<EventObject>();
+    event->manualReset = manualReset != 0;
+    event->signalled = initialState != 0;
+    if (name != nullptr && *name != 0) S().named[name] = event;
+    SetLastError(ERROR_SUCCESS);
+    return NewHandle(event);
+}
+
+HANDLE OpenEventW(DWORD, BOOL, const WCHAR* name) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    auto existing = name ? FindNamed(name) : nullptr;
+    if (!existing) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return nullptr;
+    }
+    return NewHandle(existing);
+}
+
+BOOL SetEvent(HANDLE handle) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    EventObject* event = Lookup(handle);
+    if (!event) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE_;
+    }
+    event->signalled = true;
+    S().changed.notify_all();
+    return TRUE_;
+}
+
+BOOL ResetEvent(HANDLE handle) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    EventObject* event = Lookup(handle);
+    if (!event) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE_;
+    }
+    event->signalled = false;
+    return TRUE_;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    auto* h = static_cast<EventHandle*>(handle);
+    if (S().handles.erase(h) == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE_;
+    }
+    delete h;
+    return TRUE_;
+}
+
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    return WaitForMultipleObjects(1, &handle, FALSE_, milliseconds);
+}
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
+    std::unique_lock<std::mutex> lock(S().mutex);
+    if (count == 0 || handles == nullptr || waitAll) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        for (DWORD i = 0; i < count; ++i) {
+            EventObject* event = Lookup(handles[i]);
+            if (!event) {
+                SetLastError(ERROR_INVALID_HANDLE);
+                return WAIT_FAILED;
+            }
+            if (event->signalled) {
+                if (!event->manualReset) event->signalled = false;
+                return WAIT_OBJECT_0 + i;
+            }
+        }
+        if (milliseconds == INFINITE) {
+            S().changed.wait(lock);
+        } else if (S().changed.wait_until(lock, deadline) == std::cv_status::timeout) {
+            // One last look: a set that raced the time-out still counts.
+            for (DWORD i = 0; i < count; ++i) {
+                EventObject* event = Lookup(handles[i]);
+                if (event && event->signalled) {
+                    if (!event->manualReset) event->signalled = false;
+                    return WAIT_OBJECT_0 + i;
+                }
+            }
+            return WAIT_TIMEOUT;
+        }
+    }
+}
+
+bool FakeEvents::Exists(const WString& name) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return FindNamed(name) != nullptr;
+}
+
+bool FakeEvents::IsSignalled(const WString& name) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    auto event = FindNamed(name);
+    return event && event->signalled;
+}
+
+bool FakeEvents::Set(const WString& name) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    auto event = FindNamed(name);
+    if (!event) return false;
+    event->signalled = true;
+    S().changed.notify_all();
+    return true;
+}
+
+int FakeEvents::OpenHandleCount() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return static_cast<int>(S().handles.size());
+}
+
+}  // namespace win

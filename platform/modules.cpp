@@ -1,0 +1,111 @@
+#include "platform/modules.h"
+
+#include <memory>
+#include <mutex>
+
+namespace win {
+
+struct ModuleObject {
+    WString name;
+    std::map<std::string, FARPROC> exports;
+    int loads = 0;
+    DWORD lastFlags = 0;
+};
+
+namespace {
+
+std::mutex tableMutex;
+
+std::u16string Folded(const WString& text) {
+    std::u16string out = text;
+    for (char16_t& c : out)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return out;
+}
+
+// Objects stay alive for the process so that a handle never dangles, even
+// when a test redefines the library under it.
+std::map<std::u16string, std::shared_ptr<ModuleObject>>& Libraries() {
+    static std::map<std::u16string, std::shared_ptr<ModuleObject>> libraries;
+    return libraries;
+}
+std::map<std::u16string, std::shared_ptr<ModuleObject>>& Defined() {
+    static std::map<std::u16string, std::shared_ptr<ModuleObject>> defined;
+    return defined;
+}
+
+}  // namespace
+
+HMODULE LoadLibraryExW(const WCHAR* name, DWORD flags) {
+    std::lock_guard<std::mutex> lock(tableMutex);
+    if (name == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto found = Defined().find(Folded(name));
+    if (found == Defined().end()) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    ++found->second->loads;
+    found->second->lastFlags = flags;
+    return found->second.get();
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    std::lock_guard<std::mutex> lock(tableMutex);
+    if (module == nullptr || module->loads == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE_;
+    }
+    --module->loads;
+    return TRUE_;
+}
+
+FARPROC GetProcAddress(HMODULE module, const char* name) {
+    std::lock_guard<std::mutex> lock(tableMutex);
+    if (module == nullptr || name == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto found = module->exports.find(name);
+    if (found == module->exports.end()) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return found->second;
+}
+
+void ModuleTable::Define(const WString& library, std::map<std::string, FARPROC> exports) {
+    std::lock_guard<std::mutex> lock(tableMutex);
+    auto& object = Libraries()[Folded(library)];
+    if (!object) object = std::make_shared<ModuleObject>();
+    object->name = library;
+    object->exports = std::move(exports);
+    Defined()[Folded(library)] = object;
+}
+
+void ModuleTable::Undefine(const WString& library) {
+    std::lock_guard<std::mutex> lock(tableMutex);
+    Defined().erase(Folded(library));
+}
+
+void ModuleTable::RemoveExport(const WString& library, const std::string& name) {
+    std::lock_guard<std::mutex> lock(tableMutex);
+    auto found = Libraries().find(Folded(library));
+    if (found != Libraries().end()) found->second->exports.erase(name);
+}
+
+int ModuleTable::LoadedCount(const WString& library) {
+    std::lock_guard<std::mutex> lock(tableMutex);
+    auto found = Libraries().find(Folded(library));
+    return found == Libraries().end() ? 0 : found->second->loads;
+}
+
+DWORD ModuleTable::LastLoadFlags(const WString& library) {
+    std::lock_guard<std::mutex> lock(tableMutex);
+    auto found = Libraries().find(Folded(library));
+    return found == Libraries().end() ? 0 : found->second->lastFlags;
+}
+
+}  // namespace win

@@ -1,0 +1,42 @@
+// Libraries and their exports by name.  Here a library is an entry of an
+// in-process table that the stand-ins fill; tests can drop one export or a
+// whole library to reach the "not found" paths of their callers.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/wintypes.h"
+
+namespace win {
+
+struct ModuleObject;
+using HMODULE = ModuleObject*;
+using FARPROC = void (*)();
+
+inline constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x00000800;
+inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+inline constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+
+// Null with ERROR_MOD_NOT_FOUND when no library of that name (any case) exists.
+HMODULE LoadLibraryExW(const WCHAR* name, DWORD flags);
+BOOL FreeLibrary(HMODULE module);
+// Null with ERROR_PROC_NOT_FOUND when the library has no such export.
+FARPROC GetProcAddress(HMODULE module, const char* name);
+
+template <typename Function>
+FARPROC AsProc(Function* function) {
+    return reinterpret_cast<FARPROC>(function);
+}
+
+// The test side of the table.
+class ModuleTable {
+public:
+    static void Define(const WString& library, std::map<std::string, FARPROC> exports);
+    static void Undefine(const WString& library);
+    static void RemoveExport(const WString& library, const std::string& name);
+    static int LoadedCount(const WString& library);
+    static DWORD LastLoadFlags(const WString& library);
+};
+
+}  // namespace win

@@ -1,0 +1,480 @@
+// A job through the monitor to the simulated printer: framing, pacing by
+// credits, packets cut by spooler writes, and the printer's faults.
+#include <cstring>
+#include <ostream>
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "language_monitor/JobControl.h"
+#include "language_monitor/PortEntry.h"
+#include "language_monitor/PortEntryPoints.h"
+#include "monitor/MonitorHarness.h"
+#include "platform/events.h"
+#include "platform/spooler.h"
+
+namespace montest {
+namespace {
+
+// What the status thread does when the user cancels or continues the job.
+void RequestCancel(win::HANDLE port) {
+    static_cast<zemvimon::PortEntry*>(port)->control->jobState = zemvimon::kJobCancelRequested;
+}
+void RequestContinue(win::HANDLE port) { static_cast<zemvimon::PortEntry*>(port)->control->continueRequested = 1; }
+
+struct JobCase {
+    const char* name;
+    std::size_t slice;  // 0: one write of the whole job
+    bool flowControl;
+    int updateEvery;
+    std::uint16_t initialCredit;
+};
+
+// Cases print as their names in test listings.
+std::ostream& operator<<(std::ostream& out, const JobCase& c) { return out << c.name; }
+
+class PacedJob : public MonitorTest, public ::testing::WithParamInterface<JobCase> {};
+
+// 1 and 7 bytes cut every packet's header; 3096 is one and a half sweep-data
+// packets; 64 KB writes carry many whole packets.
+const JobCase kJobCases[] = {
+    {"OneByte", 1, true, 1, 2},
+    {"SevenBytes", 7, true, 1, 2},
+    {"PacketAndAHalf", 3096, true, 1, 2},
+    {"SixtyFourK", 65536, true, 1, 2},
+    {"SixtyFourKOneCreditAtATime", 65536, true, 1, 1},
+    {"SixtyFourKCreditsInBatches", 65536, true, 5, 8},
+    {"WholeJobPlentyOfCredit", 0, true, 0, 0x7FFF},
+    {"OneByteNoFlowControl", 1, false, 0, 0},
+    {"SevenBytesNoFlowControl", 7, false, 0, 0},
+    {"SixtyFourKNoFlowControl", 65536, false, 0, 0},
+};
+
+TEST_P(PacedJob, ReachesThePrinterFramedWholeAndWithinCredits) {
+    const JobCase& c = GetParam();
+    sim::Options options;
+    options.flowControl = c.flowControl;
+    options.updateEvery = c.updateEvery;
+    options.initialCredit = c.initialCredit;
+    sim::Printer printer(options);
+    Bytes job = RenderJob(kHostJobId, 40000);
+
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(StartDoc(port));
+    Outcome outcome = WriteJob(port, job, c.slice ? c.slice : job.size());
+    ASSERT_TRUE(EndDoc(port));
+
+    EXPECT_FALSE(outcome.failed);
+    EXPECT_FALSE(outcome.overReported);
+    EXPECT_EQ(outcome.reported, job.size());
+    if (c.flowControl)
+        ExpectFramedJob(printer, job, kPacedStart, kPacedEnd);
+    else
+        ExpectFramedJob(printer, job, kUnpacedStart, kUnpacedEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slices, PacedJob, ::testing::ValuesIn(kJobCases),
+                         CaseName());
+
+TEST_F(MonitorTest, EveryCutOfTheFirstPacketsIsCarriedWhole) {
+    // Two writes, cut at every offset of the job's first 2.5 KB.
+    Bytes job = RenderJob(kHostJobId, 3000);
+    for (std::size_t cut = 1; cut < 2600; cut += 13) {
+        sim::Options options;
+        options.initialCredit = 50;
+        sim::Printer printer(options);
+        win::HANDLE port = OpenPort(printer);
+        ASSERT_TRUE(StartDoc(port));
+        win::DWORD first = 0, second = 0;
+        Bytes head(job.begin(), job.begin() + static_cast<long>(cut));
+        Bytes rest(job.begin() + static_cast<long>(cut), job.end());
+        ASSERT_TRUE(table_->pfnWritePort(port, head.data(), static_cast<win::DWORD>(head.size()), &first));
+        ASSERT_TRUE(table_->pfnWritePort(port, rest.data(), static_cast<win::DWORD>(rest.size()), &second));
+        EXPECT_EQ(first + second, job.size()) << "cut " << cut;
+        ASSERT_TRUE(EndDoc(port));
+        ASSERT_TRUE(ClosePort(port));
+        ExpectFramedJob(printer, job, kPacedStart, kPacedEnd);
+        if (HasFailure()) return;
+    }
+}
+
+TEST_F(MonitorTest, JobStartCutAfterSixBytesIsHeldThenSentWithWhatFollows) {
+    sim::Printer printer;
+    Bytes job = RenderJob(kHostJobId, 100);
+    // Offset of the job-start packet: two syncs and two sync-completes before it.
+    std::size_t jobStart = 2 * (2304 + 16);
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    win::DWORD written = 0;
+    ASSERT_TRUE(table_->pfnWritePort(port, job.data(), static_cast<win::DWORD>(jobStart), &written));
+    std::size_t before = printer.received.size();
+
+    ASSERT_TRUE(table_->pfnWritePort(port, job.data() + jobStart, 6, &written));
+    EXPECT_EQ(written, 6u);
+    EXPECT_EQ(printer.received.size(), before) << "a cut header must not reach the port";
+
+    ASSERT_TRUE(table_->pfnWritePort(port, job.data() + jobStart + 6,
+                                     static_cast<win::DWORD>(job.size() - jobStart - 6), &written));
+    EXPECT_EQ(written, job.size() - jobStart - 6);
+    ASSERT_TRUE(EndDoc(port));
+    ExpectFramedJob(printer, job, kPacedStart, kPacedEnd);
+}
+
+TEST_F(MonitorTest, HostJobIdIsTakenFromAJobStartCutAcrossWrites) {
+    sim::Printer printer;
+    Bytes job = RenderJob(kHostJobId, 3000);
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    // One byte at a time cuts every packet; the last packet never becomes whole.
+    EXPECT_EQ(WriteJob(port, Bytes(job.begin(), job.end() - 5), 1).reported, job.size() - 5);
+    ASSERT_TRUE(EndDoc(port));
+    ExpectEndsWith(printer, CancelThenReset());
+    const auto& packets = printer.decoder.packets;
+    EXPECT_EQ(packets[packets.size() - 2].commandBytes, (Bytes{0x02, 0x5E, 0xC0, 0xD1, 0xA5}));
+}
+
+TEST_F(MonitorTest, ShortPortWritesStillDeliverTheWholeJob) {
+    for (std::size_t chunk : {100u, 700u}) {
+        sim::Options options;
+        options.maxWriteChunk = chunk;
+        sim::Printer printer(options);
+        Bytes job = RenderJob(kHostJobId, 30000);
+        win::HANDLE port = OpenPort(printer);
+        ASSERT_TRUE(StartDoc(port));
+        Outcome outcome = WriteJob(port, job, 65536, 1000);
+        ASSERT_TRUE(EndDoc(port));
+        ASSERT_TRUE(ClosePort(port));
+        EXPECT_FALSE(outcome.failed);
+        EXPECT_EQ(outcome.reported, job.size());
+        ExpectFramedJob(printer, job, kPacedStart, kPacedEnd);
+    }
+}
+
+// The port stops taking bytes inside a sweep-data packet, 9000 bytes into the job.
+class PortDiesMidJob : public MonitorTest {
+protected:
+    void SetUp() override {
+        MonitorTest::SetUp();
+        job_ = RenderJob(kHostJobId, 30000);
+        port_ = OpenPort(printer_);
+        ASSERT_TRUE(StartDoc(port_));
+        printer_.options.acceptBytes = static_cast<long>(printer_.received.size() + 9000);
+        first_ = WriteJob(port_, job_, 4096);
+        printer_.options.acceptBytes = -1;
+    }
+    sim::Printer printer_;
+    Bytes job_;
+    win::HANDLE port_ = nullptr;
+    Outcome first_;
+};
+
+TEST_F(PortDiesMidJob, OnlyWhatThePortTookCountsAsWrittenAndTheRestFollowsLater) {
+    EXPECT_TRUE(first_.failed);
+    EXPECT_EQ(first_.reported, 9000u);
+    EXPECT_FALSE(first_.overReported);
+    EXPECT_TRUE(printer_.violations.empty());
+
+    // The port is back: the cut packet is finished first, then the rest follows.
+    Outcome more = WriteJob(port_, Bytes(job_.begin() + 9000, job_.end()), 4096);
+    EXPECT_FALSE(more.failed);
+    EXPECT_EQ(first_.reported + more.reported, job_.size());
+    ASSERT_TRUE(EndDoc(port_));
+    ExpectFramedJob(printer_, job_, kPacedStart, kPacedEnd);
+}
+
+TEST_F(PortDiesMidJob, AJobGivenUpHasItsCutPacketPaddedWithZerosThenCancelled) {
+    ASSERT_TRUE(EndDoc(port_));
+    EXPECT_TRUE(printer_.decoder.violations.empty());
+    ExpectEndsWith(printer_, CancelThenReset());
+    const auto& packets = printer_.decoder.packets;
+    EXPECT_EQ(packets[packets.size() - 6].raw.back(), 0);
+}
+
+TEST_F(MonitorTest, LastPacketIncompleteAtEndSendsTheCancelSequenceThenReset) {
+    sim::Printer printer;
+    Bytes job = RenderJob(kHostJobId, 4000);
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    Outcome outcome = WriteJob(port, Bytes(job.begin(), job.end() - 5), 4096);
+    EXPECT_EQ(outcome.reported, job.size() - 5);
+    ASSERT_TRUE(EndDoc(port));
+
+    ExpectEndsWith(printer, CancelThenReset());
+    const auto& packets = printer.decoder.packets;
+    // The cancel-job packet names the job the render module started.
+    EXPECT_EQ(packets[packets.size() - 2].commandBytes, (Bytes{0x02, 0x5E, 0xC0, 0xD1, 0xA5}));
+    EXPECT_TRUE(printer.decoder.violations.empty());
+}
+
+TEST_F(MonitorTest, PrinterWithoutStatusAnswersGetsNoStatusReportsOff) {
+    sim::Options options;
+    options.statusAnswer.clear();
+    sim::Printer printer(options);
+    Bytes job = RenderJob(kHostJobId, 3000);
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    WriteJob(port, job, 4096);
+    ASSERT_TRUE(EndDoc(port));
+    std::vector<PacketKey> end(kPacedEnd.begin() + 1, kPacedEnd.end());
+    ExpectFramedJob(printer, job, kPacedStart, end);
+}
+
+TEST_F(MonitorTest, PrinterWithoutFlowControlIsProbedThirtyOneTimesThenGetsTheJobAsItComes) {
+    sim::Options options;
+    options.flowControl = false;
+    sim::Printer printer(options);
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    EXPECT_EQ(printer.reads, 31);
+    EXPECT_EQ(sleptMs_, 31u * 100u);
+    // Bytes that are no packets at all still pass: the monitor frames nothing it does not pace.
+    Bytes garbage = {'n', 'o', 't', ' ', 'z', 'e', 'm', 'v', 'i'};
+    win::DWORD written = 0;
+    ASSERT_TRUE(table_->pfnWritePort(port, garbage.data(), static_cast<win::DWORD>(garbage.size()), &written));
+    EXPECT_EQ(written, garbage.size());
+    ASSERT_TRUE(EndDoc(port));
+    std::vector<PacketKey> keys;
+    for (const auto& p : printer.decoder.packets) keys.push_back(Key(p));
+    std::vector<PacketKey> expected = kUnpacedStart;
+    expected.insert(expected.end(), kUnpacedEnd.begin(), kUnpacedEnd.end());
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(printer.decoder.garbageBytes, garbage.size());
+}
+
+// Job bytes no printer could take: each write fails with ERROR_INVALID_DATA
+// after what went before it, and nothing of the bad packet reaches the port.
+struct HostileCase {
+    const char* name;
+    Bytes bytes;
+    std::size_t firstWrite;  // the bytes go in two writes, cut here
+};
+
+// Cases print as their names in test listings.
+std::ostream& operator<<(std::ostream& out, const HostileCase& c) { return out << c.name; }
+
+Bytes WithHeader(std::uint16_t headerLength, std::uint16_t dataLength, std::size_t total) {
+    Bytes b(total, 0);
+    b[0] = '$';
+    b[1] = static_cast<std::uint8_t>(headerLength >> 8);
+    b[2] = static_cast<std::uint8_t>(headerLength);
+    b[4] = 0;
+    b[5] = 4;
+    b[8] = static_cast<std::uint8_t>(dataLength >> 8);
+    b[9] = static_cast<std::uint8_t>(dataLength);
+    return b;
+}
+
+class HostileJob : public MonitorTest, public ::testing::WithParamInterface<HostileCase> {};
+
+const HostileCase kHostileCases[] = {
+    {"ZeroLength", WithHeader(0, 0, 64), 64},
+    {"HeaderShorterThanSixteen", WithHeader(12, 0, 64), 64},
+    {"ZeroLengthCutInItsHeader", WithHeader(0, 0, 64), 4},
+    {"LongerThanAnyBufferCutAcrossWrites", WithHeader(16, 60000, 3000), 3000},
+    {"LongerThanAnyBufferCutInItsHeader", WithHeader(16, 60000, 3000), 5},
+    {"GarbageWherePacketMustBegin", Bytes(100, 'x'), 100},
+};
+
+TEST_P(HostileJob, FailsTheWriteWithoutSendingIt) {
+    const HostileCase& c = GetParam();
+    sim::Printer printer;
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    std::size_t before = printer.received.size();
+    Bytes good = sim::MakePacket(0, 7, 1, {0, 0, 0xFF, 0xFF, 0xFF}, {'h', 'i', 0});
+    Bytes stream = good;
+    stream.insert(stream.end(), c.bytes.begin(), c.bytes.end());
+    std::size_t cut = good.size() + c.firstWrite;
+
+    win::DWORD written = 0;
+    win::BOOL first = table_->pfnWritePort(port, stream.data(), static_cast<win::DWORD>(cut), &written);
+    win::DWORD total = written;
+    win::BOOL second = win::TRUE_;
+    if (first && cut < stream.size()) {
+        second = table_->pfnWritePort(port, stream.data() + cut, static_cast<win::DWORD>(stream.size() - cut), &written);
+        total += written;
+    }
+    EXPECT_FALSE(first && second);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_DATA);
+    EXPECT_LE(total, cut) << "nothing past the bad packet's head counts as written";
+    EXPECT_EQ(Bytes(printer.received.begin() + static_cast<long>(before), printer.received.end()), good);
+    ASSERT_TRUE(EndDoc(port));
+    EXPECT_TRUE(printer.decoder.violations.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, HostileJob, ::testing::ValuesIn(kHostileCases),
+                         CaseName());
+
+// A printer that grants no credits: the write waits, and each way out ends it.
+class CreditWait : public MonitorTest {
+protected:
+    void SetUp() override {
+        MonitorTest::SetUp();
+        sim::Options options;
+        options.initialCredit = 0;
+        options.updateEvery = 0;
+        options.statusAnswer.clear();
+        printer_ = std::make_unique<sim::Printer>(options);
+        port_ = OpenPort(*printer_);
+        ASSERT_TRUE(StartDoc(port_));
+        job_ = RenderJob(kHostJobId, 3000);
+        // The syncs are not command packets and go; the job start then waits.
+        syncs_ = 2 * (2304 + 16);
+        start_ = printer_->reads;
+    }
+    win::BOOL Write(win::DWORD* written) {
+        return table_->pfnWritePort(port_, job_.data(), static_cast<win::DWORD>(job_.size()), written);
+    }
+    std::unique_ptr<sim::Printer> printer_;
+    win::HANDLE port_ = nullptr;
+    Bytes job_;
+    std::size_t syncs_ = 0;
+    int start_ = 0;  // reads made before the job's first write
+};
+
+TEST_F(CreditWait, EndsWhenTheSpoolerDeletesTheJob) {
+    printer_->onRead = [this](int read) {
+        if (read == start_ + 200) win::FakeSpooler::SetJobStatus(kJobId, win::JOB_STATUS_DELETING);
+    };
+    win::DWORD written = 0;
+    EXPECT_TRUE(Write(&written));
+    EXPECT_EQ(written, syncs_);
+    EXPECT_TRUE(printer_->violations.empty());
+    EXPECT_TRUE(EndDoc(port_));
+}
+
+TEST_F(CreditWait, EndsWhenTheJobIsCancelled) {
+    printer_->onRead = [this](int read) {
+        if (read == start_ + 50) {
+            // What the status thread does when the user cancels.
+            RequestCancel(port_);
+        }
+    };
+    win::DWORD written = 0;
+    EXPECT_TRUE(Write(&written));
+    EXPECT_EQ(written, job_.size()) << "a cancelled job's bytes are all accounted for";
+    EXPECT_TRUE(win::FakeEvents::IsSignalled(u"CancelAckQV Printer"));
+    EXPECT_TRUE(EndDoc(port_));
+}
+
+TEST_F(CreditWait, EndsWhenThePortCloses) {
+    std::atomic<bool> waiting{false};
+    printer_->onRead = [&](int read) {
+        if (read > start_ + 20) waiting = true;
+    };
+    win::BOOL result = win::TRUE_;
+    win::DWORD written = 0;
+    std::thread writer([&] { result = Write(&written); });
+    while (!waiting) std::this_thread::yield();
+    EXPECT_TRUE(ClosePort(port_));
+    writer.join();
+    EXPECT_FALSE(result);
+    EXPECT_EQ(written, syncs_);
+    EXPECT_TRUE(printer_->violations.empty());
+}
+
+TEST_F(CreditWait, EndsWhenThePortStopsAnswering) {
+    printer_->onRead = [this](int read) {
+        if (read == start_ + 30) printer_->options.failReads = true;
+    };
+    win::DWORD written = 0;
+    EXPECT_FALSE(Write(&written));
+    EXPECT_EQ(written, syncs_);
+    EXPECT_TRUE(EndDoc(port_));
+}
+
+TEST_F(MonitorTest, CancelSendsTheCancelSequenceWithTheHostJobIdThenSwallowsTheJob) {
+    sim::Printer printer;
+    Bytes job = RenderJob(kHostJobId, 20000);
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    std::size_t half = 0;  // a packet boundary near the middle
+    for (const auto& packet : Decode(job)) {
+        if (half >= job.size() / 2) break;
+        half += packet.raw.size();
+    }
+    win::DWORD written = 0;
+    ASSERT_TRUE(table_->pfnWritePort(port, job.data(), static_cast<win::DWORD>(half), &written));
+    std::size_t packetsBefore = printer.decoder.packets.size();
+
+    RequestCancel(port);
+    ASSERT_TRUE(table_->pfnWritePort(port, job.data() + half, 100, &written));
+    EXPECT_EQ(written, 100u);
+    EXPECT_TRUE(win::FakeEvents::IsSignalled(u"CancelAckQV Printer"));
+    std::size_t afterCancel = printer.received.size();
+    ASSERT_TRUE(table_->pfnWritePort(port, job.data() + half + 100, 5000, &written));
+    EXPECT_EQ(written, 5000u);
+    EXPECT_EQ(printer.received.size(), afterCancel) << "a cancelled job sends nothing more";
+    ASSERT_TRUE(EndDoc(port));
+
+    const auto& packets = printer.decoder.packets;
+    ASSERT_GE(packets.size(), packetsBefore + kCancelSequence.size());
+    std::size_t at = packets.size();
+    for (std::size_t i = packetsBefore; i < packets.size(); ++i)
+        if (Key(packets[i]) == kCancelSequence[0]) {
+            at = i;
+            break;
+        }
+    ASSERT_LT(at + kCancelSequence.size(), packets.size() + 1);
+    for (std::size_t i = 0; i < kCancelSequence.size(); ++i) EXPECT_EQ(Key(packets[at + i]), kCancelSequence[i]);
+    EXPECT_EQ(packets[at + 3].commandBytes, (Bytes{0x02, 0x5E, 0xC0, 0xD1, 0xA5}));
+    // The printer is still taken out of pacing and reset after a cancel.
+    ExpectEndsWith(printer, kPacedEnd);
+    EXPECT_TRUE(printer.violations.empty());
+    EXPECT_TRUE(printer.decoder.violations.empty());
+}
+
+TEST_F(MonitorTest, CancelWithoutFlowControlStillNamesTheHostJob) {
+    sim::Options options;
+    options.flowControl = false;
+    sim::Printer printer(options);
+    Bytes job = RenderJob(kHostJobId, 20000);
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    WriteJob(port, Bytes(job.begin(), job.begin() + 9000), 7);
+    RequestCancel(port);
+    win::DWORD written = 0;
+    ASSERT_TRUE(table_->pfnWritePort(port, job.data() + 9000, 100, &written));
+    ASSERT_TRUE(EndDoc(port));
+    const auto& packets = printer.decoder.packets;
+    auto cancelJob = std::find_if(packets.begin(), packets.end(),
+                                  [](const sim::Packet& p) { return Key(p) == PacketKey{0, 0, 0xFFEE}; });
+    ASSERT_NE(cancelJob, packets.end());
+    EXPECT_EQ(cancelJob->commandBytes, (Bytes{0x02, 0x5E, 0xC0, 0xD1, 0xA5}));
+}
+
+TEST_F(MonitorTest, CancelWaitsForAHalfSentPacketToBecomeWhole) {
+    sim::Printer printer;
+    Bytes job = RenderJob(kHostJobId, 4000);
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    std::size_t cut = job.size() - 1000;  // inside a sweep-data packet
+    win::DWORD written = 0;
+    ASSERT_TRUE(table_->pfnWritePort(port, job.data(), static_cast<win::DWORD>(cut), &written));
+    RequestCancel(port);
+    ASSERT_TRUE(table_->pfnWritePort(port, job.data() + cut, static_cast<win::DWORD>(job.size() - cut), &written));
+    ASSERT_TRUE(EndDoc(port));
+    EXPECT_TRUE(printer.decoder.violations.empty()) << "the held packet went out whole before the cancel";
+    EXPECT_TRUE(printer.violations.empty());
+}
+
+TEST_F(MonitorTest, ContinueRequestSendsTheContinuePacketOnce) {
+    sim::Printer printer;
+    Bytes job = RenderJob(kHostJobId, 6000);
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    RequestContinue(port);
+    WriteJob(port, job, 1000);
+    ASSERT_TRUE(EndDoc(port));
+    int continues = 0;
+    for (const auto& p : printer.decoder.packets)
+        if (Key(p) == PacketKey{0, 12, 0xFFED}) ++continues;
+    EXPECT_EQ(continues, 1);
+    EXPECT_TRUE(printer.violations.empty());
+    EXPECT_TRUE(printer.decoder.violations.empty());
+}
+
+}  // namespace
+}  // namespace montest

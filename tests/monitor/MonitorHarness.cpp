@@ -1,0 +1,194 @@
+#include "monitor/MonitorHarness.h"
+
+#include <algorithm>
+
+#include "language_monitor/PortEntryPoints.h"
+#include "platform/debugout.h"
+#include "platform/events.h"
+#include "platform/globalmem.h"
+#include "platform/osversion.h"
+#include "platform/registry.h"
+#include "platform/spooler.h"
+#include "platform/threads.h"
+
+namespace montest {
+
+PacketKey Key(const sim::Packet& packet) { return {packet.type, packet.command, packet.reference}; }
+
+namespace {
+
+void Put32(Bytes& out, std::uint32_t v) {
+    for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+const PacketKey kSync{7, 13, 0xFFEC}, kSyncComplete{8, 13, 0xFFEB}, kReset{6, 13, 0xFFEA}, kPacingOn{2, 13, 0xFFFB},
+    kPacingOff{1, 13, 0xFFFA}, kStatusOn{0, 5, 0xFFFD}, kStatusOff{0, 5, 0xFFFC}, kQueryOpen{5, 13, 1},
+    kQuery0E{0, 5, 0xFFDE}, kQuery0F{0, 5, 0xFFD3}, kQueryClose{4, 13, 1}, kSetting01{0, 12, 0xFFF8},
+    kSetting04On{0, 12, 0xFFF7}, kSetting04Off{0, 12, 0xFFF6}, kCancel{0, 12, 0xFFEF}, kCancelJob{0, 0, 0xFFEE};
+
+}  // namespace
+
+const std::vector<PacketKey> kPacedStart = {kSync,     kSyncComplete, kReset,      kPacingOn, kStatusOn,
+                                            kQueryOpen, kQuery0E,     kQueryClose, kQueryOpen, kQuery0F,
+                                            kQueryClose, kSetting01,  kSetting04On};
+const std::vector<PacketKey> kPacedEnd = {kStatusOff, kSetting01, kSetting04Off, kPacingOff, kReset};
+const std::vector<PacketKey> kUnpacedStart = {kSync, kSyncComplete, kReset, kPacingOn};
+const std::vector<PacketKey> kUnpacedEnd = {kSync, kSyncComplete, kReset};
+const std::vector<PacketKey> kCancelSequence = {kSync, kSyncComplete, kCancel, kCancelJob};
+
+Bytes RenderJob(std::uint32_t hostJobId, std::size_t sweepBytes) {
+    Bytes job;
+    std::uint16_t ref = 0;
+    auto add = [&](std::uint8_t type, std::uint8_t command, const Bytes& commandBytes, const Bytes& data = {}) {
+        Bytes packet = sim::MakePacket(type, command, ref++, commandBytes, data);
+        job.insert(job.end(), packet.begin(), packet.end());
+    };
+    for (int i = 0; i < 2; ++i) {
+        add(7, 0, Bytes(245, 0), Bytes(2048, 0));
+        add(8, 0, {});
+    }
+    Bytes start{0};
+    Put32(start, hostJobId);
+    Put32(start, 1);
+    Put32(start, 0x2800);
+    add(0, 0, start);
+    Bytes page(33, 0);
+    page[0] = 4;
+    add(0, 1, page);
+    std::uint8_t fill = 1;
+    for (std::size_t done = 0; done < sweepBytes;) {
+        std::size_t n = std::min<std::size_t>(2048, sweepBytes - done);
+        Bytes data(n);
+        for (auto& b : data) b = fill++;
+        Bytes command{static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n), 0xFF, 0xFF, 0xFF};
+        add(0, 4, command, data);
+        done += n;
+    }
+    add(0, 2, {0, 0, 0, 1, 3});
+    Bytes end{1};
+    Put32(end, hostJobId);
+    add(0, 0, end);
+    return job;
+}
+
+std::vector<sim::Packet> Decode(const Bytes& stream) {
+    sim::StreamDecoder decoder;
+    decoder.Feed(stream.data(), stream.size());
+    EXPECT_TRUE(decoder.violations.empty());
+    return decoder.packets;
+}
+
+void MonitorTest::SetUp() {
+    win::FakeSpooler::Reset();
+    win::FakeRegistry::Reset();
+    win::FakeOsVersion::Reset();
+    win::FakeGlobalMemory::FailAllocation(0);
+    win::DebugOutput::Take();
+    sim::PortMonitor::Reset();
+    win::SetSleepHook([this](std::uint32_t ms) { sleptMs_ += ms; });
+    ASSERT_TRUE(zemvimon::MonitorDllMain(zemvimon::DLL_PROCESS_ATTACH));
+    win::MONITORINIT init{};
+    init.cbSize = sizeof init;
+    init.hckRegistryRoot = HKEY_LOCAL_MACHINE;
+    win::HANDLE monitor = reinterpret_cast<win::HANDLE>(1);
+    table_ = zemvimon::InitializePrintMonitor2(&init, &monitor);
+    ASSERT_NE(table_, nullptr);
+    portTable_ = sim::PortMonitor::Table();
+}
+
+void MonitorTest::TearDown() {
+    for (win::HANDLE port : open_) zemvimon::MonClosePort(port);
+    open_.clear();
+    zemvimon::MonitorDllMain(zemvimon::DLL_PROCESS_DETACH);
+    win::SetSleepHook({});
+    win::FakeGlobalMemory::FailAllocation(0);
+    EXPECT_EQ(win::FakeGlobalMemory::Outstanding(), 0) << "monitor memory left behind";
+    EXPECT_EQ(win::FakeSpooler::OpenPrinterCount(), 0) << "printer handles left open";
+    EXPECT_EQ(win::FakeRegistry::OpenKeyCount(), 0) << "registry keys left open";
+    EXPECT_EQ(win::FakeEvents::OpenHandleCount(), 0) << "event handles left open";
+}
+
+win::HANDLE MonitorTest::OpenPort(sim::Printer& printer, const win::WString& port, const win::WString& printerName) {
+    sim::PortMonitor::Attach(port, &printer);
+    win::WString portCopy = port, printerCopy = printerName;
+    win::HANDLE handle = nullptr;
+    if (!table_->pfnOpenPortEx(nullptr, nullptr, portCopy.data(), printerCopy.data(), &handle, &portTable_))
+        return nullptr;
+    open_.push_back(handle);
+    return handle;
+}
+
+win::BOOL MonitorTest::StartDoc(win::HANDLE port, win::DWORD jobId, const win::WString& printerName) {
+    win::WString name = printerName;
+    win::WString doc = u"page";
+    win::DOC_INFO_1W info{doc.data(), nullptr, nullptr};
+    return table_->pfnStartDocPort(port, name.data(), jobId, 1, reinterpret_cast<win::BYTE*>(&info));
+}
+
+win::BOOL MonitorTest::EndDoc(win::HANDLE port) { return table_->pfnEndDocPort(port); }
+
+win::BOOL MonitorTest::ClosePort(win::HANDLE port) {
+    open_.erase(std::remove(open_.begin(), open_.end(), port), open_.end());
+    return table_->pfnClosePort(port);
+}
+
+MonitorTest::Outcome MonitorTest::WriteJob(win::HANDLE port, const Bytes& job, std::size_t slice, int retries) {
+    Outcome outcome;
+    std::size_t offset = 0;
+    while (offset < job.size()) {
+        std::size_t end = std::min(job.size(), offset + slice);
+        int fruitless = 0;
+        while (offset < end) {
+            win::DWORD size = static_cast<win::DWORD>(end - offset);
+            win::DWORD written = 0;
+            Bytes copy(job.begin() + static_cast<long>(offset), job.begin() + static_cast<long>(end));
+            win::BOOL ok = table_->pfnWritePort(port, copy.data(), size, &written);
+            if (written > size) {
+                outcome.overReported = true;
+                written = size;
+            }
+            outcome.reported += written;
+            offset += written;
+            if (ok && written > 0) {
+                fruitless = 0;
+                continue;
+            }
+            if (++fruitless > retries) {
+                outcome.failed = true;
+                return outcome;
+            }
+        }
+    }
+    return outcome;
+}
+
+void ExpectFramedJob(const sim::Printer& printer, const Bytes& job, const std::vector<PacketKey>& start,
+                     const std::vector<PacketKey>& end) {
+    EXPECT_TRUE(printer.violations.empty()) << printer.violations.front();
+    EXPECT_TRUE(printer.decoder.violations.empty()) << printer.decoder.violations.front();
+    const auto& packets = printer.decoder.packets;
+    ASSERT_GE(packets.size(), start.size() + end.size());
+    for (std::size_t i = 0; i < start.size(); ++i) EXPECT_EQ(Key(packets[i]), start[i]) << "start packet " << i;
+    std::size_t tail = packets.size() - end.size();
+    for (std::size_t i = 0; i < end.size(); ++i) EXPECT_EQ(Key(packets[tail + i]), end[i]) << "end packet " << i;
+    Bytes middle;
+    for (std::size_t i = start.size(); i < tail; ++i)
+        middle.insert(middle.end(), packets[i].raw.begin(), packets[i].raw.end());
+    EXPECT_TRUE(middle == job) << "job bytes differ: got " << middle.size() << " of " << job.size();
+}
+
+void ExpectEndsWith(const sim::Printer& printer, const std::vector<PacketKey>& keys) {
+    const auto& packets = printer.decoder.packets;
+    ASSERT_GE(packets.size(), keys.size());
+    std::vector<PacketKey> tail;
+    for (std::size_t i = packets.size() - keys.size(); i < packets.size(); ++i) tail.push_back(Key(packets[i]));
+    EXPECT_EQ(tail, keys);
+}
+
+std::vector<PacketKey> CancelThenReset() {
+    std::vector<PacketKey> keys = kCancelSequence;
+    keys.push_back(kReset);
+    return keys;
+}
+
+}  // namespace montest

@@ -1,0 +1,105 @@
+#include "monitor/SimPortMonitor.h"
+
+#include <map>
+#include <mutex>
+
+namespace sim {
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    std::map<win::WString, Printer*> printers;
+    std::vector<std::string> calls;
+    bool failOpen = false;
+    bool failStartDoc = false;
+};
+
+State& S() {
+    static State state;
+    return state;
+}
+
+void Record(const std::string& call) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().calls.push_back(call);
+}
+
+Printer* P(win::HANDLE port) { return static_cast<Printer*>(port); }
+
+win::BOOL OpenPort(win::HANDLE, win::WCHAR* name, win::HANDLE* port) {
+    Record("OpenPort " + win::Narrow(name));
+    std::lock_guard<std::mutex> lock(S().mutex);
+    auto found = S().printers.find(name);
+    if (S().failOpen || found == S().printers.end()) return win::FALSE_;
+    *port = found->second;
+    return win::TRUE_;
+}
+
+win::BOOL StartDocPort(win::HANDLE, win::WCHAR*, win::DWORD, win::DWORD, win::BYTE*) {
+    Record("StartDocPort");
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().failStartDoc ? win::FALSE_ : win::TRUE_;
+}
+
+win::BOOL WritePort(win::HANDLE port, win::BYTE* bytes, win::DWORD size, win::DWORD* written) {
+    return P(port)->Write(bytes, size, written);
+}
+
+win::BOOL ReadPort(win::HANDLE port, win::BYTE* buffer, win::DWORD size, win::DWORD* read) {
+    return P(port)->Read(buffer, size, read);
+}
+
+win::BOOL EndDocPort(win::HANDLE) {
+    Record("EndDocPort");
+    return win::TRUE_;
+}
+
+win::BOOL ClosePort(win::HANDLE) {
+    Record("ClosePort");
+    return win::TRUE_;
+}
+
+}  // namespace
+
+void PortMonitor::Reset() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().printers.clear();
+    S().calls.clear();
+    S().failOpen = false;
+    S().failStartDoc = false;
+}
+
+void PortMonitor::Attach(const win::WString& portName, Printer* printer) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().printers[portName] = printer;
+}
+
+win::MONITOR2 PortMonitor::Table() {
+    win::MONITOR2 table{};
+    table.cbSize = sizeof table;
+    table.pfnOpenPort = &OpenPort;
+    table.pfnStartDocPort = &StartDocPort;
+    table.pfnWritePort = &WritePort;
+    table.pfnReadPort = &ReadPort;
+    table.pfnEndDocPort = &EndDocPort;
+    table.pfnClosePort = &ClosePort;
+    return table;
+}
+
+std::vector<std::string> PortMonitor::Calls() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().calls;
+}
+
+void PortMonitor::FailOpenPort(bool fail) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().failOpen = fail;
+}
+
+void PortMonitor::FailStartDoc(bool fail) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().failStartDoc = fail;
+}
+
+}  // namespace sim

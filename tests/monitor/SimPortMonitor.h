@@ -1,0 +1,24 @@
+// A port monitor whose ports lead to simulated printers, by port name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "monitor/SimPrinter.h"
+#include "platform/portmonitor.h"
+
+namespace sim {
+
+class PortMonitor {
+public:
+    static void Reset();
+    static void Attach(const win::WString& portName, Printer* printer);
+    // The table with every member set; tests clear members to make it incomplete.
+    static win::MONITOR2 Table();
+    // "OpenPort <name>", "StartDocPort", "EndDocPort", "ClosePort", in order.
+    static std::vector<std::string> Calls();
+    static void FailOpenPort(bool fail);
+    static void FailStartDoc(bool fail);
+};
+
+}  // namespace sim

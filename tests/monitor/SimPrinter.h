@@ -1,0 +1,94 @@
+// A printer at the far end of a port: it decodes the ZEMVI stream it is sent
+// with its own parser, keeps flow-control credits the way the printer does,
+// answers pacing, status and query requests, and can be told to misbehave.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/wintypes.h"
+
+namespace sim {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Packet {
+    std::uint8_t unit = 0, type = 0, command = 0;
+    std::uint16_t reference = 0;
+    std::uint32_t headerLength = 0;
+    Bytes commandBytes;  // from byte 10 up to the closing '$'
+    Bytes data;
+    Bytes raw;
+};
+
+// Incremental decoder: bytes may arrive in any pieces.
+class StreamDecoder {
+public:
+    void Feed(const std::uint8_t* bytes, std::size_t count);
+    bool AtBoundary() const { return pending_.empty(); }
+    std::vector<Packet> packets;
+    std::vector<std::string> violations;
+    std::size_t garbageBytes = 0;
+
+private:
+    void Finish();
+    Bytes pending_;
+};
+
+// A packet as the printer writes one (its own writer, not the monitor's).
+Bytes MakePacket(std::uint8_t type, std::uint8_t command, std::uint16_t reference, const Bytes& commandBytes,
+                 const Bytes& data = {});
+Bytes CreditTable(const std::vector<std::uint16_t>& values);
+Bytes CreditUpdate(std::uint8_t count, const std::vector<std::uint16_t>& values);
+Bytes StatusText(const std::string& text, std::uint16_t reference = 0xFFFD);
+
+struct Options {
+    bool flowControl = true;
+    int creditEntries = 16;
+    std::uint16_t initialCredit = 4;
+    int updateEvery = 1;          // an update after this many command packets; 0 never
+    std::size_t maxWriteChunk = 0;  // bytes taken per WritePort call at most; 0 all
+    long acceptBytes = -1;        // WritePort fails once this many bytes were taken; -1 never
+    std::size_t readChunk = 0;    // answer bytes given per ReadPort at most; 0 as many as fit
+    bool failReads = false;
+    std::uint32_t overReport = 0;  // ReadPort claims this many bytes more than it gave
+    Bytes statusAnswer = StatusText("MFG:QV;VSTATUS:01000000000000000000000000000000000;");
+    Bytes tableAnswer;  // sent on pacing on in place of the table of creditEntries x initialCredit
+    Bytes query0EAnswer;
+    Bytes query0FAnswer;
+};
+
+class Printer {
+public:
+    explicit Printer(Options options = {});
+
+    win::BOOL Write(const std::uint8_t* bytes, win::DWORD count, win::DWORD* written);
+    win::BOOL Read(std::uint8_t* buffer, win::DWORD size, win::DWORD* read);
+
+    void QueueAnswer(const Bytes& bytes);
+    // Called at the start of every ReadPort with its 1-based number.
+    std::function<void(int)> onRead;
+
+    Options options;
+    StreamDecoder decoder;
+    Bytes received;                 // every byte taken, in order
+    std::vector<std::size_t> writeSizes;  // bytes taken per WritePort call
+    std::vector<std::string> violations;  // pacing and framing faults seen
+    bool pacing = false;
+    int reads = 0;
+
+private:
+    void Consume(const Packet& packet);
+    std::vector<int> credits_;
+    std::vector<int> used_;
+    int commandPackets_ = 0;
+    bool lastWriteCut_ = false;  // the port took less than it was offered
+    std::deque<std::uint8_t> answers_;
+    std::mutex mutex_;
+};
+
+}  // namespace sim
