@@ -4,6 +4,8 @@
 
 enum class EngineKind { Orvel, Kestrin, Dalmor };
 
+struct DatabaseProfile;  // datfiles.h
+
 struct EngineProfile {
     EngineKind kind;
     int maxPens;             // pens a sweep can hold: 28, 22, 7
@@ -11,6 +13,7 @@ struct EngineProfile {
     int planeAll;            // plane id meaning "all planes" / end of a plane map
     int planeAllColour;      // plane id meaning "all colour planes" (-1: none)
     int storeTopBlankRows;   // blank rows the raster store keeps above page location 0
+    const DatabaseProfile* database = nullptr;  // print-mode databases, keys and record layouts
 };
 
 const EngineProfile& OrvelEngineProfile();

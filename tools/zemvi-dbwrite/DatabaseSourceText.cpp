@@ -1,0 +1,217 @@
+// The text form of a database description; README.md next to this file
+// describes it for the people who write the sources.
+#include "tools/zemvi-dbwrite/DatabaseWriter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <sstream>
+
+namespace dbwrite {
+namespace {
+
+std::vector<std::string> Tokens(const std::string& line) {
+    std::vector<std::string> tokens;
+    std::istringstream in(line.substr(0, line.find('#')));
+    for (std::string token; in >> token;) tokens.push_back(token);
+    return tokens;
+}
+
+class Parser {
+public:
+    explicit Parser(DatabaseSource& source) : source_(source) {}
+
+    void Text(const SourceText& text) {
+        std::istringstream in(text.text);
+        place_ = {text.name, 0};
+        for (std::string line; std::getline(in, line);) {
+            ++place_.line;
+            const std::vector<std::string> tokens = Tokens(line);
+            if (!tokens.empty()) Line(tokens);
+        }
+        if (record_) Error(record_->place, "record " + std::to_string(record_->key) + " is not closed by 'end'");
+        if (table_) Error(table_->place, "sub-table '" + table_->name + "' is not closed by 'end'");
+    }
+
+    void Finish() {
+        if (!moduleSeen_) Error({}, "the source names no module (module orvel|kestrin|dalmor)");
+    }
+
+private:
+    [[noreturn]] void Error(const SourcePlace& place, const std::string& message) {
+        if (place.file.empty()) throw SourceError(message);
+        throw SourceError(place.file + ":" + std::to_string(place.line) + ": " + message);
+    }
+    [[noreturn]] void Error(const std::string& message) { Error(place_, message); }
+
+    void Arity(const std::vector<std::string>& tokens, std::size_t least, std::size_t most, const char* usage) {
+        if (tokens.size() < least || tokens.size() > most) Error(std::string("expected: ") + usage);
+    }
+
+    std::int64_t Number(const std::string& token) {
+        std::string_view text = token;
+        bool negative = false;
+        if (!text.empty() && text.front() == '-') {
+            negative = true;
+            text.remove_prefix(1);
+        }
+        int base = 10;
+        if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+            base = 16;
+            text.remove_prefix(2);
+        }
+        std::uint64_t value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+        if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 0xFFFFFFFFull) {
+            Error("'" + token + "' is not a number between -2147483648 and 4294967295");
+        }
+        return negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+    }
+
+    std::uint32_t Unsigned(const std::string& token, const char* what) {
+        const std::int64_t value = Number(token);
+        if (value < 0) Error(std::string(what) + " cannot be negative");
+        return static_cast<std::uint32_t>(value);
+    }
+
+    void Line(const std::vector<std::string>& tokens) {
+        const std::string& word = tokens[0];
+        if (record_) return RecordLine(tokens);
+        if (word == "end") {
+            Arity(tokens, 1, 1, "end");
+            if (!table_) Error("'end' outside a sub-table");
+            table_ = nullptr;
+            return;
+        }
+        if (table_) {
+            if (word != "record") Error("a sub-table holds only 'record KEY [label]' blocks, not '" + word + "'");
+            Arity(tokens, 2, 64, "record KEY [label]");
+            std::string label;
+            for (std::size_t i = 2; i < tokens.size(); ++i) label += (label.empty() ? "" : " ") + tokens[i];
+            record_ = &table_->Add(Unsigned(tokens[1], "a key"), label);
+            record_->place = place_;
+            return;
+        }
+        if (word == "module") return ModuleLine(tokens);
+        if (word == "format") {
+            Arity(tokens, 2, 2, "format VALUE");
+            source_.formatValue = Unsigned(tokens[1], "the format value");
+            return;
+        }
+        if (word == "entries") {
+            Arity(tokens, 2, 2, "entries COUNT");
+            const std::uint32_t count = Unsigned(tokens[1], "the entry count");
+            if (count > 0xFFFF) Error("a directory holds at most 65535 entries");
+            source_.directorySize = static_cast<int>(count);
+            return;
+        }
+        if (word == "subtable") {
+            Arity(tokens, 2, 2, "subtable NAME");
+            table_ = &source_.AddSubTable(tokens[1]);
+            table_->place = place_;
+            return;
+        }
+        if (word == "entry") return Entry(tokens);
+        Error("unknown statement '" + word + "'");
+    }
+
+    void ModuleLine(const std::vector<std::string>& tokens) {
+        Arity(tokens, 2, 2, "module orvel|kestrin|dalmor");
+        if (moduleSeen_) Error("the module is named twice");
+        moduleSeen_ = true;
+        if (tokens[1] == "orvel") source_.module = Module::Orvel;
+        else if (tokens[1] == "kestrin") source_.module = Module::Kestrin;
+        else if (tokens[1] == "dalmor") source_.module = Module::Dalmor;
+        else Error("unknown module '" + tokens[1] + "' (orvel, kestrin or dalmor)");
+    }
+
+    void Entry(const std::vector<std::string>& tokens) {
+        Arity(tokens, 8, 8, "entry NAMEID SLOT0 .. SLOT5 (each 'none', 'common' or a sub-table name)");
+        std::array<SlotRef, kSlotCount> slots;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            const std::string& name = tokens[2 + i];
+            slots[i] = name == "none" ? SlotRef::None() : name == kCommonTable ? SlotRef::Common() : SlotRef::Table(name);
+        }
+        DirectoryEntry& entry = source_.AddEntry(Unsigned(tokens[1], "a NameID"), std::move(slots));
+        entry.place = place_;
+    }
+
+    void RecordLine(std::vector<std::string> tokens) {
+        if (tokens[0] == "end") {
+            Arity(tokens, 1, 1, "end");
+            record_ = nullptr;
+            return;
+        }
+        std::optional<std::uint32_t> offset;
+        if (tokens[0].front() == '@') {
+            offset = Unsigned(tokens[0].substr(1), "an offset");
+            tokens.erase(tokens.begin());
+            if (tokens.empty()) Error("an offset needs a field after it");
+        }
+        const std::string& type = tokens[0];
+        if (type == "zero") {
+            Arity(tokens, 3, 3, "[@OFFSET] zero NAME COUNT");
+            const std::uint32_t count = Unsigned(tokens[2], "a count");
+            if (count == 0 || count > 0x100000) Error("a zero field holds 1 to 1048576 bytes");
+            record_->Add(FieldType::U8, tokens[1], std::vector<std::int64_t>(count, 0), offset);
+        } else {
+            static const std::pair<const char*, FieldType> kTypes[] = {
+                {"u8", FieldType::U8},   {"i8", FieldType::I8},   {"u16", FieldType::U16},
+                {"i16", FieldType::I16}, {"u32", FieldType::U32}, {"i32", FieldType::I32}};
+            const auto* found = std::find_if(std::begin(kTypes), std::end(kTypes),
+                                             [&](const auto& t) { return type == t.first; });
+            if (found == std::end(kTypes)) {
+                Error("unknown field type '" + type + "' (u8, i8, u16, i16, u32, i32 or zero)");
+            }
+            if (tokens.size() < 3) Error("expected: [@OFFSET] " + type + " NAME VALUE...");
+            std::vector<std::int64_t> values;
+            for (std::size_t i = 2; i < tokens.size(); ++i) values.push_back(Number(tokens[i]));
+            record_->Add(found->second, tokens[1], std::move(values), offset);
+        }
+        record_->fields.back().place = place_;
+    }
+
+    DatabaseSource& source_;
+    SourcePlace place_;
+    SubTable* table_ = nullptr;
+    Record* record_ = nullptr;
+    bool moduleSeen_ = false;
+};
+
+}  // namespace
+
+DatabaseSource ParseDatabaseSource(const std::vector<SourceText>& texts) {
+    DatabaseSource source;
+    Parser parser(source);
+    for (const SourceText& text : texts) parser.Text(text);
+    parser.Finish();
+    return source;
+}
+
+BuiltDatabase BuildDatabaseFromText(std::string_view text, std::string_view name) {
+    return BuildDatabase(ParseDatabaseSource({SourceText{std::string(name), std::string(text)}}));
+}
+
+std::string GenerateCppSource(std::span<const std::uint8_t> bytes, std::string_view symbol, std::string_view origin) {
+    const bool identifier = !symbol.empty() && !std::isdigit(static_cast<unsigned char>(symbol[0])) &&
+                            std::all_of(symbol.begin(), symbol.end(), [](char c) {
+                                return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+                            });
+    if (!identifier) throw std::invalid_argument("'" + std::string(symbol) + "' is not a C++ name");
+    if (bytes.empty()) throw std::invalid_argument("no bytes to hold");
+    const std::string name(symbol);
+    std::ostringstream out;
+    out << "// Generated by zemvi-dbwrite from " << origin << "; edit the sources, not this file.\n"
+        << "#include <cstddef>\n#include <cstdint>\n\nnamespace zemvi_databases {\n\n"
+        << "extern const std::uint8_t " << name << "[];\n"
+        << "extern const std::size_t " << name << "Size;\n\n"
+        << "alignas(4) const std::uint8_t " << name << "[" << bytes.size() << "] = {";
+    static const char* kHex = "0123456789abcdef";
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out << (i % 16 == 0 ? "\n    " : " ") << "0x" << kHex[bytes[i] >> 4] << kHex[bytes[i] & 15] << ',';
+    }
+    out << "\n};\nconst std::size_t " << name << "Size = sizeof " << name << ";\n\n}  // namespace zemvi_databases\n";
+    return out.str();
+}
+
+}  // namespace dbwrite

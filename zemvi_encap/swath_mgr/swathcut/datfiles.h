@@ -1,0 +1,148 @@
+// The print-mode databases a render module searches: the compiled-in
+// databases of its printer model, an optional override file, the directory
+// search over them, and the per-job lookup state (alternate-database flag and
+// resource cursor).  The lookup state lives here, in the set the swath manager
+// owns, so that two module objects in one process never see each other's
+// print mode.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "zemvi_encap/swath_mgr/swathcut/dbview.h"
+#include "zemvi_encap/swath_mgr/swathcut/engprof.h"
+
+// Container layouts: with the "TDNG" header (orvel, kestrin) or a bare
+// directory with 16-bit count and entry size (dalmor).
+enum class DatLayout { Headed, Bare };
+
+enum class FeaturesLayout { SixPlanes, FourPlanes, PenGroups };
+
+inline constexpr std::size_t kDirectoryEntrySize = 28;
+inline constexpr int kDirectorySlots = 6;
+
+// NameID = 1 + sum(factor[i] * input[i]) over variant, media, quality,
+// job kind and pen set, cut to 16 bits.
+struct NameIdRule {
+    std::array<std::uint32_t, 5> factor;
+    std::array<int, 5> maxInput;  // largest meaningful value of each input; -1: not an input
+    std::uint32_t maxKey;
+    bool fallbackChain;  // false: one try, no pen set, no fallback
+};
+
+// One printer model: its compiled-in databases (numbers handed to the module's
+// database function; 0 = none) and its print-zone geometry.
+struct ModelRecord {
+    int primaryDatabase;
+    int alternateDatabase;
+    std::int32_t zoneOffset;        // 1/7200 inch
+    std::uint32_t carriageLength;   // 1/7200 inch
+    std::array<std::uint32_t, 6> planeOffsets;  // 1/300 inch
+};
+
+struct DatabaseProfile {
+    DatLayout layout;
+    std::uint32_t formatValue;  // handed to the directory search, never tested
+    bool resourcesByName;       // "<prefix>_Selected" / "<prefix>_Features" loads
+    const char* selectedPrefix; // base name the configuration builds its names from
+    NameIdRule nameId;
+    FeaturesLayout features;
+    std::size_t featuresSize;       // bytes of the Features record
+    std::size_t mediaSpeedSize;     // bytes of MediaSpeed key 1 that are copied out
+    std::size_t mediaDryTimeSize;   // bytes of MediaSpeed key 2 that are copied out
+    bool hasQuo;                    // slot 1 holds the Quo block (dalmor: pen temperatures)
+    std::span<const ModelRecord> models;
+    std::span<const std::uint8_t> (*compiledDatabase)(int number);
+    // Reads and validates the module's override file; empty when there is none
+    // or it is not valid.  Null: the module has no override file.
+    std::shared_ptr<const std::vector<std::uint8_t>> (*loadOverride)();
+};
+
+// One database's directory as the search sees it.
+struct DatTable {
+    std::int32_t entryCount = 0;
+    std::int32_t strideWords = 0;   // entry size / 2
+    std::uint32_t formatValue = 0;
+    DbView image;                   // the whole container
+    std::size_t directoryOffset = 0;
+
+    bool Present() const { return entryCount > 0 && strideWords > 0 && !image.Empty(); }
+    std::size_t EntrySize() const { return static_cast<std::size_t>(strideWords) * 2; }
+    std::size_t TablesOffset() const { return directoryOffset + static_cast<std::size_t>(entryCount) * EntrySize(); }
+    DbView Entry(std::int32_t index) const { return image.Sub(directoryOffset + static_cast<std::size_t>(index) * EntrySize(), EntrySize()); }
+    DbView Tables() const { return image.From(TablesOffset()); }
+};
+
+// Reads the header of a container and checks that its directory lies inside
+// the image; nothing when it does not.
+std::optional<DatTable> OpenDatTable(std::span<const std::uint8_t> image, DatLayout layout);
+
+// Checks a whole database before use: the directory, every slot's sub-table,
+// every record offset (inside the image, on a 4-byte boundary), and the sizes
+// of the records whose sizes the module knows.  It also requires the Features
+// record of the entry that key 0 finds (the first entry of an override file).
+bool ValidateDatabase(const DatTable& table, const DatabaseProfile& profile, bool asOverride);
+
+// Where a directory search left off: the tables region of the database the
+// entry came from, and the entry.  Both empty when nothing was found.
+struct CursorRecord {
+    DbView tables;
+    DbView entry;
+    bool Found() const { return !entry.Empty(); }
+};
+
+class DatFileSet {
+public:
+    DatFileSet() = default;
+    DatFileSet(const EngineProfile& profile, std::optional<DatTable> primary, std::optional<DatTable> alternate = {});
+
+    // The databases of the profile's printer model, and its override file when
+    // the module has one and the file is valid.
+    static DatFileSet ForModel(const EngineProfile& profile, int modelIndex);
+
+    // Adopts an override image after validating it whole; false (and no
+    // override) when it is not valid.
+    bool SetOverride(std::shared_ptr<const std::vector<std::uint8_t>> image);
+    void ClearOverride();
+
+    const EngineProfile* Profile() const { return profile_; }
+    const DatabaseProfile* Database() const { return profile_ != nullptr ? profile_->database : nullptr; }
+    bool OverridePresent() const { return overridePresent_; }
+    const DatTable& OverrideTable() const { return override_; }
+    const DatTable& PrimaryTable() const { return primary_; }
+    const DatTable& AlternateTable() const { return alternate_; }
+
+    // Per job: 2 when the job's first option word is 30, else 1.
+    void SetAlternateDatabaseFlag(std::int32_t jobOptionsWord0) { alternateFlag_ = jobOptionsWord0 == 30 ? 2 : 1; }
+    int AlternateDatabaseFlag() const { return alternateFlag_; }
+
+    // The resource cursor: created by the first load, set by every print-mode
+    // choice, freed with the page's swath cutter.
+    CursorRecord& ResourceCursor();
+    bool HasResourceCursor() const { return cursor_.has_value(); }
+    const std::optional<CursorRecord>& CurrentCursor() const { return cursor_; }
+    void FreeResourceCursor() { cursor_.reset(); }
+
+private:
+    const EngineProfile* profile_ = nullptr;
+    bool overridePresent_ = false;
+    DatTable override_;
+    DatTable primary_;
+    DatTable alternate_;
+    std::shared_ptr<const std::vector<std::uint8_t>> overrideImage_;
+    int alternateFlag_ = 1;
+    std::optional<CursorRecord> cursor_;
+};
+
+// Finds the directory entry whose key (the low 16 bits of its NameID) is
+// `key` in the table the set chooses, and writes it into `cursor` ({empty,
+// empty} when no entry matches).  Reports success in every case; the format
+// value is not used.
+bool FindDatFileEntry(const DatFileSet& datFiles, std::uint16_t key, CursorRecord& cursor, std::uint32_t formatValue = 0);
+
+// The smart-pass condition's row filter: every range is accepted.
+int AcceptRowRange(int plane, std::int32_t firstRow, std::int32_t lastRow);

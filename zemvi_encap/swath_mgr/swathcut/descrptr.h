@@ -1,0 +1,66 @@
+// Base of every object that reads records out of a print-mode database.  A
+// load answers a view of the record inside the database (empty when it is not
+// there); records are never copied here.
+#pragma once
+
+#include <cstdint>
+
+#include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
+#include "zemvi_encap/swath_mgr/swathcut/dbview.h"
+
+enum class ResourceType : std::uint32_t {
+    DirectoryEntry = 0,
+    Features = 1,
+    MediaSpeed = 2,
+    Quo = 3,
+    PMSpec = 4,
+    Shingler = 5,
+    Transition = 6,
+    Dotmap = 8,
+};
+
+// The record with `key` (cut to 16 bits) in the sub-table at `slotOffset`
+// bytes into the tables region; empty for slot -1, a missing key, or a
+// sub-table that does not fit.  The view runs from the record to the end of
+// the database.
+DbView FindInResourceSubTable(const DbView& tables, std::int32_t slotOffset, std::uint32_t key);
+
+// The slot offset of `entry` that a type is kept in (offset 0, the common
+// sub-table, for types that have no slot).
+std::int32_t SlotOffsetOfType(const DbView& entry, ResourceType type);
+DbView ResourceSlotOfType(const DbView& entry, ResourceType type, std::uint32_t key, const DbView& tables);
+
+class CResourceDescriptor {
+public:
+    static constexpr int kNameLength = 64;
+    static constexpr int kBaseNameLength = 32;
+
+    CResourceDescriptor(const char* name, DatFileSet* datFiles);
+    ~CResourceDescriptor() = default;
+    CResourceDescriptor(const CResourceDescriptor&) = delete;
+    CResourceDescriptor& operator=(const CResourceDescriptor&) = delete;
+
+    // Base name: the name without folder and extension, cut to fit.
+    static void MakeBaseName(char (&dest)[kBaseNameLength], const char* src);
+
+    // A type-0 load chooses the print mode (and sets the job's resource
+    // cursor); type 1 reads the common entry without touching the cursor;
+    // every other type reads the chosen print mode.
+    DbView Load(ResourceType type, std::uint32_t key);
+    // Modules that address records by name: "<prefix>_Selected" acts as type
+    // 0 and "<prefix>_Features" as type 1.
+    DbView Load(const char* name, std::uint32_t key);
+
+    DatFileSet* GetDatFileSet() const { return datFiles_; }
+    const char* Name() const { return name_; }
+    const char* BaseName() const { return baseName_; }
+
+protected:
+    void SetBaseName(const char* baseName);
+
+private:
+    char name_[kNameLength] = {};
+    char baseName_[kBaseNameLength] = {};
+    std::int16_t ownsDefaults_ = 0;
+    DatFileSet* datFiles_;
+};
