@@ -13,6 +13,17 @@ void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
 
 // Features with one pen per plane; only what the store reads is meaningful.
 std::vector<std::uint8_t> FeaturesBytes(const EngineProfile& profile, const HeadSpec& heads) {
+    if (profile.kind == EngineKind::Dalmor) {
+        // Pen groups: black, colour and photo nozzle pitch and partitions.
+        std::vector<std::uint8_t> b(16, 0);
+        Put16(b, 0, heads.nativeResolution);
+        Put16(b, 2, heads.nativeResolution);
+        for (std::size_t g = 0; g < 3; ++g) {
+            Put16(b, 4 + 2 * g, heads.npi[g]);
+            Put16(b, 10 + 2 * g, 1);
+        }
+        return b;
+    }
     const bool six = profile.kind == EngineKind::Orvel;
     std::vector<std::uint8_t> b(six ? 392 : 212, 0);
     Put16(b, 0, heads.nativeResolution);
@@ -42,7 +53,9 @@ std::vector<std::uint8_t> FeaturesBytes(const EngineProfile& profile, const Head
 
 TestConfig::TestConfig(const EngineProfile& profile, const HeadSpec& heads) {
     dbwrite::DatabaseSource source;
-    source.module = profile.kind == EngineKind::Orvel ? dbwrite::Module::Orvel : dbwrite::Module::Kestrin;
+    source.module = profile.kind == EngineKind::Orvel     ? dbwrite::Module::Orvel
+                    : profile.kind == EngineKind::Kestrin ? dbwrite::Module::Kestrin
+                                                          : dbwrite::Module::Dalmor;
     const auto features = FeaturesBytes(profile, heads);
     source.Common().Add(1, "features").Bytes("features", features);
     source.AddEntryZero();

@@ -55,10 +55,15 @@ bool CLineTracker::InRange(const CTrackerElement* run, const LineRange& range) c
     return !IsCoarse(range) || OnGrid(run, range);
 }
 
+bool CLineTracker::Overlaps(const CTrackerElement* run, const LineRange& range) const {
+    if (run->firstPgLoc > range.last || LastRow(run) < range.first) return false;
+    return !IsCoarse(range) || OnGrid(run, range);
+}
+
 const CLineTrackerElement* CLineTracker::FindFirstInRange(const LineRange& range) const {
     for (const CLineTrackerElement* run = runs_.Head(); run != nullptr && run->firstPgLoc <= range.last;
          run = Next(run)) {
-        if (InRange(run, range)) return run;
+        if (Overlaps(run, range)) return run;
     }
     return nullptr;
 }
@@ -231,7 +236,7 @@ void CLineTracker::MarkSwept(const LineRange& in, LineRange& out, int passes) {
 
 void CLineTracker::TakeBackPass(const LineRange& range) {
     for (CLineTrackerElement* run = runs_.Head(); run != nullptr && run->firstPgLoc <= range.last; run = Next(run)) {
-        if (InRange(run, range)) run->TakeBackPass();
+        if (Overlaps(run, range)) run->TakeBackPass();
     }
 }
 
@@ -246,7 +251,7 @@ int CLineTracker::GetMaskRow(const LineRange& range, int passesPerRow, int store
 
 void CLineTracker::SetDivisionInRange(const LineRange& range, std::uint8_t division) {
     for (CLineTrackerElement* run = runs_.Head(); run != nullptr && run->firstPgLoc <= range.last; run = Next(run)) {
-        if (InRange(run, range)) run->division = division;
+        if (Overlaps(run, range)) run->division = division;
     }
 }
 
@@ -267,7 +272,7 @@ void CLineTracker::ScalePasses(const LineRange& range, int multiplier, int divis
         return;
     }
     for (CLineTrackerElement* run = runs_.Head(); run != nullptr && run->firstPgLoc <= range.last; run = Next(run)) {
-        if (!InRange(run, range)) continue;
+        if (!Overlaps(run, range)) continue;
         const long long scaled = addend + static_cast<long long>(multiplier) * run->passes / divisor;
         run->passes = static_cast<std::uint16_t>(std::clamp<long long>(scaled, 0, 65535));
     }

@@ -68,7 +68,7 @@ public:
     static const CLineTrackerElement* Next(const CLineTrackerElement* run) {
         return RunList<CLineTrackerElement>::Next(run);
     }
-    // The first run a pass over `range` would print, or null.
+    // The first run the window touches, or null.
     const CLineTrackerElement* FindFirstInRange(const LineRange& range) const;
 
 private:
@@ -76,7 +76,10 @@ private:
     std::int32_t LastRow(const CTrackerElement* run) const { return run->GetLastPgLoc(step_); }
     bool IsCoarse(const LineRange& range) const { return range.step > step_; }
     bool OnGrid(const CTrackerElement* run, const LineRange& range) const;
+    // A pass over the window prints the run (its rows were split at the end).
     bool InRange(const CTrackerElement* run, const LineRange& range) const;
+    // The window touches the run (queries and marks on unsplit runs).
+    bool Overlaps(const CTrackerElement* run, const LineRange& range) const;
     // Splits `run` behind row index `index`; the new run inherits the passes.
     void SplitAfter(CLineTrackerElement* run, std::int32_t index, bool inherit);
 
