@@ -406,6 +406,58 @@ TEST(RasterStore, InputItCannotUseIsRefused) {
     EXPECT_EQ(black->GetRunCount(), 0);
 }
 
+TEST(RasterStore, PlaneAndBlankIdsOfEachModule) {
+    struct Case {
+        const EngineProfile* profile;
+        std::vector<std::pair<int, int>> planeToBlank;  // plane, blank id
+    };
+    const Case cases[] = {
+        {&Orvel(), {{0, 1}, {1, 3}, {2, 4}, {3, 5}, {4, 6}, {5, 7}, {7, 2}}},
+        {&Kestrin(), {{0, 1}, {1, 3}, {2, 4}, {3, 5}, {5, 2}}},
+    };
+    for (const Case& c : cases) {
+        AssertRecorder checks;
+        TestStore s(*c.profile);
+        for (auto [plane, blankId] : c.planeToBlank) {
+            EXPECT_EQ(s->BlankIdOfPlane(plane), blankId) << plane;
+            if (plane < s->PlaneCount()) {
+                EXPECT_EQ(s->PlaneOfBlankId(blankId), plane) << blankId;
+            }
+        }
+        EXPECT_TRUE(checks.Messages().empty());
+        EXPECT_EQ(s->PlaneOfBlankId(BlankColor), 0);
+        EXPECT_EQ(s->IsBlankCombined(BlankK, LineRange{0, 0, 1, 2}), 1);
+        EXPECT_TRUE(checks.Fired("Invalid input plane"));
+        EXPECT_TRUE(checks.Fired("Invalid blank plane"));
+    }
+}
+
+TEST(RasterStore, AllColourFormsSpreadOverTheColourPlanes) {
+    TestStore s(Orvel());
+    s.Row({0, 1, 2});
+    s.Row({0, 1, 2});
+    AssertRecorder checks;
+    s->SetPlaneRange(7, 0, 2, 2);  // every colour plane gets the line set
+    EXPECT_TRUE(checks.Fired("doh!"));
+    EXPECT_EQ(s->GetPlaneRange(5), (LineRange{5, 0, 2, 2}));
+    EXPECT_EQ(s->GetPlaneRange(7), (LineRange{1, 0, 2, 2}));  // read as plane 1's
+    EXPECT_EQ(s->GetPlaneRange(6), LineRange::Default(Orvel()));
+
+    s->AddPass(LineRange{1, 0, 2, 2}, 0);
+    s->AddPass(LineRange{2, 0, 2, 2}, 0);
+    s->ScalePasses(LineRange{7, 0, 2, 2}, 2, 1, 1);  // passes := 1 + 2 x passes
+    int moved = 0;
+    for (int p : {1, 2}) {
+        const CLineTracker* t = s->GetLineTracker(p);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->GetPassesAndMoved(LineRange{static_cast<std::uint8_t>(p), 0, 2, 2}, moved), 3) << p;
+    }
+    const CLineTracker* black = s->GetLineTracker(0);
+    ASSERT_NE(black, nullptr);
+    EXPECT_EQ(black->GetPassesAndMoved(LineRange{0, 0, 2, 2}, moved), 0);  // black is not colour
+    AssertRecorder unprinted;
+}
+
 // Random rows in every plane: a combined tracker holds a row only where all
 // its members are blank, and at the page end every settled row where they
 // all are.

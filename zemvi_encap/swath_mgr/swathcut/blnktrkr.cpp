@@ -30,6 +30,10 @@ void CBlankTracker::AddBlank(std::int32_t pgLoc, std::int32_t rows) {
 int CBlankTracker::IsBlank(const LineRange& range) const {
     ZASSERT(range.first <= range.last, 0, "Why are we bothering to check??");
     ZASSERT(step_ != 0, 0, "never called the Set method");
+    // The per-row updates ask about the newest rows: when the tail starts at
+    // or before the window, no earlier run can cover more of it.
+    const CBlankElement* tail = runs_.Tail();
+    if (tail != nullptr && tail->firstPgLoc <= range.first) return tail->GetCoverEnd(step_) >= range.last ? 1 : 0;
     for (const CBlankElement* run = runs_.Head(); run != nullptr && run->firstPgLoc <= range.first; run = Next(run)) {
         if (run->GetCoverEnd(step_) >= range.last) return 1;
     }
