@@ -1,4 +1,5 @@
 #include "dalmor/DalmorOverride.h"
+#include "dalmor/db/DalmorDatabases.h"
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
@@ -6,11 +7,13 @@ namespace {
 
 // One printer, one database.  Page set-up places the heads itself, so no
 // zone geometry.
-constexpr ModelRecord kModels[] = {
+constexpr ModelRecord kModelTable[] = {
     {1, 0, 0, 0, {0, 0, 0, 0, 0, 0}},
 };
 
-std::span<const std::uint8_t> CompiledDatabase(int /*number*/) { return {}; }
+std::span<const std::uint8_t> CompiledDatabase(int number) {
+    return number == 1 ? DalmorDatabase() : std::span<const std::uint8_t>{};
+}
 
 const DatabaseProfile kDatabase{
     .layout = DatLayout::Bare,
@@ -20,11 +23,11 @@ const DatabaseProfile kDatabase{
     // No pen set and no fallback: one try per page.
     .nameId = {{1, 4, 28, 140, 0}, {3, 6, 4, 4, -1}, 1295, false},
     .features = FeaturesLayout::PenGroups,
-    .featuresSize = 16,
     .mediaSpeedSize = 100,
     .mediaDryTimeSize = 12,
     .hasQuo = false,
-    .models = kModels,
+    .alternateOption = 0,
+    .modelTable = kModelTable,
     .compiledDatabase = CompiledDatabase,
     .loadOverride = LoadDalmorOverride,
 };

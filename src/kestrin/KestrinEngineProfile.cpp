@@ -1,4 +1,5 @@
 #include "kestrin/KestrinOverride.h"
+#include "kestrin/db/KestrinDatabases.h"
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
@@ -6,11 +7,9 @@ namespace {
 
 // One printer: the primary database and the alternate one that the engine
 // option selects.  Page set-up places the heads itself, so no zone geometry.
-constexpr ModelRecord kModels[] = {
+constexpr ModelRecord kModelTable[] = {
     {1, 2, 0, 0, {0, 0, 0, 0, 0, 0}},
 };
-
-std::span<const std::uint8_t> CompiledDatabase(int /*which*/) { return {}; }
 
 const DatabaseProfile kDatabase{
     .layout = DatLayout::Headed,
@@ -19,12 +18,12 @@ const DatabaseProfile kDatabase{
     .selectedPrefix = "sorvalen",
     .nameId = {{1, 8, 72, 360, 1800}, {7, 8, 4, 4, 3}, 46655, true},
     .features = FeaturesLayout::FourPlanes,
-    .featuresSize = 212,
     .mediaSpeedSize = 100,
     .mediaDryTimeSize = 12,
     .hasQuo = true,
-    .models = kModels,
-    .compiledDatabase = CompiledDatabase,
+    .alternateOption = 16,
+    .modelTable = kModelTable,
+    .compiledDatabase = KestrinDatabase,
     .loadOverride = LoadKestrinOverride,
 };
 

@@ -1,3 +1,4 @@
+#include "orvel/db/OrvelDatabases.h"
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
@@ -5,7 +6,7 @@ namespace {
 
 // Printer models by the model index the job writer is given (the module uses
 // model 2).  Databases are numbered as the module's compiled-in databases.
-constexpr ModelRecord kModels[] = {
+constexpr ModelRecord kModelTable[] = {
     {6, 5, -1764, 62976, {0, 384, 0, 0, 0, 0}},
     {6, 5, -1764, 62976, {0, 384, 0, 0, 0, 0}},
     {4, 0, -1824, 62976, {0, 384, 384, 0, 0, 0}},
@@ -13,8 +14,6 @@ constexpr ModelRecord kModels[] = {
     {2, 0, -288, 62976, {0, 0, 0, 0, 0, 0}},
     {1, 0, -216, 62976, {224, 0, 224, 0, 0, 0}},
 };
-
-std::span<const std::uint8_t> CompiledDatabase(int /*number*/) { return {}; }
 
 const DatabaseProfile kDatabase{
     .layout = DatLayout::Headed,
@@ -24,12 +23,12 @@ const DatabaseProfile kDatabase{
     // 32 x (media + 10 quality + 60 job kind + 300 pen set) + variant + 1
     .nameId = {{1, 32, 320, 1920, 9600}, {31, 9, 5, 4, 3}, 46655, true},
     .features = FeaturesLayout::SixPlanes,
-    .featuresSize = 392,
     .mediaSpeedSize = 136,
     .mediaDryTimeSize = 248,
     .hasQuo = true,
-    .models = kModels,
-    .compiledDatabase = CompiledDatabase,
+    .alternateOption = 30,
+    .modelTable = kModelTable,
+    .compiledDatabase = OrvelDatabase,
     .loadOverride = nullptr,
 };
 

@@ -84,7 +84,15 @@ private:
             return;
         }
         if (table_) {
-            if (word != "record") Error("a sub-table holds only 'record KEY [label]' blocks, not '" + word + "'");
+            if (word == "alias") {
+                Arity(tokens, 3, 3, "alias KEY SAME-AS-KEY");
+                Record& alias = table_->Alias(Unsigned(tokens[1], "a key"), Unsigned(tokens[2], "a key"));
+                alias.place = place_;
+                return;
+            }
+            if (word != "record") {
+                Error("a sub-table holds only 'record KEY [label]' blocks and 'alias KEY SAME-AS-KEY', not '" + word + "'");
+            }
             Arity(tokens, 2, 64, "record KEY [label]");
             std::string label;
             for (std::size_t i = 2; i < tokens.size(); ++i) label += (label.empty() ? "" : " ") + tokens[i];
@@ -95,6 +103,7 @@ private:
         if (word == "module") return ModuleLine(tokens);
         if (word == "format") {
             Arity(tokens, 2, 2, "format VALUE");
+            if (source_.formatValue) Error("the format value is given twice");
             source_.formatValue = Unsigned(tokens[1], "the format value");
             return;
         }
@@ -102,6 +111,7 @@ private:
             Arity(tokens, 2, 2, "entries COUNT");
             const std::uint32_t count = Unsigned(tokens[1], "the entry count");
             if (count > 0xFFFF) Error("a directory holds at most 65535 entries");
+            if (source_.directorySize) Error("the directory size is given twice");
             source_.directorySize = static_cast<int>(count);
             return;
         }

@@ -26,7 +26,12 @@ Record& Record::Zero(std::string name, std::size_t count) {
 }
 
 Record& SubTable::Add(std::uint32_t key, std::string label) {
-    records.push_back(Record{key, std::move(label), {}, {}});
+    records.push_back(Record{key, std::move(label), {}, {}, {}});
+    return records.back();
+}
+
+Record& SubTable::Alias(std::uint32_t key, std::uint32_t sameAs) {
+    records.push_back(Record{key, {}, {}, sameAs, {}});
     return records.back();
 }
 
@@ -92,6 +97,8 @@ struct FixedSize {
     const char* record;
 };
 
+// The keys each slot takes in a module's databases, and the records that the
+// module copies whole and so must have their exact size.
 struct ModuleRules {
     bool header;
     std::uint32_t formatValue;
@@ -107,7 +114,8 @@ const ModuleRules& RulesOf(Module module) {
         true, 604, 46655, 392,
         {"MediaSpeed", "Quo", "PMSpec", "Shingler", "Transition", "Dotmap"},
         {{{{1, 5}}, {{1, 1}}, {{1, 3}}, {{0, 7}}, {{1, 58}}, {{1, 7}}}},
-        {{0, 1, 136, "MediaSpeedRecord"}, {0, 2, 248, "MediaDryTimeRecord"}, {1, 1, 52, "QuoBlock"}}};
+        {{0, 1, 136, "MediaSpeedRecord"}, {0, 2, 248, "MediaDryTimeRecord"}, {1, 1, 52, "QuoBlock"},
+         {2, 1, 32, "PMSpec record"}}};
     static const ModuleRules kestrin{
         true, 533, 46655, 212,
         {"MediaSpeed", "Quo", "PMSpec", "Shingler", "Transition", "Dotmap"},
@@ -149,6 +157,11 @@ bool Allowed(const std::vector<KeyRange>& ranges, std::uint32_t key) {
 [[noreturn]] void Fail(const SourcePlace& place, const std::string& message) {
     if (place.file.empty() && place.line == 0) throw SourceError(message);
     throw SourceError(place.file + ":" + std::to_string(place.line) + ": " + message);
+}
+
+// Records of C++ descriptions have no line; their sub-table may.
+const SourcePlace& PlaceOf(const SubTable& table, const Record& record) {
+    return record.place.line ? record.place : table.place;
 }
 
 std::string TableName(const std::string& name) { return "sub-table '" + name + "'"; }
@@ -209,6 +222,41 @@ std::vector<std::uint8_t> EncodeRecord(const SubTable& table, const Record& reco
     return out;
 }
 
+struct EncodedRecord {
+    std::vector<std::uint8_t> bytes;
+    std::size_t size = 0;                 // an alias: the size of the record it shares
+    std::optional<std::size_t> sameAs;    // index of that record in the sub-table
+};
+
+std::vector<EncodedRecord> EncodeTable(const SubTable& table, bool strict) {
+    std::vector<EncodedRecord> encoded;
+    for (const Record& record : table.records) {
+        const SourcePlace& place = PlaceOf(table, record);
+        EncodedRecord out;
+        if (record.sameAs) {
+            if (!record.fields.empty()) Fail(place, RecordName(table, record) + " shares a record and has no fields of its own");
+            const auto target = std::find_if(table.records.begin(), table.records.end(), [&](const Record& other) {
+                return other.key == *record.sameAs && !other.sameAs;
+            });
+            if (target == table.records.end()) {
+                Fail(place, TableName(table.name) + " key " + std::to_string(record.key) + " shares record " +
+                                std::to_string(*record.sameAs) + ", which the sub-table does not hold");
+            }
+            out.sameAs = static_cast<std::size_t>(target - table.records.begin());
+        } else {
+            out.bytes = EncodeRecord(table, record);
+            out.size = out.bytes.size();
+            if (strict && out.bytes.empty()) Fail(place, RecordName(table, record) + " is empty");
+        }
+        encoded.push_back(std::move(out));
+    }
+    // Sizes of aliases once every record is encoded (an alias may come first).
+    for (EncodedRecord& out : encoded) {
+        if (out.sameAs) out.size = encoded[*out.sameAs].size;
+    }
+    return encoded;
+}
+
 // ---- Checks ---------------------------------------------------------------------------------
 
 struct Resolved {
@@ -251,11 +299,11 @@ void CheckKeysUnique(const DatabaseSource& source) {
         std::set<std::uint32_t> seen;
         for (const Record& record : table.records) {
             if (!seen.insert(record.key).second) {
-                Fail(record.place.line ? record.place : table.place,
+                Fail(PlaceOf(table, record),
                      TableName(table.name) + " holds key " + std::to_string(record.key) + " twice");
             }
             if (record.key > 0xFFFF) {
-                Fail(record.place.line ? record.place : table.place,
+                Fail(PlaceOf(table, record),
                      TableName(table.name) + " key " + std::to_string(record.key) +
                          " can never be found: keys are searched as 16 bits");
             }
@@ -274,7 +322,7 @@ void CheckCommon(const DatabaseSource& source, const ModuleRules& rules, const R
     }
     const std::size_t size = sizes[*resolved.common][0];
     if (size != rules.featuresSize) {
-        Fail(common.records[0].place.line ? common.records[0].place : common.place,
+        Fail(PlaceOf(common, common.records[0]),
              std::string("the FeaturesRecord of ") + ModuleName(source.module) + " is " +
                  std::to_string(rules.featuresSize) + " bytes, this one " + std::to_string(size));
     }
@@ -318,7 +366,7 @@ void CheckSlots(const DatabaseSource& source, const ModuleRules& rules, const Re
             const auto& keys = rules.slotKeys[static_cast<std::size_t>(slot)];
             for (std::size_t r = 0; r < table.records.size(); ++r) {
                 const Record& record = table.records[r];
-                const SourcePlace& place = record.place.line ? record.place : table.place;
+                const SourcePlace& place = PlaceOf(table, record);
                 if (!Allowed(keys, record.key)) {
                     Fail(place, TableName(table.name) + " in slot " + std::to_string(slot) + " (" +
                                     rules.slotNames[static_cast<std::size_t>(slot)] + "): key " +
@@ -357,6 +405,8 @@ void VerifyWritten(const BuiltDatabase& built, bool header) {
     auto require = [](bool ok, const char* what) {
         if (!ok) throw std::logic_error(std::string("database writer produced a broken container: ") + what);
     };
+    std::map<std::size_t, std::size_t> sizeAt;
+    for (const PlacedRecord& record : built.records) sizeAt[record.offset] = record.size;
     const std::size_t countAt = header ? 8 : 0;
     require(bytes.size() >= countAt + 4, "short header");
     const std::size_t entries = u16(countAt);
@@ -374,9 +424,8 @@ void VerifyWritten(const BuiltDatabase& built, bool header) {
             for (std::size_t k = 0; k < count; ++k) {
                 const std::size_t record = start + u32(start + 4 + 8 * k + 4);
                 require(record % 4 == 0 && record >= start + 4 + 8 * count, "record offset");
-                const auto placed = std::find_if(built.records.begin(), built.records.end(),
-                                                 [&](const PlacedRecord& r) { return r.offset == record; });
-                require(placed != built.records.end() && record + placed->size <= bytes.size(), "record extent");
+                const auto placed = sizeAt.find(record);
+                require(placed != sizeAt.end() && record + placed->second <= bytes.size(), "record extent");
             }
         }
     }
@@ -389,20 +438,14 @@ BuiltDatabase BuildDatabase(const DatabaseSource& source) {
     const bool strict = source.checks == Checks::Strict;
     const Resolved resolved = ResolveTables(source);
 
-    std::vector<std::vector<std::vector<std::uint8_t>>> encoded(source.subTables.size());
+    std::vector<std::vector<EncodedRecord>> encoded(source.subTables.size());
     for (std::size_t t = 0; t < source.subTables.size(); ++t) {
-        for (const Record& record : source.subTables[t].records) {
-            encoded[t].push_back(EncodeRecord(source.subTables[t], record));
-            if (strict && encoded[t].back().empty()) {
-                Fail(record.place.line ? record.place : source.subTables[t].place,
-                     RecordName(source.subTables[t], record) + " is empty");
-            }
-        }
+        encoded[t] = EncodeTable(source.subTables[t], strict);
     }
     if (strict) {
         RecordSizes sizes(source.subTables.size());
         for (std::size_t t = 0; t < encoded.size(); ++t) {
-            for (const auto& bytes : encoded[t]) sizes[t].push_back(bytes.size());
+            for (const EncodedRecord& record : encoded[t]) sizes[t].push_back(record.size);
         }
         CheckDirectory(source, rules);
         CheckKeysUnique(source);
@@ -439,13 +482,18 @@ BuiltDatabase BuildDatabase(const DatabaseSource& source) {
         built.subTables.push_back({table.name, start});
         PutLittleEndian(tables, table.records.size(), 4);
         tables.resize(tables.size() + 8 * table.records.size());
+        std::vector<std::size_t> recordAt(table.records.size());
         for (std::size_t r = 0; r < table.records.size(); ++r) {
-            const std::size_t at = tables.size();
-            PutAt(tables, start + 4 + 8 * r, table.records[r].key, 4);
-            PutAt(tables, start + 4 + 8 * r + 4, at - start, 4);
-            tables.insert(tables.end(), encoded[t][r].begin(), encoded[t][r].end());
+            if (encoded[t][r].sameAs) continue;
+            recordAt[r] = tables.size() - start;
+            tables.insert(tables.end(), encoded[t][r].bytes.begin(), encoded[t][r].bytes.end());
             tables.resize(AlignUp(tables.size()));
-            built.records.push_back({table.name, table.records[r].key, built.tablesStart + at, encoded[t][r].size()});
+        }
+        for (std::size_t r = 0; r < table.records.size(); ++r) {
+            const std::size_t at = recordAt[encoded[t][r].sameAs.value_or(r)];
+            PutAt(tables, start + 4 + 8 * r, table.records[r].key, 4);
+            PutAt(tables, start + 4 + 8 * r + 4, at, 4);
+            built.records.push_back({table.name, table.records[r].key, built.tablesStart + start + at, encoded[t][r].size});
         }
         if (tables.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
             Fail(table.place, "the tables region passes 2 GiB at " + TableName(table.name));

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -44,6 +45,9 @@ struct Record {
     std::uint32_t key = 0;
     std::string label;                    // for messages only
     std::vector<Field> fields;
+    // Set: the element shares the record stored under this key of the same
+    // sub-table (two keys, one record) and has no fields of its own.
+    std::optional<std::uint32_t> sameAs;
     SourcePlace place;
 
     Record& Add(FieldType type, std::string name, std::vector<std::int64_t> values,
@@ -60,10 +64,11 @@ struct Record {
 
 struct SubTable {
     std::string name;
-    std::vector<Record> records;          // stored in this order
+    std::deque<Record> records;           // stored in this order; Add keeps earlier references valid
     SourcePlace place;
 
     Record& Add(std::uint32_t key, std::string label = {});
+    Record& Alias(std::uint32_t key, std::uint32_t sameAs);
 };
 
 // What one slot of a directory entry points at.
@@ -96,8 +101,8 @@ struct DatabaseSource {
     Module module = Module::Orvel;
     std::optional<std::uint32_t> formatValue;  // header layouts only; default 604 orvel, 533 kestrin
     std::optional<int> directorySize;          // fixed entry count; entries not given are unused
-    std::vector<SubTable> subTables;           // the one named "common" sits at offset 0
-    std::vector<DirectoryEntry> entries;       // in stored order
+    std::deque<SubTable> subTables;            // the one named "common" sits at offset 0
+    std::deque<DirectoryEntry> entries;        // in stored order
     Checks checks = Checks::Strict;
 
     SubTable& AddSubTable(std::string name);
@@ -112,7 +117,7 @@ struct PlacedRecord {
     std::string subTable;
     std::uint32_t key = 0;
     std::size_t offset = 0;  // from the start of the container
-    std::size_t size = 0;
+    std::size_t size = 0;    // an alias has the size of the record it shares
 };
 
 struct PlacedSubTable {

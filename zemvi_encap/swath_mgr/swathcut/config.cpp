@@ -6,92 +6,6 @@
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 
-namespace {
-
-constexpr std::size_t kSixPlaneSize = 392;
-constexpr std::size_t kFourPlaneSize = 212;
-constexpr std::size_t kPenGroupSize = 16;
-
-bool DecodeSixPlanes(const DbView& r, FeaturesRecord& out) {
-    if (!r.Has(0, kSixPlaneSize)) return false;
-    out.planeCount = 6;
-    out.flags = r.U16(4);
-    for (int p = 0; p < 6; ++p) {
-        const std::size_t b = 8 + 48 * static_cast<std::size_t>(p);
-        FeaturesPlane& plane = out.planes[static_cast<std::size_t>(p)];
-        plane.nozzleCount = r.U16(b);
-        plane.npi = r.U16(b + 2);
-        plane.penPartitions = r.U16(b + 4);
-        plane.nozzleOffset = r.U16(b + 6);
-        plane.penCount = r.U16(b + 8);
-        plane.resolution = r.U16(b + 10);
-        plane.planeId = r.U8(b + 12);
-        plane.columns = r.U8(b + 13);
-        plane.addressModes = r.U8(b + 14);
-        plane.linkedAddressModes = r.U8(b + 15);
-        plane.linkedPlane = r.U8(b + 16);
-        plane.auxValue = r.U16(b + 18);
-        for (std::size_t i = 0; i < 6; ++i) plane.penIds[i] = r.U32(b + 24 + 4 * i);
-        for (std::size_t row = 0; row < 4; ++row) {
-            out.penSets[row][static_cast<std::size_t>(p)] = r.U32(296 + 24 * row + 4 * static_cast<std::size_t>(p));
-        }
-    }
-    return true;
-}
-
-bool DecodeFourPlanes(const DbView& r, FeaturesRecord& out) {
-    if (!r.Has(0, kFourPlaneSize)) return false;
-    out.planeCount = 4;
-    for (int p = 0; p < 4; ++p) {
-        const std::size_t b = 4 + 36 * static_cast<std::size_t>(p);
-        FeaturesPlane& plane = out.planes[static_cast<std::size_t>(p)];
-        plane.npi = r.U16(b);
-        plane.penPartitions = r.U16(b + 2);
-        plane.nozzleOffset = r.U16(b + 4);
-        plane.penCount = r.U16(b + 6);
-        plane.planeId = r.U8(b + 8);
-        for (std::size_t i = 0; i < 6; ++i) plane.penIds[i] = r.U32(b + 12 + 4 * i);
-        for (std::size_t row = 0; row < 4; ++row) {
-            out.penSets[row][static_cast<std::size_t>(p)] = r.U32(148 + 16 * row + 4 * static_cast<std::size_t>(p));
-        }
-    }
-    return true;
-}
-
-bool DecodePenGroups(const DbView& r, FeaturesRecord& out) {
-    if (!r.Has(0, kPenGroupSize)) return false;
-    out.planeCount = 0;
-    for (std::size_t g = 0; g < 3; ++g) {
-        out.groupNpi[g] = r.U16(4 + 2 * g);
-        out.groupPenPartitions[g] = r.U16(10 + 2 * g);
-        if (out.groupNpi[g] == 0 || out.groupPenPartitions[g] == 0) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool DecodeFeaturesRecord(const DbView& record, FeaturesLayout layout, FeaturesRecord& out) {
-    FeaturesRecord decoded;
-    decoded.nativeHorizontalResolution = record.U16(0);
-    decoded.nativeVerticalResolution = record.U16(2);
-    const bool read = layout == FeaturesLayout::SixPlanes    ? DecodeSixPlanes(record, decoded)
-                      : layout == FeaturesLayout::FourPlanes ? DecodeFourPlanes(record, decoded)
-                                                             : DecodePenGroups(record, decoded);
-    if (!read || decoded.nativeHorizontalResolution == 0 || decoded.nativeVerticalResolution == 0) return false;
-    // Pen counts index the pen lists; nozzle pitch, partitions and resolution
-    // divide wherever a plane has pens.
-    for (int p = 0; p < decoded.planeCount; ++p) {
-        const FeaturesPlane& plane = decoded.planes[static_cast<std::size_t>(p)];
-        if (plane.penCount > FeaturesRecord::kMaxPensPerPlane) return false;
-        if (plane.penCount == 0) continue;
-        if (plane.npi == 0 || plane.penPartitions == 0) return false;
-        if (layout == FeaturesLayout::SixPlanes && plane.resolution == 0) return false;
-    }
-    out = decoded;
-    return true;
-}
-
 ModeWordParts SplitModeWord(std::uint32_t mode) {
     const int jobKind = static_cast<int>((mode >> 8) & 0xFFu);
     return {static_cast<int>(mode & 0xFFu), jobKind >= 5 ? 0 : jobKind};
@@ -142,12 +56,16 @@ void CPrintModeConfig::SetPlanesInstalled(std::span<const std::uint16_t> flags) 
 }
 
 bool CPrintModeConfig::IsPlaneInstalled(int plane) const {
-    return plane >= 0 && plane < kMaxPlanes && installed_[static_cast<std::size_t>(plane)] != 0;
+    const EngineProfile* profile = GetDatFileSet() != nullptr ? GetDatFileSet()->Profile() : nullptr;
+    const int planes = profile != nullptr ? profile->inputPlanes : kMaxPlanes;
+    return plane >= 0 && plane < planes && plane < kMaxPlanes && installed_[static_cast<std::size_t>(plane)] != 0;
 }
 
-void CPrintModeConfig::SetDeadNozzleTables(std::int16_t noTables, std::span<const DeadNozzleTable* const, kMaxPenIds> tables) {
+void CPrintModeConfig::SetDeadNozzleTables(std::int16_t noTables, std::span<const DeadNozzleTable* const> tables) {
     noDeadNozzleTables_ = noTables;
-    if (noTables == 0) std::copy(tables.begin(), tables.end(), deadNozzleTables_.begin());
+    if (noTables != 0) return;
+    deadNozzleTables_.fill(nullptr);
+    std::copy_n(tables.begin(), std::min<std::size_t>(tables.size(), kMaxPenIds), deadNozzleTables_.begin());
 }
 
 void CPrintModeConfig::GetDeadNozzleTables(std::span<const DeadNozzleTable*, kMaxPenIds> tables) const {

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
+#include "zemvi_encap/swath_mgr/swathcut/descrptr.h"
+#include "zemvi_encap/swath_mgr/swathcut/features.h"
 
 namespace {
 
@@ -90,14 +92,15 @@ bool ValidateDatabase(const DatTable& table, const DatabaseProfile& profile, boo
     for (std::int32_t i = 0; i < table.entryCount; ++i) {
         const DbView entry = table.Entry(i);
         const bool common = asOverride ? i == 0 : entry.U16(0) == 0;
-        std::size_t mediaSpeed = check.Check(entry.I32(4), 1);
+        const std::size_t mediaSpeed = check.Check(entry.I32(4), 1);
         const std::size_t dryTime = check.Check(entry.I32(4), 2);
         const std::size_t quo = check.Check(entry.I32(8), 1);
         for (int slot = 2; slot < kDirectorySlots; ++slot) check.Check(entry.I32(4 + 4 * slot), 0);
         if (!check.ok) return false;
         if (common && !featuresFound) {
             // The entry key 0 finds carries the Features record in slot 0.
-            if (mediaSpeed == 0 || !table.image.Has(mediaSpeed, profile.featuresSize)) return false;
+            FeaturesRecord features;
+            if (mediaSpeed == 0 || !DecodeFeaturesRecord(table.image.From(mediaSpeed), profile.features, features)) return false;
             featuresFound = true;
             if (entry.U16(0) == 0) continue;
         }
@@ -121,11 +124,11 @@ DatFileSet DatFileSet::ForModel(const EngineProfile& profile, int modelIndex) {
     set.profile_ = &profile;
     const DatabaseProfile* db = profile.database;
     if (db == nullptr) return set;
-    const bool modelKnown = modelIndex >= 0 && static_cast<std::size_t>(modelIndex) < db->models.size();
+    const bool modelKnown = modelIndex >= 0 && static_cast<std::size_t>(modelIndex) < db->modelTable.size();
     ZASSERT(modelKnown, 0, "doh! unknown printer model");
     if (!modelKnown) return set;
 
-    const ModelRecord& model = db->models[static_cast<std::size_t>(modelIndex)];
+    const ModelRecord& model = db->modelTable[static_cast<std::size_t>(modelIndex)];
     auto open = [&](int number) {
         DatTable table;
         if (number == 0 || db->compiledDatabase == nullptr) return table;
@@ -159,6 +162,11 @@ void DatFileSet::ClearOverride() {
     overrideImage_.reset();
 }
 
+void DatFileSet::SetAlternateDatabaseOption(std::int32_t engineOption) {
+    const DatabaseProfile* db = Database();
+    alternateFlag_ = db != nullptr && db->alternateOption != 0 && engineOption == db->alternateOption ? 2 : 1;
+}
+
 CursorRecord& DatFileSet::ResourceCursor() {
     if (!cursor_) cursor_.emplace();
     return *cursor_;
@@ -184,6 +192,32 @@ bool FindDatFileEntry(const DatFileSet& datFiles, std::uint16_t key, CursorRecor
         }
     }
     return true;
+}
+
+bool IsFeaturesResourceName(std::string_view name) { return name == "sorvalen_Features" || name == "belmaz_Features"; }
+
+DbView DatFileSet::FindByName(const DbView& entry, std::string_view name, std::uint32_t key, const DbView& tables) const {
+    if (entry.Empty()) return {};
+    struct Kind {
+        std::string_view word;
+        int slot;
+    };
+    const DatabaseProfile* db = Database();
+    const bool slotOneIsQuo = db == nullptr || db->hasQuo;
+    const Kind kinds[] = {{"MediaSpeed", 0}, {slotOneIsQuo ? "Quo" : "PenTemp", 1}, {"PMSpec", 2},
+                          {"Shingler", 3},   {"Transition", 4},                    {"Dotmap", 5}};
+    // A name the modules do not know searches the sub-table at the very start
+    // of the tables region.
+    int slot = IsFeaturesResourceName(name) ? 0 : -1;
+    for (const Kind& kind : kinds) {
+        for (std::string_view prefix : {"sorvalen_", "belmaz_", "_"}) {
+            if (name.size() == prefix.size() + kind.word.size() && name.starts_with(prefix) && name.ends_with(kind.word)) {
+                slot = kind.slot;
+            }
+        }
+    }
+    const std::int32_t offset = slot < 0 ? 0 : entry.I32(4 + 4 * static_cast<std::size_t>(slot));
+    return FindInResourceSubTable(tables, offset, key);
 }
 
 int AcceptRowRange(int /*plane*/, std::int32_t /*firstRow*/, std::int32_t /*lastRow*/) { return 1; }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "zemvi_encap/swath_mgr/swathcut/dbview.h"
@@ -51,11 +52,11 @@ struct DatabaseProfile {
     const char* selectedPrefix; // base name the configuration builds its names from
     NameIdRule nameId;
     FeaturesLayout features;
-    std::size_t featuresSize;       // bytes of the Features record
     std::size_t mediaSpeedSize;     // bytes of MediaSpeed key 1 that are copied out
     std::size_t mediaDryTimeSize;   // bytes of MediaSpeed key 2 that are copied out
     bool hasQuo;                    // slot 1 holds the Quo block (dalmor: pen temperatures)
-    std::span<const ModelRecord> models;
+    std::int32_t alternateOption;   // the engine option that selects the alternate database
+    std::span<const ModelRecord> modelTable;
     std::span<const std::uint8_t> (*compiledDatabase)(int number);
     // Reads and validates the module's override file; empty when there is none
     // or it is not valid.  Null: the module has no override file.
@@ -83,8 +84,8 @@ std::optional<DatTable> OpenDatTable(std::span<const std::uint8_t> image, DatLay
 
 // Checks a whole database before use: the directory, every slot's sub-table,
 // every record offset (inside the image, on a 4-byte boundary), and the sizes
-// of the records whose sizes the module knows.  It also requires the Features
-// record of the entry that key 0 finds (the first entry of an override file).
+// of the records whose sizes the module knows.  It also requires a usable
+// Features record in the entry that key 0 finds (an override file's first).
 bool ValidateDatabase(const DatTable& table, const DatabaseProfile& profile, bool asOverride);
 
 // Where a directory search left off: the tables region of the database the
@@ -116,8 +117,15 @@ public:
     const DatTable& PrimaryTable() const { return primary_; }
     const DatTable& AlternateTable() const { return alternate_; }
 
-    // Per job: 2 when the job's first option word is 30, else 1.
-    void SetAlternateDatabaseFlag(std::int32_t jobOptionsWord0) { alternateFlag_ = jobOptionsWord0 == 30 ? 2 : 1; }
+    // The record with `key` in the slot a resource name stands for ("_PMSpec",
+    // "sorvalen_MediaSpeed", ...), searched in `entry`'s sub-tables.
+    DbView FindByName(const DbView& entry, std::string_view name, std::uint32_t key, const DbView& tables) const;
+
+    // Per job, at every page set-up: 2 (search the alternate database) or 1.
+    void SetAlternateDatabaseFlag(int flag) { alternateFlag_ = flag; }
+    // The flag for the job's engine option: 2 when it is the module's
+    // alternate-database option, else 1.
+    void SetAlternateDatabaseOption(std::int32_t engineOption);
     int AlternateDatabaseFlag() const { return alternateFlag_; }
 
     // The resource cursor: created by the first load, set by every print-mode
@@ -143,6 +151,9 @@ private:
 // empty} when no entry matches).  Reports success in every case; the format
 // value is not used.
 bool FindDatFileEntry(const DatFileSet& datFiles, std::uint16_t key, CursorRecord& cursor, std::uint32_t formatValue = 0);
+
+// "sorvalen_Features" or "belmaz_Features": the common entry's Features record.
+bool IsFeaturesResourceName(std::string_view name);
 
 // The smart-pass condition's row filter: every range is accepted.
 int AcceptRowRange(int plane, std::int32_t firstRow, std::int32_t lastRow);

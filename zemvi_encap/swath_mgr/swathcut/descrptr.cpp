@@ -1,6 +1,6 @@
 #include "zemvi_encap/swath_mgr/swathcut/descrptr.h"
 
-#include <cstring>
+#include <algorithm>
 #include <string_view>
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
@@ -11,32 +11,11 @@ namespace {
 template <std::size_t N>
 void CopyTerminated(char (&dest)[N], std::string_view src) {
     const std::size_t length = src.size() < N - 1 ? src.size() : N - 1;
-    std::memcpy(dest, src.data(), length);
+    std::copy_n(src.begin(), length, dest);
     dest[length] = '\0';
 }
 
 bool IsSelectedName(std::string_view name) { return name == "sorvalen_Selected" || name == "belmaz_Selected"; }
-bool IsFeaturesName(std::string_view name) { return name == "sorvalen_Features" || name == "belmaz_Features"; }
-
-// The slot a resource name is kept in; -1 for a name the modules do not know,
-// which then searches the sub-table at the very start of the tables region.
-int SlotOfName(std::string_view name, bool slotOneIsQuo) {
-    struct Kind {
-        std::string_view word;
-        int slot;
-    };
-    const Kind kinds[] = {{"MediaSpeed", 0}, {slotOneIsQuo ? "Quo" : "PenTemp", 1}, {"PMSpec", 2},
-                          {"Shingler", 3},   {"Transition", 4},                    {"Dotmap", 5}};
-    if (IsFeaturesName(name)) return 0;
-    for (const Kind& kind : kinds) {
-        for (std::string_view prefix : {"sorvalen_", "belmaz_", "_"}) {
-            if (name.size() == prefix.size() + kind.word.size() && name.starts_with(prefix) && name.ends_with(kind.word)) {
-                return kind.slot;
-            }
-        }
-    }
-    return -1;
-}
 
 }  // namespace
 
@@ -96,6 +75,22 @@ void CResourceDescriptor::MakeBaseName(char (&dest)[kBaseNameLength], const char
     CopyTerminated(dest, token);
 }
 
+void CResourceDescriptor::FillDefaults(std::span<const FieldDescription> fields, std::span<std::uint8_t> record) {
+    std::fill(record.begin(), record.end(), std::uint8_t{0});
+    for (const FieldDescription& field : fields) {
+        const std::size_t size = field.elementSize;
+        const bool known = size == 1 || size == 2 || size == 4;
+        ZASSERT(known, 0, "Invalid table entry");
+        if (!known) continue;
+        const auto value = static_cast<std::uint32_t>(field.defaultValue);
+        for (std::uint32_t j = 0; j < field.count; ++j) {
+            const std::size_t at = field.offset + static_cast<std::size_t>(j) * size;
+            if (at > record.size() || size > record.size() - at) break;
+            for (std::size_t b = 0; b < size; ++b) record[at + b] = static_cast<std::uint8_t>(value >> (8 * b));
+        }
+    }
+}
+
 void CResourceDescriptor::SetBaseName(const char* baseName) { CopyTerminated(baseName_, baseName); }
 
 DbView CResourceDescriptor::Load(ResourceType type, std::uint32_t key) {
@@ -124,11 +119,7 @@ DbView CResourceDescriptor::Load(const char* name, std::uint32_t key) {
     if (name == nullptr || datFiles_ == nullptr) return {};
     const std::string_view text = name;
     if (IsSelectedName(text)) return Load(ResourceType::DirectoryEntry, key);
-    if (IsFeaturesName(text)) return Load(ResourceType::Features, key);
+    if (IsFeaturesResourceName(text)) return Load(ResourceType::Features, key);
     const CursorRecord& cursor = datFiles_->ResourceCursor();
-    if (!cursor.Found()) return {};
-    const DatabaseProfile* db = datFiles_->Database();
-    const int slot = SlotOfName(text, db == nullptr || db->hasQuo);
-    const std::int32_t offset = slot < 0 ? 0 : cursor.entry.I32(4 + 4 * static_cast<std::size_t>(slot));
-    return FindInResourceSubTable(cursor.tables, offset, key);
+    return datFiles_->FindByName(cursor.entry, text, key, cursor.tables);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/dbview.h"
@@ -30,6 +31,19 @@ DbView FindInResourceSubTable(const DbView& tables, std::int32_t slotOffset, std
 std::int32_t SlotOffsetOfType(const DbView& entry, ResourceType type);
 DbView ResourceSlotOfType(const DbView& entry, ResourceType type, std::uint32_t key, const DbView& tables);
 
+// One field of a record as a field table describes it.
+struct FieldDescription {
+    const char* name;
+    std::uint32_t kind;           // 0 scalar, 2 array
+    std::uint32_t elementSize;    // 1, 2 or 4 bytes
+    std::uint32_t displayFormat;  // 3: colour bit mask, shown in hexadecimal
+    std::uint32_t offset;
+    std::int32_t defaultValue;
+    std::int32_t minimum;
+    std::int32_t maximum;
+    std::uint32_t count;
+};
+
 class CResourceDescriptor {
 public:
     static constexpr int kNameLength = 64;
@@ -51,6 +65,10 @@ public:
     // 0 and "<prefix>_Features" as type 1.
     DbView Load(const char* name, std::uint32_t key);
 
+    // Zero-fills the record, then writes each field's default into each of
+    // its elements; elements that would land outside the record are skipped.
+    static void FillDefaults(std::span<const FieldDescription> fields, std::span<std::uint8_t> record);
+
     DatFileSet* GetDatFileSet() const { return datFiles_; }
     const char* Name() const { return name_; }
     const char* BaseName() const { return baseName_; }
@@ -61,6 +79,5 @@ protected:
 private:
     char name_[kNameLength] = {};
     char baseName_[kBaseNameLength] = {};
-    std::int16_t ownsDefaults_ = 0;
     DatFileSet* datFiles_;
 };

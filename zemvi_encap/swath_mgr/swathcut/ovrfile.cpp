@@ -13,9 +13,23 @@ void OverrideFile::SetPath(std::string path) {
     path_ = std::move(path);
 }
 
+namespace {
+
+// A drive-letter path names nothing on a system without drives; opening it
+// as given would read a file of that odd name from the working directory.
+bool Openable(const std::string& path) {
+    if (path.empty()) return false;
+#ifndef _WIN32
+    if (path.size() >= 2 && path[1] == ':') return false;
+#endif
+    return true;
+}
+
+}  // namespace
+
 std::shared_ptr<const std::vector<std::uint8_t>> OverrideFile::Read() const {
     const std::string path = Path();
-    if (path.empty()) return nullptr;
+    if (!Openable(path)) return nullptr;
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) return nullptr;
     const std::streamoff size = file.tellg();

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+#include "dalmor/DalmorOverride.h"
+#include "database/DbFixtures.h"
+#include "kestrin/KestrinOverride.h"
+#include "support/AssertRecorder.h"
+#include "zemvi_encap/swath_mgr/swathcut/config.h"
+
+namespace {
+
+using dbwrite::Module;
+using fixtures::Bytes;
+
+TEST(ModelDatabases, EveryModelOpensWithCoherentHeads) {
+    AssertRecorder checks;
+    const DatabaseProfile& db = *OrvelEngineProfile().database;
+    ASSERT_EQ(db.modelTable.size(), 6u);
+    for (int model = 0; model < 6; ++model) {
+        SCOPED_TRACE(model);
+        DatFileSet set = DatFileSet::ForModel(OrvelEngineProfile(), model);
+        const ModelRecord& record = db.modelTable[static_cast<std::size_t>(model)];
+        EXPECT_TRUE(set.PrimaryTable().Present());
+        EXPECT_EQ(set.AlternateTable().Present(), record.alternateDatabase != 0);
+        EXPECT_FALSE(set.OverridePresent());
+        CPrintModeConfig config("sorvalen.cfg", &set);
+        ASSERT_TRUE(config.HasFeatures());
+        const int native = config.GetNativeVerticalResolution();
+        EXPECT_TRUE(native == 1200 || native == 2400);
+        for (int p = 0; p < 6; ++p) {
+            // A plane the model offsets sideways is a plane with pens.
+            if (record.planeOffsets[static_cast<std::size_t>(p)] != 0) {
+                EXPECT_GT(config.GetPlanePenCount(p), 0) << p;
+            }
+            if (config.GetPlanePenCount(p) != 0) {
+                EXPECT_EQ(native % config.GetPlaneResolution(p), 0) << p;
+            }
+        }
+        if (record.alternateDatabase != 0) {
+            set.SetAlternateDatabaseFlag(2);
+            EXPECT_TRUE(CPrintModeConfig("sorvalen.cfg", &set).HasFeatures());
+        }
+    }
+    for (const EngineProfile* profile : {&KestrinEngineProfile(), &DalmorEngineProfile()}) {
+        DatFileSet set = DatFileSet::ForModel(*profile, 0);
+        EXPECT_TRUE(set.PrimaryTable().Present());
+        EXPECT_EQ(set.AlternateTable().Present(), profile == &KestrinEngineProfile());
+        EXPECT_FALSE(set.OverridePresent());  // no file at the default path here
+        EXPECT_TRUE(CPrintModeConfig("sorvalen.cfg", &set).HasFeatures());
+    }
+    EXPECT_TRUE(checks.Messages().empty());
+
+    DatFileSet unknown = DatFileSet::ForModel(OrvelEngineProfile(), 6);
+    EXPECT_TRUE(checks.Fired("doh! unknown printer model"));
+    EXPECT_FALSE(unknown.PrimaryTable().Present());
+    EXPECT_FALSE(CPrintModeConfig("sorvalen.cfg", &unknown).HasFeatures());
+}
+
+// Points a module's override path setting at a file of the test's own for
+// the test's lifetime.
+class OverridePath {
+public:
+    OverridePath(OverrideFile& setting, const std::string& tag)
+        : setting_(setting), saved_(setting.Path()),
+          path_((std::filesystem::temp_directory_path() / ("zemvi-override-" + tag + "-" + std::to_string(getpid()) + ".dll")).string()) {
+        setting_.SetPath(path_);
+    }
+    ~OverridePath() {
+        std::remove(path_.c_str());
+        setting_.SetPath(saved_);
+    }
+    void Write(const Bytes& bytes) const {
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+private:
+    OverrideFile& setting_;
+    std::string saved_;
+    std::string path_;
+};
+
+struct ModuleCase {
+    Module module;
+    OverrideFile& (*setting)();
+    const EngineProfile& (*profile)();
+    std::uint32_t nameId;  // the override's one print mode
+    std::size_t countAt, sizeAt, directoryAt;
+};
+
+const ModuleCase kModules[] = {
+    {Module::Kestrin, KestrinOverrideFile, KestrinEngineProfile, 8 * 3 + 72 * 2 + 1, 8, 10, 12},
+    {Module::Dalmor, DalmorOverrideFile, DalmorEngineProfile, 4 * 3 + 28 * 2 + 1, 0, 2, 4},
+};
+
+void Put16(Bytes& b, std::size_t at, std::uint16_t v) {
+    b.at(at) = static_cast<std::uint8_t>(v);
+    b.at(at + 1) = static_cast<std::uint8_t>(v >> 8);
+}
+void Put32(Bytes& b, std::size_t at, std::uint32_t v) {
+    Put16(b, at, static_cast<std::uint16_t>(v));
+    Put16(b, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+TEST(OverrideFile, ValidFileReplacesTheCompiledInDatabases) {
+    for (const ModuleCase& m : kModules) {
+        SCOPED_TRACE(dbwrite::ModuleName(m.module));
+        OverridePath path(m.setting(), "valid");
+        const dbwrite::BuiltDatabase db = fixtures::Build(m.module, {{m.nameId, 9}});
+        path.Write(db.bytes);
+        DatFileSet set = DatFileSet::ForModel(m.profile(), 0);
+        ASSERT_TRUE(set.OverridePresent());
+        CPrintModeConfig config("sorvalen.cfg", &set);
+        ASSERT_TRUE(config.HasFeatures());
+        // The file holds one mode, and every key finds it.
+        EXPECT_EQ(config.FindDatResource(0, 3, 2, 0, 0), 1);
+        EXPECT_EQ(fixtures::NameIdOf(set.CurrentCursor()->entry), m.nameId);
+        EXPECT_EQ(config.FindDatResource(1, 0, 0, 0, 0), 1);
+        EXPECT_EQ(fixtures::NameIdOf(set.CurrentCursor()->entry), m.nameId);
+    }
+}
+
+TEST(OverrideFile, InvalidFilesAreIgnoredWhole) {
+    using Spoil = std::function<void(Bytes&, const dbwrite::BuiltDatabase&, const ModuleCase&)>;
+    struct Case {
+        const char* what;
+        Spoil spoil;
+    };
+    auto pairAt = [](const dbwrite::BuiltDatabase& db, const char* table) { return db.tablesStart + db.SubTableOffset(table) + 4; };
+    // An aligned offset from `from` to the last eight bytes of the file.
+    auto lastWord = [](const Bytes& b, std::size_t from) {
+        return static_cast<std::uint32_t>((b.size() - 8 - from) & ~std::size_t{3});
+    };
+    const Case cases[] = {
+        {"empty", [](Bytes& b, auto&, auto&) { b.clear(); }},
+        {"shorter than the header", [](Bytes& b, auto&, const ModuleCase& m) { b.resize(m.sizeAt + 1); }},
+        {"header only", [](Bytes& b, auto&, const ModuleCase& m) { b.resize(m.directoryAt); }},
+        {"directory cut short", [](Bytes& b, auto&, const ModuleCase& m) { b.resize(m.directoryAt + 28 + 10); }},
+        {"tables cut short", [](Bytes& b, const dbwrite::BuiltDatabase& db, auto&) { b.resize(db.tablesStart + 6); }},
+        {"huge entry count", [](Bytes& b, auto&, const ModuleCase& m) { Put16(b, m.countAt, 0x7FFF); }},
+        {"entry count all ones", [](Bytes& b, auto&, const ModuleCase& m) { Put16(b, m.countAt, 0xFFFF); }},
+        {"entry count 0", [](Bytes& b, auto&, const ModuleCase& m) { Put16(b, m.countAt, 0); }},
+        {"entry size 0", [](Bytes& b, auto&, const ModuleCase& m) { Put16(b, m.sizeAt, 0); }},
+        {"entry size 1", [](Bytes& b, auto&, const ModuleCase& m) { Put16(b, m.sizeAt, 1); }},
+        {"entry size 26", [](Bytes& b, auto&, const ModuleCase& m) { Put16(b, m.sizeAt, 26); }},
+        {"entry size 30", [](Bytes& b, auto&, const ModuleCase& m) { Put16(b, m.sizeAt, 30); }},
+        {"slot offset past the end", [](Bytes& b, auto&, const ModuleCase& m) { Put32(b, m.directoryAt + 28 + 4, 0x00100000); }},
+        {"slot offset negative", [](Bytes& b, auto&, const ModuleCase& m) { Put32(b, m.directoryAt + 28 + 8, 0xFFFFFFF8u); }},
+        {"huge element count", [](Bytes& b, const dbwrite::BuiltDatabase& db, auto&) { Put32(b, db.tablesStart, 0x10000000); }},
+        {"record offset past the end",
+         [&](Bytes& b, const dbwrite::BuiltDatabase& db, auto&) { Put32(b, pairAt(db, "common") + 4, 0xFFFFFF00u); }},
+        {"misaligned record",
+         [&](Bytes& b, const dbwrite::BuiltDatabase& db, auto&) { Put32(b, pairAt(db, "common") + 4, b[pairAt(db, "common") + 4] + 1u); }},
+        {"Features record running past the end",
+         [&](Bytes& b, const dbwrite::BuiltDatabase& db, auto&) {
+             Put32(b, pairAt(db, "common") + 4, lastWord(b, db.tablesStart));
+         }},
+        {"MediaSpeed record running past the end",
+         [&](Bytes& b, const dbwrite::BuiltDatabase& db, auto&) {
+             const std::size_t table = db.tablesStart + db.SubTableOffset("ms9");
+             Put32(b, table + 8, lastWord(b, table));
+         }},
+        {"no Features record", [&](Bytes& b, const dbwrite::BuiltDatabase& db, auto&) { Put32(b, pairAt(db, "common"), 2); }},
+        {"not the module's layout", [](Bytes& b, auto&, const ModuleCase& m) {
+             if (m.module == Module::Kestrin) {
+                 b[0] = 'X';
+             } else {
+                 b.insert(b.begin(), {'T', 'D', 'N', 'G', 0x15, 0x02, 0, 0});
+             }
+         }},
+    };
+    for (const ModuleCase& m : kModules) {
+        const dbwrite::BuiltDatabase db = fixtures::Build(m.module, {{m.nameId, 9}});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << dbwrite::ModuleName(m.module) << ": " << c.what);
+            Bytes bytes = db.bytes;
+            c.spoil(bytes, db, m);
+            ASSERT_NE(bytes, db.bytes);
+            OverridePath path(m.setting(), "bad");
+            path.Write(bytes);
+            DatFileSet set = DatFileSet::ForModel(m.profile(), 0);
+            EXPECT_FALSE(set.OverridePresent());
+            EXPECT_TRUE(set.PrimaryTable().Present());
+            EXPECT_TRUE(CPrintModeConfig("sorvalen.cfg", &set).HasFeatures());  // the compiled-in heads
+        }
+    }
+}
+
+TEST(OverrideFile, MissingFileMeansNoOverride) {
+    OverridePath path(KestrinOverrideFile(), "missing");
+    EXPECT_EQ(LoadKestrinOverride(), nullptr);
+    KestrinOverrideFile().SetPath("");
+    EXPECT_EQ(LoadKestrinOverride(), nullptr);
+    EXPECT_FALSE(DatFileSet::ForModel(KestrinEngineProfile(), 0).OverridePresent());
+}
+
+TEST(OverrideFile, DefaultPathsAreTheModulesFixedPaths) {
+    EXPECT_EQ(KestrinOverrideFile().Path(), "c:\\fennix\\firmware.dll");
+    EXPECT_EQ(DalmorOverrideFile().Path(), "c:\\dalmor\\firmware.dll");
+    // Here a drive path names no file, not even one of that name in the
+    // working directory.
+    const std::string local = (std::filesystem::current_path() / KestrinOverrideFile().Path()).string();
+    {
+        std::ofstream out(local, std::ios::binary);
+        const Bytes valid = fixtures::Build(Module::Kestrin, {{9, 1}}).bytes;
+        out.write(reinterpret_cast<const char*>(valid.data()), static_cast<std::streamsize>(valid.size()));
+    }
+    EXPECT_EQ(LoadKestrinOverride(), nullptr);
+    EXPECT_FALSE(DatFileSet::ForModel(KestrinEngineProfile(), 0).OverridePresent());
+    std::remove(local.c_str());
+}
+
+}  // namespace
