@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
+#include <set>
 #include <stdexcept>
 
 #include "StoreFixture.h"
@@ -366,6 +368,78 @@ TEST(Sweep, NearbyDataByNozzlePitchOrByRowsAround) {
         auto sweep = Make(cutter, store, std::move(b), 0);
         EXPECT_EQ(sweep->HasNearbyData(c.margin), c.nearby) << c.npi << "/" << c.passes << "/" << c.margin;
         FreeAll(store);
+    }
+}
+
+// Random pages printed by sweeps that take the first unswept rows, each row
+// needing `passes` passes: every data row is printed, marked and released
+// exactly once, and no check fires on the way.
+TEST(Sweep, EveryDataRowIsReleasedOnceAfterItsPasses) {
+    for (int passes : {1, 2}) {
+        for (unsigned seed : {4u, 8u, 15u}) {
+            SCOPED_TRACE(testing::Message() << "passes " << passes << " seed " << seed);
+            AssertRecorder checks;
+            StoreSpec spec;
+            spec.planeMap = {0, 6};
+            spec.storeInfo = {{0, 600, 600, 4, 0}};
+            TestStore store(OrvelEngineProfile(), spec);
+            FakeCutter cutter(store);
+            cutter.passes[0] = passes;
+            std::mt19937 rng(seed);
+            auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+
+            std::set<int> fed;
+            std::set<int> released;
+            auto rows = [&] {
+                std::set<int> now;
+                for (auto [first, last] : LineRuns(LinesOf(store, 0)))
+                    for (int r = first; r <= last; r += 2) now.insert(r);
+                return now;
+            };
+            auto printSome = [&] {
+                int found = 0;
+                const int first = store->GetFirstUnsweptPgLoc(0, found);
+                if (found == 0) return false;
+                const LineRange window{0, first, first + 2 * pick(0, 6), 2};
+                for (int k = 0; k < passes; ++k) {
+                    Built b;
+                    b.Add(Pen(1, 0, window.first, window.last, window.step));
+                    auto sweep = Make(cutter, store, std::move(b), 1);
+                    const LineRange swept = sweep->GetRanges()[0];
+                    if (k + 1 < passes) {
+                        EXPECT_TRUE(swept.IsEmpty());
+                        continue;
+                    }
+                    EXPECT_EQ(swept.first, first);
+                    const auto before = rows();
+                    store->FreeLines(0, swept);
+                    const auto after = rows();
+                    for (int r : before) {
+                        const bool gone = after.count(r) == 0;
+                        EXPECT_EQ(gone, r >= swept.first && r <= swept.last) << r;
+                        if (gone) {
+                            EXPECT_TRUE(released.insert(r).second) << "released twice: " << r;
+                        }
+                    }
+                }
+                return true;
+            };
+            for (int t = 0; t < 200; ++t) {
+                if (pick(0, 2) == 0) {
+                    fed.insert(store->GetPosition());
+                    store.Row({0});
+                } else {
+                    store.Row();
+                }
+                if (pick(0, 4) == 0) printSome();
+            }
+            store->SetEndOfPage(1);
+            while (printSome()) {
+            }
+            EXPECT_EQ(released, fed);
+            EXPECT_TRUE(rows().empty());
+            EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
+        }
     }
 }
 
