@@ -300,6 +300,24 @@ TEST(Sweep, AttachedMasksAddEachPensRowOffset) {
     // Dropped without Release: the destructor frees the masks and pens.
 }
 
+TEST(Sweep, ThreePenModuleStoresTheRowOffsetAndKeepsThePenKind) {
+    TestStore store(DalmorEngineProfile());
+    FakeCutter cutter(store);
+    Built b;
+    b.Add(Pen(1, 0, 0, -1, 2, 0));
+    b.pens[0]->maskValue = 3;
+    auto sweep = CSweep::Create(cutter, SweepMotion{30, 20, 1, 100, 4}, std::move(b.pens), store->GetConfig(), b.ids,
+                                b.planes, 0, 0, 0, 0);
+    ASSERT_NE(sweep, nullptr);
+    auto record = std::make_unique<PenMaskRecord>(MaskSource{}, 0, 600, 600, 1, 0, 10, 2, 2, 1, 0, 0);
+    PenMaskRecord& attached = *record;
+    sweep->AttachPenMask(0, std::move(record));
+    EXPECT_EQ(attached.firstNozzleRow, 3u);
+    SweepInfo info;
+    sweep->GetInfo(info);
+    EXPECT_EQ(info.penKind, 4);
+}
+
 TEST(Sweep, MergeTakesThePartsPensAndWindows) {
     AssertRecorder checks;
     TestStore store(OrvelEngineProfile(), TwoPlanes());

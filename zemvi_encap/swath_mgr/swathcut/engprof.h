@@ -18,6 +18,12 @@ struct StoreRules {
     bool blankAllFromBlackAndColour = false;
 };
 
+struct SweepRules {
+    // An attached pen mask takes the pen's nozzle-row offset as its first
+    // row (true) rather than adding it (false).
+    bool maskValueReplacesRow = false;
+};
+
 struct EngineProfile {
     EngineKind kind;
     int maxPens;             // pens a sweep can hold: 28, 22, 7
@@ -27,6 +33,7 @@ struct EngineProfile {
     int storeTopBlankRows;   // blank rows the raster store keeps above page location 0
     const DatabaseProfile* database = nullptr;  // print-mode databases, keys and record layouts
     StoreRules store{};
+    SweepRules sweep{};
 };
 
 const EngineProfile& OrvelEngineProfile();

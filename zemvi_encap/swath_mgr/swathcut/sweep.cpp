@@ -158,6 +158,7 @@ void CSweep::GetInfo(SweepInfo& info) const {
     info.direction = motion_.direction;
     info.position = motion_.position;
     info.penCount = static_cast<std::uint32_t>(pens_.size());
+    info.penKind = motion_.penKind;
     info.pens.fill(nullptr);
     for (std::size_t i = 0; i < pens_.size(); ++i) info.pens[i] = pens_[i].get();
     info.flag = flag_;
@@ -199,7 +200,11 @@ void CSweep::AttachPenMask(int pen, PenMaskRecord& record) {
     }
     SweepPen& target = *pens_[static_cast<std::size_t>(pen)];
     target.maskRecord = &record;
-    record.firstNozzleRow += target.maskValue;
+    if (store_.Profile().sweep.maskValueReplacesRow) {
+        record.firstNozzleRow = target.maskValue;
+    } else {
+        record.firstNozzleRow += target.maskValue;
+    }
 }
 
 void CSweep::SetRanges(std::span<const LineRange> ranges) {

@@ -39,6 +39,7 @@ struct SweepInfo {
     std::uint32_t direction = 2;
     std::int32_t position = 0;
     std::uint32_t penCount = 0;
+    std::int32_t penKind = 0;  // the three-pen module's pen group of the sweep
     std::array<const SweepPen*, kMaxPens> pens{};
     std::int16_t flag = 0;
     std::array<std::int32_t, 4> values{};  // sweep pair, sweep value, value4
@@ -60,6 +61,7 @@ struct SweepMotion {
     std::uint32_t returnSpeed = 0;
     std::uint32_t direction = 2;
     std::int32_t position = 0;
+    std::int32_t penKind = 0;
 };
 
 using SweepPens = std::vector<std::unique_ptr<SweepPen>>;
