@@ -1,7 +1,9 @@
 // The engine's record of the page as it arrives: per input plane the rows
 // with data (line trackers) and the blank rows (blank trackers, also
 // combined over planes), each plane's offset on the page, the passes printed
-// so far, and where each plane's first nozzle stands.
+// so far, and where each plane's first nozzle stands.  This is the store of
+// the six- and four-plane heads; the three-pen store with its pen offsets
+// and half rows is a variant of its own that reuses the trackers.
 #pragma once
 
 #include <array>
