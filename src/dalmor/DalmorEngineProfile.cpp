@@ -35,6 +35,6 @@ const DatabaseProfile kDatabase{
 }  // namespace
 
 const EngineProfile& DalmorEngineProfile() {
-    static const EngineProfile profile{EngineKind::Dalmor, 7, 3, 3, -1, 0, &kDatabase};
+    static const EngineProfile profile{EngineKind::Dalmor, 7, 3, 3, -1, 0, &kDatabase, StoreRules{}, SweepRules{true}};
     return profile;
 }

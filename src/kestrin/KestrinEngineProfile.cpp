@@ -30,6 +30,6 @@ const DatabaseProfile kDatabase{
 }  // namespace
 
 const EngineProfile& KestrinEngineProfile() {
-    static const EngineProfile profile{EngineKind::Kestrin, 22, 4, 4, 5, 100, &kDatabase};
+    static const EngineProfile profile{EngineKind::Kestrin, 22, 4, 4, 5, 100, &kDatabase, StoreRules{true, true, true}};
     return profile;
 }

@@ -6,6 +6,24 @@ enum class EngineKind { Orvel, Kestrin, Dalmor };
 
 struct DatabaseProfile;  // datfiles.h
 
+// How the raster store of a module fills in and combines its planes.
+struct StoreRules {
+    // A colour plane without store info takes the smallest PgLocsPerIR
+    // (false), or the value of the plane before it (true).
+    bool missingPlaneTakesPrevious = false;
+    // The all-colour PgLocsPerIR is plane 1's (false) or the smallest (true).
+    bool colourRateIsSmallest = false;
+    // The all-planes blank tracker follows every plane's own tracker (false),
+    // or the black and the combined colour trackers (true).
+    bool blankAllFromBlackAndColour = false;
+};
+
+struct SweepRules {
+    // An attached pen mask takes the pen's nozzle-row offset as its first
+    // row (true) rather than adding it (false).
+    bool maskValueReplacesRow = false;
+};
+
 struct EngineProfile {
     EngineKind kind;
     int maxPens;             // pens a sweep can hold: 28, 22, 7
@@ -14,6 +32,8 @@ struct EngineProfile {
     int planeAllColour;      // plane id meaning "all colour planes" (-1: none)
     int storeTopBlankRows;   // blank rows the raster store keeps above page location 0
     const DatabaseProfile* database = nullptr;  // print-mode databases, keys and record layouts
+    StoreRules store{};
+    SweepRules sweep{};
 };
 
 const EngineProfile& OrvelEngineProfile();
