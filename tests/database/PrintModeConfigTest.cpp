@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <set>
 #include <string>
 
@@ -122,6 +124,35 @@ TEST(FindDatResource, FallbackChainTriesInOrder) {
             EXPECT_EQ(f.ChosenNameId(), OverviewKey(module, tries[k]));
             EXPECT_TRUE(f.config.HasPrintMode());
             EXPECT_TRUE(checks.Messages().empty());
+        }
+    }
+}
+
+// With some of variant, job kind and pen set 0, the tries that would repeat a
+// key are skipped, and every other try keeps its place: for each zero pattern
+// the distinct keys of the chain, in order, are tried one after the other.
+TEST(FindDatResource, FallbackChainForEveryZeroPattern) {
+    const int b = 3, c = 1;
+    for (Module module : {Module::Orvel, Module::Kestrin}) {
+        for (int pattern = 0; pattern < 8; ++pattern) {
+            const int a = pattern & 1 ? 2 : 0, d = pattern & 2 ? 4 : 0, e = pattern & 4 ? 1 : 0;
+            const Inputs tries[] = {{a, b, c, d, e}, {a, b, c, 0, e}, {0, b, c, d, e}, {0, b, c, 0, e},
+                                    {a, b, c, d, 0}, {a, b, c, 0, 0}, {0, b, c, d, 0}, {0, b, c, 0, 0}};
+            std::vector<std::uint32_t> keys;
+            for (const Inputs& t : tries) {
+                const std::uint32_t key = OverviewKey(module, t);
+                if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+            }
+            ASSERT_EQ(keys.size(), std::size_t{1} << std::popcount(static_cast<unsigned>(pattern)));
+            for (std::size_t k = 0; k < keys.size(); ++k) {
+                SCOPED_TRACE(testing::Message() << dbwrite::ModuleName(module) << " a,d,e = " << a << "," << d << "," << e
+                                                << " distinct try " << k + 1);
+                std::vector<fixtures::ModeSpec> modes;
+                for (std::size_t later = keys.size(); later-- > k;) modes.push_back({keys[later], static_cast<std::uint8_t>(later + 1)});
+                ConfigOver f(module, modes);
+                EXPECT_EQ(f.config.FindDatResource(a, b, c, d, e), 1);
+                EXPECT_EQ(f.ChosenNameId(), keys[k]);
+            }
         }
     }
 }
