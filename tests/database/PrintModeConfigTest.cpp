@@ -308,6 +308,8 @@ TEST(PrintModeConfig, UnusableFeaturesAreReported) {
         {"no nozzle pitch", [](fixtures::FeaturesSpec& s) { s.planes[0].npi = 0; }},
         {"no partitions", [](fixtures::FeaturesSpec& s) { s.planes[2].partitions = 0; }},
         {"no resolution", [](fixtures::FeaturesSpec& s) { s.planes[2].resolution = 0; }},
+        {"plane id outside the planes", [](fixtures::FeaturesSpec& s) { s.planes[1].planeId = 9; }},
+        {"pen id past the dead-nozzle tables", [](fixtures::FeaturesSpec& s) { s.planes[2].pens = {2, 28}; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
