@@ -12,6 +12,7 @@
 #include "kestrin/KestrinOverride.h"
 #include "support/AssertRecorder.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
+#include "zemvi_encap/swath_mgr/swathcut/medspeed.h"
 
 namespace {
 
@@ -219,6 +220,19 @@ TEST(OverrideFile, EntriesSharingALongSubTableAreCheckedOnce) {
     }
     DatFileSet set(DalmorEngineProfile(), std::nullopt);
     EXPECT_TRUE(set.SetOverride(std::make_shared<const Bytes>(std::move(image))));
+}
+
+TEST(OverrideFile, DroppingTheOverrideForgetsTheModeChosenFromIt) {
+    const Bytes primary = fixtures::Build(Module::Kestrin, {{33, 1}}).bytes;
+    DatFileSet set = fixtures::SetOver(Module::Kestrin, primary);
+    ASSERT_TRUE(set.SetOverride(std::make_shared<const Bytes>(fixtures::Build(Module::Kestrin, {{169, 9}}).bytes)));
+    CPrintModeConfig config("sorvalen.cfg", &set);
+    ASSERT_EQ(config.FindDatResource(0, 3, 2, 0, 0), 1);
+    set.ClearOverride();  // the file's bytes are freed here
+    EXPECT_FALSE(config.HasPrintMode());
+    AssertRecorder checks;
+    EXPECT_FALSE(CMediaSpeedDescriptor("", &set).HasMediaSpeedRecord());
+    EXPECT_EQ(config.FindDatResource(0, 4, 0, 0, 0), 1);  // NameID 33 of the compiled-in database
 }
 
 TEST(OverrideFile, MissingFileMeansNoOverride) {

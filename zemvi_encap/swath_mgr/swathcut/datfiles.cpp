@@ -172,6 +172,8 @@ bool DatFileSet::SetOverride(std::shared_ptr<const std::vector<std::uint8_t>> im
 }
 
 void DatFileSet::ClearOverride() {
+    // A print mode chosen from the file goes with it.
+    if (overridePresent_) cursor_.reset();
     overridePresent_ = false;
     override_ = DatTable{};
     overrideImage_.reset();
