@@ -284,6 +284,7 @@ TEST(EngineHelpers, AcceptRowRangeTakesEveryRange) {
 
 TEST(FindDatFileEntry, OverrideAnswersWithItsFirstEntries) {
     const Bytes primary = DirectoryFixture::Make({33}, true);
+    const Bytes alternate = DirectoryFixture::Make({0x30, 0x25}, true);
     struct Case {
         std::vector<std::uint32_t> ids;  // the override's directory
         bool entryZeroFirst;
@@ -303,7 +304,7 @@ TEST(FindDatFileEntry, OverrideAnswersWithItsFirstEntries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key << " first id " << c.ids[0]);
         const Bytes image = DirectoryFixture::Make(c.ids, c.entryZeroFirst);
-        DatFileSet set = fixtures::SetOver(Module::Kestrin, primary);
+        DatFileSet set = fixtures::SetOver(Module::Kestrin, primary, &alternate);
         ASSERT_TRUE(set.SetOverride(std::make_shared<const Bytes>(image)));
         set.SetAlternateDatabaseFlag(2);  // the override wins over both compiled-in tables
         EXPECT_EQ(EntryIndex(set, set.OverrideTable(), c.key), c.expected);
