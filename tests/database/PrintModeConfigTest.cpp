@@ -216,6 +216,10 @@ TEST(FindDatResource, ProbedPenSetAndItsFallback) {
         EXPECT_EQ(f.config.FindDatResource(0, 0, 2, 0, CPrintModeConfig::kProbePenSet), 1);
         EXPECT_EQ(f.ChosenNameId(), set0);
 
+        // Rows 1 and 2 both match: the higher one wins.
+        f.config.SetPlanesInstalled(std::array<std::uint16_t, 6>{1, 1, 0, 0, 1, 1});
+        EXPECT_EQ(f.config.ProbePenSet(), 2);
+
         // Only row 1 matches; then none: pen set 0.
         f.config.SetPlanesInstalled(std::array<std::uint16_t, 6>{1, 1, 0, 1, 1, 1});
         EXPECT_EQ(f.config.ProbePenSet(), 1);
