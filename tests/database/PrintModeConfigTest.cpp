@@ -343,6 +343,8 @@ TEST(PrintModeConfig, DeadNozzleTablesAndDoubleAddressing) {
     heads.planes[1].linkedPlane = 1;
     heads.planes[1].addressModes = 3;
     heads.planes[2].linkedPlane = 2;  // no address modes: stays
+    heads.planes[0].linkedPlane = 0;  // the black plane: stays
+    heads.planes[0].addressModes = 3;
     const dbwrite::BuiltDatabase db = fixtures::Build(Module::Orvel, {}, heads);
     const Bytes before = db.bytes;
     DatFileSet set = fixtures::SetOver(Module::Orvel, db.bytes);
@@ -352,6 +354,7 @@ TEST(PrintModeConfig, DeadNozzleTablesAndDoubleAddressing) {
     EXPECT_EQ(config.GetPlaneNpi(1), 2400);
     EXPECT_EQ(config.GetPlaneColumnCount(1), 8);
     EXPECT_EQ(config.GetPlaneNozzleCount(2), 720);
+    EXPECT_EQ(config.GetPlaneNozzleCount(0), 336);
     EXPECT_EQ(db.bytes, before);  // the database is not written
     CPrintModeConfig fresh("sorvalen.cfg", &set);
     EXPECT_EQ(fresh.GetPlaneNozzleCount(1), 720);
