@@ -175,6 +175,39 @@ TEST(ResourceLookup, NamesReachTheirSlots) {
     EXPECT_TRUE(kr.Load("sorvalen_MediaSpeed", 1).Empty());
 }
 
+// Every recognised name, with each of its three prefixes, reaches its own slot
+// of the chosen entry; each slot holds a sub-table of its own.
+TEST(ResourceLookup, EveryRecognisedNameReachesItsSlot) {
+    for (Module module : {Module::Kestrin, Module::Dalmor}) {
+        SCOPED_TRACE(dbwrite::ModuleName(module));
+        dbwrite::DatabaseSource source = fixtures::ModuleSource(module, {});
+        source.checks = dbwrite::Checks::LayoutOnly;
+        std::array<SlotRef, 6> slots;
+        for (std::uint32_t slot = 0; slot < 6; ++slot) {
+            const std::string table = "slot" + std::to_string(slot);
+            source.AddSubTable(table).Add(1).U32("tag", 0x5100 + slot);
+            slots[slot] = SlotRef::Table(table);
+        }
+        source.AddEntry(33, slots);
+        const dbwrite::BuiltDatabase built = dbwrite::BuildDatabase(source);
+        DatFileSet set = fixtures::SetOver(module, built.bytes);
+        CResourceDescriptor reader("", &set);
+        ASSERT_FALSE(reader.Load("sorvalen_Selected", 33).Empty());
+        const std::pair<const char*, std::uint32_t> kinds[] = {
+            {"MediaSpeed", 0}, {module == Module::Kestrin ? "Quo" : "PenTemp", 1}, {"PMSpec", 2},
+            {"Shingler", 3},   {"Transition", 4},                                  {"Dotmap", 5}};
+        for (const auto& [word, slot] : kinds) {
+            for (const char* prefix : {"sorvalen_", "belmaz_", "_"}) {
+                const std::string name = std::string(prefix) + word;
+                EXPECT_EQ(reader.Load(name.c_str(), 1).U32(0), 0x5100u + slot) << name;
+            }
+        }
+        for (const char* name : {"sorvalen_Features", "belmaz_Features"}) {
+            EXPECT_EQ(reader.Load(name, 1).Data(), built.bytes.data() + built.RecordOf("common", 1).offset) << name;
+        }
+    }
+}
+
 // The directory search: which table, which entry.
 struct DirectoryFixture {
     Bytes primary, alternate, override;
@@ -251,6 +284,7 @@ TEST(EngineHelpers, AcceptRowRangeTakesEveryRange) {
 
 TEST(FindDatFileEntry, OverrideAnswersWithItsFirstEntries) {
     const Bytes primary = DirectoryFixture::Make({33}, true);
+    const Bytes alternate = DirectoryFixture::Make({0x30, 0x25}, true);
     struct Case {
         std::vector<std::uint32_t> ids;  // the override's directory
         bool entryZeroFirst;
@@ -270,7 +304,7 @@ TEST(FindDatFileEntry, OverrideAnswersWithItsFirstEntries) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key << " first id " << c.ids[0]);
         const Bytes image = DirectoryFixture::Make(c.ids, c.entryZeroFirst);
-        DatFileSet set = fixtures::SetOver(Module::Kestrin, primary);
+        DatFileSet set = fixtures::SetOver(Module::Kestrin, primary, &alternate);
         ASSERT_TRUE(set.SetOverride(std::make_shared<const Bytes>(image)));
         set.SetAlternateDatabaseFlag(2);  // the override wins over both compiled-in tables
         EXPECT_EQ(EntryIndex(set, set.OverrideTable(), c.key), c.expected);

@@ -203,6 +203,12 @@ TEST(DatabaseWriter, RefusesBadSourcesWithTheirLine) {
         {"kestrin Dotmap", Features("kestrin", 212) + "subtable d\nrecord 1\nu8 a 1\nend\nend\nentry 7 none none none none none d\n",
          "key 1 is not allowed there in kestrin (keys none)"},
         {"format without header", "format 5\n" + base, "a dalmor database has no header and so no format value"},
+        {"MediaSpeed on the common sub-table", base + "entry 9 common none none none none common\n",
+         "x.db:8: NameID 9: slot 0 (MediaSpeed) cannot be 'common' in dalmor: it would read the Features record there"},
+        {"kestrin PMSpec on the common sub-table", Features("kestrin", 212) + "entry 7 none none common none none common\n",
+         "x.db:8: NameID 7: slot 2 (PMSpec) cannot be 'common' in kestrin"},
+        {"orvel Dotmap on the common sub-table", Features("orvel", 392) + "entry 7 none none common common common common\n",
+         "x.db:8: NameID 7: slot 5 (Dotmap) cannot be 'common' in orvel"},
         {"too many entries", "entries 40000\n" + Features("orvel", 392), "the directory holds 40000 entries, at most 32767"},
     };
     for (const BadSource& bad : cases) {

@@ -12,6 +12,7 @@
 #include "kestrin/KestrinOverride.h"
 #include "support/AssertRecorder.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
+#include "zemvi_encap/swath_mgr/swathcut/medspeed.h"
 
 namespace {
 
@@ -190,6 +191,48 @@ TEST(OverrideFile, InvalidFilesAreIgnoredWhole) {
             EXPECT_TRUE(CPrintModeConfig("sorvalen.cfg", &set).HasFeatures());  // the compiled-in heads
         }
     }
+}
+
+// A file is checked in one pass over its bytes, however many entries share a
+// sub-table: a long directory over one long sub-table must not take the
+// check into a quadratic walk (without the one pass this case runs for hours).
+TEST(OverrideFile, EntriesSharingALongSubTableAreCheckedOnce) {
+    const std::size_t entries = 60000, pairs = 1000000;
+    const std::size_t tables = 4 + 28 * entries;
+    const std::size_t shared = 28;  // behind the common sub-table (12 bytes + Features)
+    Bytes image(tables + shared + 4 + 8 * pairs + 4);
+    Put16(image, 0, static_cast<std::uint16_t>(entries));
+    Put16(image, 2, 28);
+    Put32(image, tables, 1);        // common: key 1, the Features record
+    Put32(image, tables + 4, 1);
+    Put32(image, tables + 8, 12);
+    const std::uint16_t features[] = {1200, 1200, 1200, 300, 300, 2, 1, 1};
+    for (std::size_t i = 0; i < 8; ++i) Put16(image, tables + 12 + 2 * i, features[i]);
+    Put32(image, tables + shared, static_cast<std::uint32_t>(pairs));
+    for (std::size_t k = 0; k < pairs; ++k) {  // keys past the fixed-size records, one shared record
+        Put32(image, tables + shared + 4 + 8 * k, static_cast<std::uint32_t>(k + 3));
+        Put32(image, tables + shared + 8 + 8 * k, static_cast<std::uint32_t>(4 + 8 * pairs));
+    }
+    for (std::size_t e = 1; e < entries; ++e) {
+        const std::size_t at = 4 + 28 * e;
+        Put32(image, at, static_cast<std::uint32_t>(e));
+        for (std::size_t slot = 0; slot < 5; ++slot) Put32(image, at + 4 + 4 * slot, shared);
+    }
+    DatFileSet set(DalmorEngineProfile(), std::nullopt);
+    EXPECT_TRUE(set.SetOverride(std::make_shared<const Bytes>(std::move(image))));
+}
+
+TEST(OverrideFile, DroppingTheOverrideForgetsTheModeChosenFromIt) {
+    const Bytes primary = fixtures::Build(Module::Kestrin, {{33, 1}}).bytes;
+    DatFileSet set = fixtures::SetOver(Module::Kestrin, primary);
+    ASSERT_TRUE(set.SetOverride(std::make_shared<const Bytes>(fixtures::Build(Module::Kestrin, {{169, 9}}).bytes)));
+    CPrintModeConfig config("sorvalen.cfg", &set);
+    ASSERT_EQ(config.FindDatResource(0, 3, 2, 0, 0), 1);
+    set.ClearOverride();  // the file's bytes are freed here
+    EXPECT_FALSE(config.HasPrintMode());
+    AssertRecorder checks;
+    EXPECT_FALSE(CMediaSpeedDescriptor("", &set).HasMediaSpeedRecord());
+    EXPECT_EQ(config.FindDatResource(0, 4, 0, 0, 0), 1);  // NameID 33 of the compiled-in database
 }
 
 TEST(OverrideFile, MissingFileMeansNoOverride) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <set>
 #include <string>
 
@@ -126,6 +128,35 @@ TEST(FindDatResource, FallbackChainTriesInOrder) {
     }
 }
 
+// With some of variant, job kind and pen set 0, the tries that would repeat a
+// key are skipped, and every other try keeps its place: for each zero pattern
+// the distinct keys of the chain, in order, are tried one after the other.
+TEST(FindDatResource, FallbackChainForEveryZeroPattern) {
+    const int b = 3, c = 1;
+    for (Module module : {Module::Orvel, Module::Kestrin}) {
+        for (int pattern = 0; pattern < 8; ++pattern) {
+            const int a = pattern & 1 ? 2 : 0, d = pattern & 2 ? 4 : 0, e = pattern & 4 ? 1 : 0;
+            const Inputs tries[] = {{a, b, c, d, e}, {a, b, c, 0, e}, {0, b, c, d, e}, {0, b, c, 0, e},
+                                    {a, b, c, d, 0}, {a, b, c, 0, 0}, {0, b, c, d, 0}, {0, b, c, 0, 0}};
+            std::vector<std::uint32_t> keys;
+            for (const Inputs& t : tries) {
+                const std::uint32_t key = OverviewKey(module, t);
+                if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+            }
+            ASSERT_EQ(keys.size(), std::size_t{1} << std::popcount(static_cast<unsigned>(pattern)));
+            for (std::size_t k = 0; k < keys.size(); ++k) {
+                SCOPED_TRACE(testing::Message() << dbwrite::ModuleName(module) << " a,d,e = " << a << "," << d << "," << e
+                                                << " distinct try " << k + 1);
+                std::vector<fixtures::ModeSpec> modes;
+                for (std::size_t later = keys.size(); later-- > k;) modes.push_back({keys[later], static_cast<std::uint8_t>(later + 1)});
+                ConfigOver f(module, modes);
+                EXPECT_EQ(f.config.FindDatResource(a, b, c, d, e), 1);
+                EXPECT_EQ(f.ChosenNameId(), keys[k]);
+            }
+        }
+    }
+}
+
 TEST(FindDatResource, MediaAndQualityNeverFallBack) {
     // Only other media and qualities exist: nothing is found and the job's
     // cursor holds no entry.
@@ -184,6 +215,10 @@ TEST(FindDatResource, ProbedPenSetAndItsFallback) {
         EXPECT_EQ(f.config.ProbePenSet(), 3);
         EXPECT_EQ(f.config.FindDatResource(0, 0, 2, 0, CPrintModeConfig::kProbePenSet), 1);
         EXPECT_EQ(f.ChosenNameId(), set0);
+
+        // Rows 1 and 2 both match: the higher one wins.
+        f.config.SetPlanesInstalled(std::array<std::uint16_t, 6>{1, 1, 0, 0, 1, 1});
+        EXPECT_EQ(f.config.ProbePenSet(), 2);
 
         // Only row 1 matches; then none: pen set 0.
         f.config.SetPlanesInstalled(std::array<std::uint16_t, 6>{1, 1, 0, 1, 1, 1});
@@ -277,6 +312,8 @@ TEST(PrintModeConfig, UnusableFeaturesAreReported) {
         {"no nozzle pitch", [](fixtures::FeaturesSpec& s) { s.planes[0].npi = 0; }},
         {"no partitions", [](fixtures::FeaturesSpec& s) { s.planes[2].partitions = 0; }},
         {"no resolution", [](fixtures::FeaturesSpec& s) { s.planes[2].resolution = 0; }},
+        {"plane id outside the planes", [](fixtures::FeaturesSpec& s) { s.planes[1].planeId = 9; }},
+        {"pen id past the dead-nozzle tables", [](fixtures::FeaturesSpec& s) { s.planes[2].pens = {2, 28}; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -306,6 +343,8 @@ TEST(PrintModeConfig, DeadNozzleTablesAndDoubleAddressing) {
     heads.planes[1].linkedPlane = 1;
     heads.planes[1].addressModes = 3;
     heads.planes[2].linkedPlane = 2;  // no address modes: stays
+    heads.planes[0].linkedPlane = 0;  // the black plane: stays
+    heads.planes[0].addressModes = 3;
     const dbwrite::BuiltDatabase db = fixtures::Build(Module::Orvel, {}, heads);
     const Bytes before = db.bytes;
     DatFileSet set = fixtures::SetOver(Module::Orvel, db.bytes);
@@ -315,6 +354,7 @@ TEST(PrintModeConfig, DeadNozzleTablesAndDoubleAddressing) {
     EXPECT_EQ(config.GetPlaneNpi(1), 2400);
     EXPECT_EQ(config.GetPlaneColumnCount(1), 8);
     EXPECT_EQ(config.GetPlaneNozzleCount(2), 720);
+    EXPECT_EQ(config.GetPlaneNozzleCount(0), 336);
     EXPECT_EQ(db.bytes, before);  // the database is not written
     CPrintModeConfig fresh("sorvalen.cfg", &set);
     EXPECT_EQ(fresh.GetPlaneNozzleCount(1), 720);

@@ -106,10 +106,11 @@ void Mutate(Bytes& b, std::mt19937& random) {
 TEST(ReaderFuzz, MutatedAndRandomContainersStayInside) {
     AssertRecorder quiet;  // checks fire all the time here; they only need to be survived
     std::mt19937 random(20261217);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
     int rounds = 0;
     for (Module module : {Module::Orvel, Module::Kestrin, Module::Dalmor}) {
         SCOPED_TRACE(dbwrite::ModuleName(module));
+        // Each layout gets its own share of the bound, however slow the build.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         std::vector<fixtures::ModeSpec> modes;
         for (std::uint32_t id = 1; id < 200; id += 37) modes.push_back({id, static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id % 3)});
         const Bytes seed = fixtures::Build(module, modes).bytes;

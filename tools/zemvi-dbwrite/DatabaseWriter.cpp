@@ -107,6 +107,9 @@ struct ModuleRules {
     std::array<const char*, kSlotCount> slotNames;
     std::array<std::vector<KeyRange>, kSlotCount> slotKeys;
     std::vector<FixedSize> fixedSizes;
+    // Slots a print mode may point at the common sub-table: a load there
+    // finds the Features record under key 1.
+    std::array<bool, kSlotCount> commonSlots;
 };
 
 const ModuleRules& RulesOf(Module module) {
@@ -115,19 +118,22 @@ const ModuleRules& RulesOf(Module module) {
         {"MediaSpeed", "Quo", "PMSpec", "Shingler", "Transition", "Dotmap"},
         {{{{1, 5}}, {{1, 1}}, {{1, 3}}, {{0, 7}}, {{1, 58}}, {{1, 7}}}},
         {{0, 1, 136, "MediaSpeedRecord"}, {0, 2, 248, "MediaDryTimeRecord"}, {1, 1, 52, "QuoBlock"},
-         {2, 1, 32, "PMSpec record"}}};
+         {2, 1, 32, "PMSpec record"}},
+        {false, false, true, true, true, false}};
     static const ModuleRules kestrin{
         true, 533, 46655, 212,
         {"MediaSpeed", "Quo", "PMSpec", "Shingler", "Transition", "Dotmap"},
         {{{{1, 2}}, {{1, 1}}, {{1, 3}}, {{1, 9}}, {{1, 56}}, {}}},
-        {{0, 1, 100, "MediaSpeedRecord"}, {0, 2, 12, "MediaDryTimeRecord"}, {1, 1, 52, "QuoBlock"}}};
+        {{0, 1, 100, "MediaSpeedRecord"}, {0, 2, 12, "MediaDryTimeRecord"}, {1, 1, 52, "QuoBlock"}},
+        {false, false, false, false, false, true}};
     static const ModuleRules dalmor{
         false, 0, 1295, 16,
         {"MediaSpeed", "PenTemp", "PMSpec", "Shingler", "Transition", "Dotmap"},
         {{{{1, 2}}, {{1, 2}}, {{1, 1}, {3, 3}}, {{1, 8}}, {{1, 48}}, {{0, 16}}}},
         {{0, 1, 100, "MediaSpeedRecord"}, {0, 2, 12, "MediaDryTimeRecord"},
          {1, 1, 24, "pen-temperature limits"}, {1, 2, 176, "pen-temperature table"},
-         {2, 1, 36, "PMSpec record"}}};
+         {2, 1, 36, "PMSpec record"}},
+        {false, false, false, false, false, true}};
     switch (module) {
     case Module::Kestrin: return kestrin;
     case Module::Dalmor: return dalmor;
@@ -356,9 +362,15 @@ void CheckSlots(const DatabaseSource& source, const ModuleRules& rules, const Re
                 const RecordSizes& sizes) {
     std::vector<bool> used(source.subTables.size(), false);
     if (resolved.common) used[*resolved.common] = true;
-    for (const DirectoryEntry& entry : source.entries) {
+    for (std::size_t e = 0; e < source.entries.size(); ++e) {
+        const DirectoryEntry& entry = source.entries[e];
         for (int slot = 0; slot < kSlotCount; ++slot) {
             const SlotRef& ref = entry.slots[static_cast<std::size_t>(slot)];
+            if (e > 0 && IsCommon(ref) && !rules.commonSlots[static_cast<std::size_t>(slot)]) {
+                Fail(entry.place, "NameID " + std::to_string(entry.nameId) + ": slot " + std::to_string(slot) + " (" +
+                                      rules.slotNames[static_cast<std::size_t>(slot)] + ") cannot be 'common' in " +
+                                      ModuleName(source.module) + ": it would read the Features record there");
+            }
             if (ref.kind != SlotRef::Kind::Table || IsCommonName(ref.table)) continue;
             const std::size_t index = resolved.tableIndex.at(ref.table);
             used[index] = true;

@@ -24,7 +24,7 @@ ModeWordParts SplitModeWord(std::uint32_t mode);
 class CPrintModeConfig : public CResourceDescriptor {
 public:
     static constexpr int kMaxPlanes = FeaturesRecord::kMaxPlanes;
-    static constexpr int kMaxPenIds = 28;
+    static constexpr int kMaxPenIds = static_cast<int>(FeaturesRecord::kMaxPenIds);
     static constexpr int kResourceNameLength = 64;
     static constexpr int kProbePenSet = 5;
 

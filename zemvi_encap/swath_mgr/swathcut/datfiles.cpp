@@ -1,6 +1,7 @@
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
@@ -15,38 +16,51 @@ constexpr std::size_t kQuoBlockSize = 52;
 
 bool Aligned4(std::size_t offset) { return offset % 4 == 0; }
 
-// Checks one slot's sub-table and answers the image offset of the record with
-// `key` (0 when absent); `ok` turns false on anything out of bounds.
+// Checks each slot's sub-table once (entries share them) and answers the image
+// offsets of its records with keys 1 and 2 (0 when absent); `ok` turns false
+// on anything out of bounds.
 struct SubTableCheck {
+    struct Found {
+        std::size_t key1 = 0;
+        std::size_t key2 = 0;
+    };
+
+    explicit SubTableCheck(const DatTable& checkedTable) : table(checkedTable) {}
+
     const DatTable& table;
     bool ok = true;
+    std::unordered_map<std::int32_t, Found> checked;
 
-    std::size_t Check(std::int32_t slotOffset, std::uint32_t wantedKey) {
-        if (slotOffset == -1) return 0;
+    Found Check(std::int32_t slotOffset) {
+        if (slotOffset == -1) return {};
+        if (const auto done = checked.find(slotOffset); done != checked.end()) return done->second;
         const DbView tables = table.Tables();
         if (slotOffset < 0 || !tables.Has(static_cast<std::size_t>(slotOffset), 4)) {
             ok = false;
-            return 0;
+            return {};
         }
         const auto start = static_cast<std::size_t>(slotOffset);
         const std::uint32_t count = tables.U32(start);
         if (count > (tables.Size() - start - 4) / 8) {
             ok = false;
-            return 0;
+            return {};
         }
-        std::size_t wanted = 0;
+        Found found;
         for (std::uint32_t i = 0; i < count; ++i) {
             const std::size_t pair = start + 4 + static_cast<std::size_t>(i) * 8;
             const std::uint32_t key = tables.U32(pair);
             const std::uint32_t offset = tables.U32(pair + 4);
             const std::size_t record = start + offset;
-            if (offset >= tables.Size() || !tables.Has(record, 1) || !Aligned4(table.TablesOffset() + record)) {
+            const std::size_t at = table.TablesOffset() + record;  // in the image
+            if (offset >= tables.Size() || !tables.Has(record, 1) || !Aligned4(at)) {
                 ok = false;
-                return 0;
+                return {};
             }
-            if (wanted == 0 && key == (wantedKey & 0xFFFFu)) wanted = table.TablesOffset() + record;
+            if (key == 1 && found.key1 == 0) found.key1 = at;
+            if (key == 2 && found.key2 == 0) found.key2 = at;
         }
-        return wanted;
+        checked.emplace(slotOffset, found);
+        return found;
     }
 };
 
@@ -87,15 +101,16 @@ std::optional<DatTable> OpenDatTable(std::span<const std::uint8_t> bytes, DatLay
 
 bool ValidateDatabase(const DatTable& table, const DatabaseProfile& profile, bool asOverride) {
     if (!table.Present()) return false;
-    SubTableCheck check{table};
+    SubTableCheck check(table);
     bool featuresFound = false;
     for (std::int32_t i = 0; i < table.entryCount; ++i) {
         const DbView entry = table.Entry(i);
         const bool common = asOverride ? i == 0 : entry.U16(0) == 0;
-        const std::size_t mediaSpeed = check.Check(entry.I32(4), 1);
-        const std::size_t dryTime = check.Check(entry.I32(4), 2);
-        const std::size_t quo = check.Check(entry.I32(8), 1);
-        for (int slot = 2; slot < kDirectorySlots; ++slot) check.Check(entry.I32(4 + 4 * slot), 0);
+        const SubTableCheck::Found slot0 = check.Check(entry.I32(4));
+        const std::size_t mediaSpeed = slot0.key1;
+        const std::size_t dryTime = slot0.key2;
+        const std::size_t quo = check.Check(entry.I32(8)).key1;
+        for (int slot = 2; slot < kDirectorySlots; ++slot) check.Check(entry.I32(4 + 4 * slot));
         if (!check.ok) return false;
         if (common && !featuresFound) {
             // The entry key 0 finds carries the Features record in slot 0.
@@ -157,6 +172,8 @@ bool DatFileSet::SetOverride(std::shared_ptr<const std::vector<std::uint8_t>> im
 }
 
 void DatFileSet::ClearOverride() {
+    // A print mode chosen from the file goes with it.
+    if (overridePresent_) cursor_.reset();
     overridePresent_ = false;
     override_ = DatTable{};
     overrideImage_.reset();

@@ -73,12 +73,17 @@ bool DecodeFeaturesRecord(const DbView& record, FeaturesLayout layout, FeaturesR
                       : layout == FeaturesLayout::FourPlanes ? DecodeFourPlanes(record, decoded)
                                                              : DecodePenGroups(record, decoded);
     if (!read || decoded.nativeHorizontalResolution == 0 || decoded.nativeVerticalResolution == 0) return false;
-    // Pen counts index the pen lists; nozzle pitch, partitions and resolution
+    // Pen counts index the pen lists, and a pen's plane id and pen id index
+    // per-plane and per-pen tables; nozzle pitch, partitions and resolution
     // divide wherever a plane has pens.
     for (int p = 0; p < decoded.planeCount; ++p) {
         const FeaturesPlane& plane = decoded.planes[static_cast<std::size_t>(p)];
         if (plane.penCount > FeaturesRecord::kMaxPensPerPlane) return false;
         if (plane.penCount == 0) continue;
+        if (plane.planeId >= decoded.planeCount) return false;
+        for (std::size_t i = 0; i < plane.penCount; ++i) {
+            if (plane.penIds[i] >= FeaturesRecord::kMaxPenIds) return false;
+        }
         if (plane.npi == 0 || plane.penPartitions == 0) return false;
         if (layout == FeaturesLayout::SixPlanes && plane.resolution == 0) return false;
     }

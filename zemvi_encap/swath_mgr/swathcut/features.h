@@ -31,6 +31,7 @@ struct FeaturesPlane {
 struct FeaturesRecord {
     static constexpr int kMaxPlanes = 6;
     static constexpr int kMaxPensPerPlane = 6;
+    static constexpr std::uint32_t kMaxPenIds = 28;  // pen ids index the job's dead-nozzle tables
 
     std::uint16_t nativeHorizontalResolution = 0;
     std::uint16_t nativeVerticalResolution = 0;
