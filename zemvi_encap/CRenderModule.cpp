@@ -360,6 +360,16 @@ void CRenderModule::StartPageFromBands() {
     for (int g = 0; g < 2; ++g) groupPresent_[static_cast<std::size_t>(g)] = groups_[static_cast<std::size_t>(g)].present != 0;
 
     BuildPlaneTable(false);
+    // The page's row bytes are the narrower group's: a wider group's lines
+    // would not fit its band lines, and cutting them would lose print.
+    for (const PlaneGroupInfo& info : groups_) {
+        if (info.present && static_cast<std::size_t>(info.rowBytes) >
+                                CRasterBand::LineCapacity(static_cast<std::uint32_t>(rowBytes_),
+                                                          info.horizontalResolution,
+                                                          rasterFormat_.GetMinXResolution())) {
+            Fail(kInvalidData);
+        }
+    }
     StartWriterPage();
 }
 

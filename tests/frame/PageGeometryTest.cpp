@@ -206,6 +206,8 @@ TEST_F(PageGeometry, UnusableHostValues) {
         {"black group of two planes", [](RecordedModule& m) { m.source.groups[1].planes = 2; }},
         {"colour group of seven planes",
          [](RecordedModule& m) { m.source.groups[0] = FakeGroup{.present = true, .planes = 7}; }},
+        {"colour rows wider than the band lines of the black group's width",
+         [](RecordedModule& m) { m.source.groups[0] = FakeGroup{.present = true, .planes = 3, .rowBytes = 64}; }},
     };
     for (const BadHostCase& c : cases) {
         SCOPED_TRACE(c.name);
