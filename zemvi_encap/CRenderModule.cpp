@@ -315,9 +315,11 @@ void CRenderModule::StartPageFromBands() {
         info.levels = band->Levels(0);
         info.linesPerRow = band->LinesPerRow(0);
         info.rowBytes = band->BytesPerRow(0);
-        // Group 1 is the single black plane; group 0 holds up to six colour planes.
+        // Group 1 is the single black plane; group 0 holds up to six colour
+        // planes.  A group without lines would have its data dropped.
         const int maxPlanes = g == 1 ? 1 : 6;
-        if (info.planeCount < 1 || info.planeCount > maxPlanes || info.rowBytes < 0) {
+        if (info.planeCount < 1 || info.planeCount > maxPlanes || info.rowBytes < 0 || info.linesPerRow < 1 ||
+            info.linesPerRow > 0xFFFF) {
             Fail(kInvalidData);
         }
     }
