@@ -16,6 +16,14 @@ done
 
 printf 'P5\n4 4\n255\nab' > "$work/short.pgm"
 printf 'P2\n2 2\n255\n0 255\n255 0\n' > "$work/good.pgm"
+printf 'P3\n2 1\n255\n255 0 0 0 0 255\n' > "$work/good.ppm"
+
+# One image a page, grey and colour pages in one job.
+"$render" "$work/good.pgm" "$work/good.ppm" -o "$work/two.zemvi"
+"$dump" "$work/two.zemvi" > "$work/two.txt"
+test "$(grep -c 'load page' "$work/two.txt")" -eq 2
+test "$(grep -c 'eject page' "$work/two.txt")" -eq 2
+test "$(grep -c 'job start' "$work/two.txt")" -eq 1
 for args in "--bogus" "$work/short.pgm" "$work/missing.pgm" "--module other $work/good.pgm" "--dpi 0 $work/good.pgm" \
             "$work/good.pgm $work/short.pgm"; do
   # shellcheck disable=SC2086
