@@ -14,6 +14,17 @@ for module in orvel kestrin dalmor; do
   tail -n 1 "$work/$module.txt" | grep -q 'end-job mode'
 done
 
+# An output that cannot be written is named as the cause, and no file stays behind.
+if (trap '' XFSZ; ulimit -f 2; "$render" --sample -o "$work/cut.zemvi" 2> "$work/err.txt"); then
+  echo "accepted a cut output" >&2
+  exit 1
+fi
+grep -q '^zemvi-render: cannot write the output' "$work/err.txt"
+if ls "$work"/cut.zemvi* > /dev/null 2>&1; then
+  echo "left a cut output behind" >&2
+  exit 1
+fi
+
 printf 'P5\n4 4\n255\nab' > "$work/short.pgm"
 printf 'P2\n2 2\n255\n0 255\n255 0\n' > "$work/good.pgm"
 printf 'P3\n2 1\n255\n255 0 0 0 0 255\n' > "$work/good.ppm"
