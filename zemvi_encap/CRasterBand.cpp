@@ -6,9 +6,13 @@ int Ratio(int value, int smallest) { return smallest > 0 ? value / smallest : 1;
 
 }  // namespace
 
+std::size_t CRasterBand::LineCapacity(std::uint32_t rowBytes, int planeXResolution, int minXResolution) {
+    const std::size_t stride = ((static_cast<std::size_t>(rowBytes) + 3) & ~std::size_t{3}) + 4;
+    return stride * static_cast<std::size_t>(Ratio(planeXResolution, minXResolution));
+}
+
 CRasterBand::CRasterBand(const RasterFormat& format, std::uint32_t rowBytes) : format_(format) {
     firstLine_.fill(-1);
-    const std::size_t stride = ((static_cast<std::size_t>(rowBytes) + 3) & ~std::size_t{3}) + 4;
     const int minX = format_.GetMinXResolution();
     const int minY = format_.GetMinYResolution();
 
@@ -21,7 +25,7 @@ CRasterBand::CRasterBand(const RasterFormat& format, std::uint32_t rowBytes) : f
         firstLine_[id] = lineCount;
         int count = subRows_[id] * plane.linesPerRow;
         lineCount += count;
-        total += static_cast<std::size_t>(count) * stride * static_cast<std::size_t>(Ratio(plane.horizontalResolution, minX));
+        total += static_cast<std::size_t>(count) * LineCapacity(rowBytes, plane.horizontalResolution, minX);
     }
     buffer_.reset(new std::uint8_t[total == 0 ? 1 : total]());
     lines_.reserve(static_cast<std::size_t>(lineCount));
@@ -29,7 +33,7 @@ CRasterBand::CRasterBand(const RasterFormat& format, std::uint32_t rowBytes) : f
     for (int id = 0; id < format_.Slots(); ++id) {
         if (firstLine_[id] < 0) continue;
         const RasterFormatPlane& plane = format_.GetPlane(id);
-        const std::size_t capacity = stride * static_cast<std::size_t>(Ratio(plane.horizontalResolution, minX));
+        const std::size_t capacity = LineCapacity(rowBytes, plane.horizontalResolution, minX);
         for (int i = 0; i < subRows_[id] * plane.linesPerRow; ++i) {
             lines_.emplace_back(at, static_cast<std::uint32_t>(capacity));
             at += capacity;

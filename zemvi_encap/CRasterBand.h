@@ -26,6 +26,10 @@ public:
     CRasterBand(const CRasterBand&) = delete;
     CRasterBand& operator=(const CRasterBand&) = delete;
 
+    // Bytes one line of a plane holds: the row bytes in whole words plus one
+    // word, times the plane's horizontal resolution over the smallest.
+    static std::size_t LineCapacity(std::uint32_t rowBytes, int planeXResolution, int minXResolution);
+
     // Null when the plane is absent from the band's format or the line or
     // sub-row lies outside it.
     CRasterLine* GetLine(int plane, int line, int subRow);

@@ -315,9 +315,11 @@ void CRenderModule::StartPageFromBands() {
         info.levels = band->Levels(0);
         info.linesPerRow = band->LinesPerRow(0);
         info.rowBytes = band->BytesPerRow(0);
-        // Group 1 is the single black plane; group 0 holds up to six colour planes.
+        // Group 1 is the single black plane; group 0 holds up to six colour
+        // planes.  A group without lines would have its data dropped.
         const int maxPlanes = g == 1 ? 1 : 6;
-        if (info.planeCount < 1 || info.planeCount > maxPlanes || info.rowBytes < 0) {
+        if (info.planeCount < 1 || info.planeCount > maxPlanes || info.rowBytes < 0 || info.linesPerRow < 1 ||
+            info.linesPerRow > 0xFFFF) {
             Fail(kInvalidData);
         }
     }
@@ -339,15 +341,7 @@ void CRenderModule::StartPageFromBands() {
     paperWidth_ = static_cast<double>(OptionalFloat(HostProperty::PaperWidth).value_or(8.5f));
     paperHeight_ = static_cast<double>(OptionalFloat(HostProperty::PaperHeight).value_or(11.0f));
     leftEdge_ = rightEdge_ = topEdge_ = bottomEdge_ = 0.0;
-
-    PageInfo page{};
-    page.kind = pageInfoKind_;
-    page.horizontalResolution = static_cast<std::uint16_t>(pageHorizontalResolution_);
-    page.verticalResolution = static_cast<std::uint16_t>(pageVerticalResolution_);
-    page.pageWidth = Dots32(paperWidth_, pageHorizontalResolution_);
-    page.pageHeight = Dots32(paperHeight_, pageVerticalResolution_);
-    *pageInfo_ = page;
-    ReadEdgeExtents();
+    FillPageInfo();
 
     for (PlaneGroupInfo& info : groups_) {
         if (!info.present) continue;
@@ -360,7 +354,36 @@ void CRenderModule::StartPageFromBands() {
     for (int g = 0; g < 2; ++g) groupPresent_[static_cast<std::size_t>(g)] = groups_[static_cast<std::size_t>(g)].present != 0;
 
     BuildPlaneTable(false);
+    // The page's row bytes are the narrower group's: a wider group's lines
+    // would not fit its band lines, and cutting them would lose print.
+    for (const PlaneGroupInfo& info : groups_) {
+        if (info.present && static_cast<std::size_t>(info.rowBytes) >
+                                CRasterBand::LineCapacity(static_cast<std::uint32_t>(rowBytes_),
+                                                          info.horizontalResolution,
+                                                          rasterFormat_.GetMinXResolution())) {
+            Fail(kInvalidData);
+        }
+    }
     StartWriterPage();
+}
+
+// The page record from the page's resolutions, paper size and edges, then
+// the edge flag and extents.
+void CRenderModule::FillPageInfo() {
+    const std::int32_t x = pageHorizontalResolution_;
+    const std::int32_t y = pageVerticalResolution_;
+    PageInfo page{};
+    page.kind = pageInfoKind_;
+    page.horizontalResolution = static_cast<std::uint16_t>(x);
+    page.verticalResolution = static_cast<std::uint16_t>(y);
+    page.pageWidth = Dots32(paperWidth_, x);
+    page.pageHeight = Dots32(paperHeight_, y);
+    page.leftEdge = Dots16(leftEdge_, x);
+    page.rightEdge = Dots16(rightEdge_, x);
+    page.topEdge = Dots16(topEdge_, y);
+    page.bottomEdge = Dots16(bottomEdge_, y);
+    *pageInfo_ = page;
+    ReadEdgeExtents();
 }
 
 // Edge flag (property 100) and, when it is set, the four extents.
@@ -415,19 +438,7 @@ void CRenderModule::StartEmptyPage() {
     const std::int32_t height = RequiredInt(HostProperty::DevicePageHeight, kInvalidParameter);
     paperWidth_ = Inches(width, deviceX);
     paperHeight_ = Inches(height, deviceY);
-
-    PageInfo page{};
-    page.kind = pageInfoKind_;
-    page.horizontalResolution = static_cast<std::uint16_t>(rasterX);
-    page.verticalResolution = static_cast<std::uint16_t>(rasterY);
-    page.pageWidth = Dots32(paperWidth_, rasterX);
-    page.pageHeight = Dots32(paperHeight_, rasterY);
-    page.leftEdge = Dots16(leftEdge_, rasterX);
-    page.rightEdge = Dots16(rightEdge_, rasterX);
-    page.topEdge = Dots16(topEdge_, rasterY);
-    page.bottomEdge = Dots16(bottomEdge_, rasterY);
-    *pageInfo_ = page;
-    ReadEdgeExtents();
+    FillPageInfo();
 
     g1.rowBytes = (pageInfo_->horizontalExtent21 + pageInfo_->horizontalExtent20 + pageInfo_->pageWidth + 7) / 8;
     g1.rowsPerPageRow = rasterY / pageVerticalResolution_;

@@ -83,6 +83,7 @@ private:
     void StartPageFromBands();
     void StartEmptyPage();
     void EnsurePageInfo();
+    void FillPageInfo();
     void ReadEdgeExtents();
     void BuildPlaneTable(bool colourPlanesRequired);
     int RasterFormatCode(std::int32_t layout) const;

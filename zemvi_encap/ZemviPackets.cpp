@@ -70,10 +70,13 @@ std::uint16_t PlaneMask(const std::vector<LoadPagePlane>& planes) {
     return mask;
 }
 
+namespace {
+// A page extent in 1/2400 inch: whole units per dot.
 std::uint32_t In2400(std::uint16_t resolution, std::int32_t dots) {
     if (resolution == 0) return 0;
     return static_cast<std::uint32_t>((2400 / resolution) * dots);
 }
+}  // namespace
 
 void AppendPlaneRecords(PacketBuilder& packet, const std::vector<LoadPagePlane>& planes) {
     for (const LoadPagePlane& plane : planes) {
@@ -83,16 +86,20 @@ void AppendPlaneRecords(PacketBuilder& packet, const std::vector<LoadPagePlane>&
     }
 }
 
-Bytes LoadPage(std::uint16_t reference, const LoadPageFields& fields) {
-    PacketBuilder packet(kTypeCommand, 1, reference, 0);
+void AppendPageHead(PacketBuilder& packet, const LoadPageFields& fields) {
     packet.U8(static_cast<std::uint32_t>(fields.mediaCode))
         .U8(0)
         .U8(0)
         .U8(static_cast<std::uint32_t>(fields.qualityCode))
         .U8(0)
         .BE32(In2400(fields.page.horizontalResolution, fields.page.pageWidth))
-        .BE32(In2400(fields.page.verticalResolution, fields.page.pageHeight))
-        .BE32(0xFF)
+        .BE32(In2400(fields.page.verticalResolution, fields.page.pageHeight));
+}
+
+Bytes LoadPage(std::uint16_t reference, const LoadPageFields& fields) {
+    PacketBuilder packet(kTypeCommand, 1, reference, 0);
+    AppendPageHead(packet, fields);
+    packet.BE32(0xFF)
         .U8(fields.mediaSpeed53)
         .U8(0)
         .BE16(fields.dryTime)

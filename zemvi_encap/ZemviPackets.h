@@ -137,10 +137,10 @@ Bytes EndJob(std::uint16_t reference, std::uint32_t jobId);
 Bytes EndJobMode(std::uint16_t reference);
 
 // Pieces of the load-page packet that every module's layout shares.
+// Bytes 10 to 22: media and quality codes, page width and height.
+void AppendPageHead(PacketBuilder& packet, const LoadPageFields& fields);
 // Plane mask: bit i for each plane id i.
 std::uint16_t PlaneMask(const std::vector<LoadPagePlane>& planes);
-// A page extent in 1/2400 inch: whole units per dot.
-std::uint32_t In2400(std::uint16_t resolution, std::int32_t dots);
 // The 13-byte plane records.
 void AppendPlaneRecords(PacketBuilder& packet, const std::vector<LoadPagePlane>& planes);
 

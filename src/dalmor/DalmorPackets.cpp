@@ -20,14 +20,8 @@ zemvi::Bytes JobStart(std::uint16_t reference, std::uint32_t jobId) {
 
 zemvi::Bytes LoadPage(std::uint16_t reference, const zemvi::LoadPageFields& fields) {
     PacketBuilder packet(zemvi::kTypeCommand, 1, reference, 0);
-    packet.U8(static_cast<std::uint32_t>(fields.mediaCode))
-        .U8(0)
-        .U8(0)
-        .U8(static_cast<std::uint32_t>(fields.qualityCode))
-        .U8(0)
-        .BE32(zemvi::In2400(fields.page.horizontalResolution, fields.page.pageWidth))
-        .BE32(zemvi::In2400(fields.page.verticalResolution, fields.page.pageHeight))
-        .BE32(7)
+    zemvi::AppendPageHead(packet, fields);
+    packet.BE32(7)
         .U8(fields.mediaSpeed53)
         .U8(fields.recordByte2)
         .BE16(fields.dryTime)

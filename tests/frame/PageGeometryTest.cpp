@@ -204,8 +204,12 @@ TEST_F(PageGeometry, UnusableHostValues) {
              m.properties.floats[20] = 200.0f;
          }},
         {"black group of two planes", [](RecordedModule& m) { m.source.groups[1].planes = 2; }},
+        {"no lines per row", [](RecordedModule& m) { m.source.groups[1].linesPerRow = 0; }},
+        {"lines per row beyond 16 bits", [](RecordedModule& m) { m.source.groups[1].linesPerRow = 0x10000; }},
         {"colour group of seven planes",
          [](RecordedModule& m) { m.source.groups[0] = FakeGroup{.present = true, .planes = 7}; }},
+        {"colour rows wider than the band lines of the black group's width",
+         [](RecordedModule& m) { m.source.groups[0] = FakeGroup{.present = true, .planes = 3, .rowBytes = 64}; }},
     };
     for (const BadHostCase& c : cases) {
         SCOPED_TRACE(c.name);

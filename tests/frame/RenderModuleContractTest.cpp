@@ -84,6 +84,27 @@ TEST_F(RenderModuleContract, OperationsByPrecondition) {
              EXPECT_TRUE(Calls(m).empty());
              EXPECT_EQ(m.stream.CallCount(), 0u);
          }},
+        {"a page without a job reads the host but sends nothing", Before::Connected,
+         [](RecordedModule& m) {
+             m.source.groups[1] = FakeGroup{.present = true, .rows = 3};
+             m.module->StartPage();
+             m.module->RenderBand(true);
+             return m.module->EndPage();
+         },
+         -1, 0,
+         [](const RecordedModule& m) {
+             EXPECT_FALSE(m.module->HasJobWriter());
+             EXPECT_NE(m.module->GetPageInfo(), nullptr);
+             EXPECT_EQ(m.stream.CallCount(), 0u);
+         }},
+        {"a page without a job still needs its properties", Before::Connected,
+         [](RecordedModule& m) {
+             m.properties.Remove(HostProperty::Media);
+             m.source.groups[1] = FakeGroup{.present = true};
+             m.module->StartPage();
+             return m.module->RenderBand(false);
+         },
+         13, 0, nullptr},
         {"RenderBand before Attach", Before::HostOnly, [](RecordedModule& m) { return m.module->RenderBand(false); },
          87, 0, nullptr},
         {"ProcessBand before Attach", Before::HostOnly, [](RecordedModule& m) { return m.module->ProcessBand(); },
@@ -139,6 +160,14 @@ TEST_F(RenderModuleContract, ExceptionRouting) {
         m.StartJobAndPage();
         m.source.groups[1] = FakeGroup{.present = true, .rows = 2};
     };
+    // The page started by a blank band, so that the next band call is the
+    // first to hand rows to the job writer.
+    auto pageAfterBlankBand = [&](RecordedModule& m) {
+        startedPage(m);
+        m.source.groups[1].hasData = false;
+        m.module->RenderBand(false);
+        m.source.groups[1].hasData = true;
+    };
     const std::vector<RoutingCase> cases = {
         {"StartJob returns a thrown HRESULT", "StartJob", 0x8007000Eu, [](RecordedModule& m) {
              m.Connect();
@@ -159,12 +188,17 @@ TEST_F(RenderModuleContract, ExceptionRouting) {
              return m.module->EndJob();
          }, win::E_FAIL, false},
         {"FlushBand turns a failure into E_FAIL", "AddRasters", std::nullopt, [&](RecordedModule& m) {
-             startedPage(m);
-             m.source.groups[1].hasData = false;
-             m.module->RenderBand(false);
-             m.source.groups[1].hasData = true;
+             pageAfterBlankBand(m);
              return m.module->FlushBand();
          }, win::E_FAIL, false},
+        {"FlushBand returns a thrown HRESULT", "AddRasters", 0x8007000Eu, [&](RecordedModule& m) {
+             pageAfterBlankBand(m);
+             return m.module->FlushBand();
+         }, static_cast<HRESULT>(0x8007000Eu), false},
+        {"ProcessBand passes a band failure on", "AddRasters", std::nullopt, [&](RecordedModule& m) {
+             pageAfterBlankBand(m);
+             return m.module->ProcessBand();
+         }, 0, true},
         {"RenderBand passes a band failure on", "AddRasters", std::nullopt, [&](RecordedModule& m) {
              startedPage(m);
              return m.module->RenderBand(false);

@@ -35,6 +35,7 @@ LoadPageFields PatternLoadPage() {
     f.page = PatternPage();
     f.page.edgeFlag = 1;
     f.mediaSpeed53 = 0x53;
+    f.recordByte2 = 0x28;  // this layout keeps byte 28 zero
     f.dryTime = 0x0A0B;
     f.mediaSpeed57 = 0x57;
     f.mediaSpeed58 = 0x58595A5B;

@@ -14,8 +14,27 @@ for module in orvel kestrin dalmor; do
   tail -n 1 "$work/$module.txt" | grep -q 'end-job mode'
 done
 
+# An output that cannot be written is named as the cause, and no file stays behind.
+if (trap '' XFSZ; ulimit -f 2; "$render" --sample -o "$work/cut.zemvi" 2> "$work/err.txt"); then
+  echo "accepted a cut output" >&2
+  exit 1
+fi
+grep -q '^zemvi-render: cannot write the output' "$work/err.txt"
+if ls "$work"/cut.zemvi* > /dev/null 2>&1; then
+  echo "left a cut output behind" >&2
+  exit 1
+fi
+
 printf 'P5\n4 4\n255\nab' > "$work/short.pgm"
 printf 'P2\n2 2\n255\n0 255\n255 0\n' > "$work/good.pgm"
+printf 'P3\n2 1\n255\n255 0 0 0 0 255\n' > "$work/good.ppm"
+
+# One image a page, grey and colour pages in one job.
+"$render" "$work/good.pgm" "$work/good.ppm" -o "$work/two.zemvi"
+"$dump" "$work/two.zemvi" > "$work/two.txt"
+test "$(grep -c 'load page' "$work/two.txt")" -eq 2
+test "$(grep -c 'eject page' "$work/two.txt")" -eq 2
+test "$(grep -c 'job start' "$work/two.txt")" -eq 1
 for args in "--bogus" "$work/short.pgm" "$work/missing.pgm" "--module other $work/good.pgm" "--dpi 0 $work/good.pgm" \
             "$work/good.pgm $work/short.pgm"; do
   # shellcheck disable=SC2086

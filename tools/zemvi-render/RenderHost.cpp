@@ -30,7 +30,8 @@ std::uint8_t HostProperties::GetEnumProperty(std::uint32_t id, std::int32_t* val
 
 std::uint32_t FileOutputStream::Write(std::uint32_t length, const std::uint8_t* bytes) {
     if (std::fwrite(bytes, 1, length, file_) != length) {
-        throw std::runtime_error(std::string("cannot write the output: ") + std::strerror(errno));
+        error_ = std::string("cannot write the output: ") + std::strerror(errno);
+        throw std::runtime_error(error_);
     }
     return length;
 }

@@ -26,14 +26,18 @@ public:
     std::uint8_t GetEnumProperty(std::uint32_t id, std::int32_t* value, std::uint32_t, std::uint32_t) override;
 };
 
-// Writes to a file; a failed write throws, as the render modules expect.
+// Writes to a file; a failed write throws, as the render modules expect, and
+// is remembered so that the host can tell what went wrong.
 class FileOutputStream : public COutputStream {
 public:
     explicit FileOutputStream(std::FILE* file) : file_(file) {}
     std::uint32_t Write(std::uint32_t length, const std::uint8_t* bytes) override;
+    // Empty while every write succeeded.
+    const std::string& Error() const { return error_; }
 
 private:
     std::FILE* file_;
+    std::string error_;
 };
 
 // One page: group 0 holds the colour planes (cyan, magenta, yellow), group 1

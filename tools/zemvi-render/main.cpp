@@ -189,14 +189,14 @@ std::vector<std::unique_ptr<PageRasterSource>> LoadPages(const Options& options)
     return pages;
 }
 
-void Render(const Options& options, const std::vector<std::unique_ptr<PageRasterSource>>& pages, std::FILE* file) {
+void RenderJob(const Options& options, const std::vector<std::unique_ptr<PageRasterSource>>& pages,
+               COutputStream& stream) {
     HostProperties properties;
     properties.ints[HostProperty::Media] = options.media;
     properties.enums[HostProperty::PrintQuality] = options.quality;
     properties.floats[HostProperty::PaperWidth] = static_cast<float>(options.paperWidth);
     properties.floats[HostProperty::PaperHeight] = static_cast<float>(options.paperHeight);
     properties.enums[HostProperty::PlaneLayout] = 2;
-    FileOutputStream stream(file);
     JobSettings settings;
 
     ModuleLibrary library(options.module);
@@ -215,6 +215,18 @@ void Render(const Options& options, const std::vector<std::unique_ptr<PageRaster
         Check(module->EndPage(), "EndPage");
     }
     Check(module->EndJob(), "EndJob");
+}
+
+// A job that failed because its output could not be written says so, rather
+// than how the module reported the loss.
+void Render(const Options& options, const std::vector<std::unique_ptr<PageRasterSource>>& pages, std::FILE* file) {
+    FileOutputStream stream(file);
+    try {
+        RenderJob(options, pages, stream);
+    } catch (...) {
+        if (!stream.Error().empty()) throw std::runtime_error(stream.Error());
+        throw;
+    }
 }
 
 }  // namespace
