@@ -168,6 +168,8 @@ void CLineTracker::SplitAfter(CLineTrackerElement* run, std::int32_t index, bool
     auto* rest = new CLineTrackerElement(run->PgLocOfIndex(index + 1, step_), index + 1);
     rest->lastIndex = run->lastIndex;
     if (inherit) {
+        // Rows a split leaves sent stay sent: they are freed, not printed again.
+        rest->state = run->state;
         rest->passes = run->passes;
         rest->division = run->division;
         rest->moved = run->moved;
