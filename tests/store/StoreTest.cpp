@@ -474,18 +474,6 @@ TEST_P(CombinedInvariant, CombinedTrackersFollowTheirMembers) {
         spec.offsets = offsets[static_cast<std::size_t>(offsetSet)];
         TestStore s(*profile, spec);
         const int planes = s->PlaneCount();
-        for (int t = 0; t < 150; ++t) {
-            if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) {
-                s->SkipBlankRasters(std::uniform_int_distribution<int>(1, 6)(rng));
-                continue;
-            }
-            std::array<std::uint16_t, 6> values{};
-            for (int p = 0; p < planes; ++p) values[static_cast<std::size_t>(p)] = std::uniform_int_distribution<int>(0, 3)(rng) == 0;
-            static const char raster = 0;
-            s->AddRaster(&raster, values);
-        }
-        s->SetEndOfPage(1);
-
         auto blankIn = [&](int id, int row) {
             return s->GetBlankTracker(id)->IsBlank(LineRange{0, row, row + 1, 2}) != 0;
         };
@@ -494,12 +482,40 @@ TEST_P(CombinedInvariant, CombinedTrackersFollowTheirMembers) {
                 if (!blankIn(s->BlankIdOfPlane(p), row)) return false;
             return true;
         };
+        for (int t = 0; t < 150; ++t) {
+            if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) {
+                s->SkipBlankRasters(std::uniform_int_distribution<int>(1, 6)(rng));
+            } else {
+                std::array<std::uint16_t, 6> values{};
+                for (int p = 0; p < planes; ++p) values[static_cast<std::size_t>(p)] = std::uniform_int_distribution<int>(0, 3)(rng) == 0;
+                static const char raster = 0;
+                s->AddRaster(&raster, values);
+            }
+            // Rows still arriving may be missing, but never one that a member lacks.
+            for (int row = -200; row < s->GetPosition() + 8; row += 2) {
+                EXPECT_TRUE(!blankIn(BlankColor, row) || allOwn(1, planes, row)) << "colour row " << row;
+                EXPECT_TRUE(!blankIn(BlankAll, row) || allOwn(0, planes, row)) << "all row " << row;
+            }
+        }
+        auto snapshot = [&] {
+            std::vector<Runs> all;
+            for (int id = 0; id < planes + 3; ++id) all.push_back(Blank(s, id));
+            return all;
+        };
+        const auto before = snapshot();
+        const std::int32_t position = s->GetPosition();
+        s->SetEndOfPage(1);
+
         for (int row = -200; row < s->GetPosition(); row += 2) {
             const bool colour = allOwn(1, planes, row);
             const bool all = colour && allOwn(0, 1, row);
             EXPECT_EQ(blankIn(BlankColor, row), colour) << "colour row " << row;
             EXPECT_EQ(blankIn(BlankAll, row), all) << "all row " << row;
         }
+        // Taking the page end back leaves every tracker as it was.
+        s->SetEndOfPage(0);
+        EXPECT_EQ(s->GetPosition(), position);
+        EXPECT_EQ(snapshot(), before);
         EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
     }
 }
