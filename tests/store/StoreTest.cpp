@@ -458,6 +458,25 @@ TEST(RasterStore, AllColourFormsSpreadOverTheColourPlanes) {
     AssertRecorder unprinted;
 }
 
+TEST(RasterStore, PassScalingOverAllPlanesChangesNoPlane) {
+    // The three-plane head has no all-colour id: "all planes" must not be
+    // taken for it.
+    for (const EngineProfile* profile : {&Orvel(), &DalmorEngineProfile()}) {
+        TestStore s(*profile);
+        s.Row({0, 1, 2});
+        s.Row({0, 1, 2});
+        for (std::uint8_t p = 0; p < 3; ++p) s->AddPass(LineRange{p, 0, 2, 2}, 0);
+        AssertRecorder checks;
+        s->ScalePasses(LineRange{static_cast<std::uint8_t>(profile->planeAll), 0, 2, 2}, 3, 1, 0);
+        EXPECT_TRUE(checks.Fired("what plane do you want??"));
+        for (std::uint8_t p = 0; p < 3; ++p) {
+            int moved = 0;
+            EXPECT_EQ(s->GetLineTracker(p)->GetPassesAndMoved(LineRange{p, 0, 2, 2}, moved), 1) << int{p};
+        }
+        AssertRecorder unprinted;
+    }
+}
+
 // Random rows in every plane: a combined tracker holds a row only where all
 // its members are blank, and at the page end every settled row where they
 // all are.

@@ -665,7 +665,12 @@ int CRasterInputStore::SetDivision(int count, std::span<const LineRange> ranges,
 }
 
 void CRasterInputStore::ScalePasses(const LineRange& range, int multiplier, int divisor, int addend) {
-    ForPlanes(range.plane == profile_.planeAll ? -1 : range.plane, [&](int p) {
+    // Pass counts are rescaled per plane or over the colour planes only.
+    if (range.plane == profile_.planeAll) {
+        ZASSERT(false, 0, "what plane do you want??");
+        return;
+    }
+    ForPlanes(range.plane, [&](int p) {
         Lines(p)->ScalePasses(LineRange{static_cast<std::uint8_t>(p), range.first, range.last, range.step}, multiplier,
                               divisor, addend);
     });
