@@ -47,6 +47,18 @@ TEST_P(BothStores, PageStartsWithOneHundredBlankRowsAboveLocationZero) {
 
 INSTANTIATE_TEST_SUITE_P(Modules, BothStores, testing::Values(&OrvelPtr, &KestrinPtr));
 
+TEST(RasterStore, ThreePlaneHeadStartsAtLocationZeroWithoutBlankRowsAbove) {
+    AssertRecorder checks;
+    TestStore s(DalmorEngineProfile());
+    s.Row({0});
+    EXPECT_EQ(s->GetPosition(), 2);
+    EXPECT_EQ(Lines(s, 0), (Runs{{0, 0}}));
+    EXPECT_EQ(Blank(s, BlankK), Runs{});
+    EXPECT_EQ(Blank(s, s->BlankIdOfPlane(1)), (Runs{{0, 0}}));
+    EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
+    AssertRecorder unprinted;
+}
+
 TEST(RasterStore, RowsLandAtOffsetPlusPositionForEachResolutionRatio) {
     struct Case {
         std::uint16_t native;
@@ -246,6 +258,13 @@ TEST_F(StoreQueries, DataAndBlankRunQueries) {
     EXPECT_EQ(s->FindBlankAfter(0, BlankAll, 12, 5, found, 0), -9999);
     EXPECT_EQ(found, 0);
     EXPECT_EQ(s->FindBlankAfter(0, BlankAll, 4, -6, found, 0), -6);
+    // Colour starts a run at 10 behind the gap at 6; a gap must start below
+    // black nozzle 5 (page location 8 with the heads at 0) when one is named.
+    s->SetAdvanceCounters(std::array<std::int32_t, 6>{});
+    EXPECT_EQ(s->FindBlankAfter(6, BlankAll, 4, 5, found, 0), 10);
+    EXPECT_EQ(s->FindBlankAfter(6, BlankAll, 4, 5, found, 5), 20);
+    EXPECT_EQ(s->FindBlankAfter(6, BlankAll, 4, 5, found, 4), 20);  // nozzle 4 is at 6: not below it
+    EXPECT_EQ(s->FindBlankAfter(6, BlankAll, 4, 5, found, 3), 10);
 
     s->SetLookAheadLimit(18);
     EXPECT_EQ(s->GetDataEndBeforeBlank(0), 5);  // black's blank run 6..19 reaches the limit
