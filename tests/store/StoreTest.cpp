@@ -503,7 +503,8 @@ class CombinedInvariant : public testing::TestWithParam<std::tuple<int, unsigned
 
 TEST_P(CombinedInvariant, CombinedTrackersFollowTheirMembers) {
     const auto [offsetSet, seed] = GetParam();
-    const std::array<std::array<std::int32_t, 6>, 3> offsets = {{{0, 0, 0, 0, 0, 0}, {0, 8, 8, 4, 8, 8}, {4, 0, 8, 2, 6, 6}}};
+    const std::array<std::array<std::int32_t, 6>, 4> offsets = {
+        {{0, 0, 0, 0, 0, 0}, {0, 8, 8, 4, 8, 8}, {4, 0, 8, 2, 6, 6}, {0, -6, 4, -2, 0, -6}}};
     for (const EngineProfile* profile : {&Orvel(), &Kestrin()}) {
         SCOPED_TRACE(profile->kind == EngineKind::Orvel ? "orvel" : "kestrin");
         AssertRecorder checks;
@@ -559,6 +560,6 @@ TEST_P(CombinedInvariant, CombinedTrackersFollowTheirMembers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, CombinedInvariant,
-                         testing::Combine(testing::Values(0, 1, 2), testing::Values(1u, 2u, 3u)));
+                         testing::Combine(testing::Values(0, 1, 2, 3), testing::Values(1u, 2u, 3u)));
 
 }  // namespace
