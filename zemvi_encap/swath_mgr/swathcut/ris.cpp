@@ -442,7 +442,10 @@ std::int32_t CRasterInputStore::GetRunEnd(int plane, std::int32_t pgLoc) const {
     ForPlanes(plane, [&](int p) {
         int f = 0;
         const std::int32_t v = Lines(p)->GetRunEnd(pgLoc, f);
-        if (f != 0 && (!any || v > best)) best = v, any = true;
+        if (f != 0 && (!any || v > best)) {
+            best = v;
+            any = true;
+        }
     });
     ZASSERT(any, 0, "There should be some valid color data somewhere!");
     return best;
