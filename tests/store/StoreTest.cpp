@@ -47,6 +47,18 @@ TEST_P(BothStores, PageStartsWithOneHundredBlankRowsAboveLocationZero) {
 
 INSTANTIATE_TEST_SUITE_P(Modules, BothStores, testing::Values(&OrvelPtr, &KestrinPtr));
 
+TEST(RasterStore, ThreePlaneHeadStartsAtLocationZeroWithoutBlankRowsAbove) {
+    AssertRecorder checks;
+    TestStore s(DalmorEngineProfile());
+    s.Row({0});
+    EXPECT_EQ(s->GetPosition(), 2);
+    EXPECT_EQ(Lines(s, 0), (Runs{{0, 0}}));
+    EXPECT_EQ(Blank(s, BlankK), Runs{});
+    EXPECT_EQ(Blank(s, s->BlankIdOfPlane(1)), (Runs{{0, 0}}));
+    EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
+    AssertRecorder unprinted;
+}
+
 TEST(RasterStore, RowsLandAtOffsetPlusPositionForEachResolutionRatio) {
     struct Case {
         std::uint16_t native;
@@ -246,6 +258,13 @@ TEST_F(StoreQueries, DataAndBlankRunQueries) {
     EXPECT_EQ(s->FindBlankAfter(0, BlankAll, 12, 5, found, 0), -9999);
     EXPECT_EQ(found, 0);
     EXPECT_EQ(s->FindBlankAfter(0, BlankAll, 4, -6, found, 0), -6);
+    // Colour starts a run at 10 behind the gap at 6; a gap must start below
+    // black nozzle 5 (page location 8 with the heads at 0) when one is named.
+    s->SetAdvanceCounters(std::array<std::int32_t, 6>{});
+    EXPECT_EQ(s->FindBlankAfter(6, BlankAll, 4, 5, found, 0), 10);
+    EXPECT_EQ(s->FindBlankAfter(6, BlankAll, 4, 5, found, 5), 20);
+    EXPECT_EQ(s->FindBlankAfter(6, BlankAll, 4, 5, found, 4), 20);  // nozzle 4 is at 6: not below it
+    EXPECT_EQ(s->FindBlankAfter(6, BlankAll, 4, 5, found, 3), 10);
 
     s->SetLookAheadLimit(18);
     EXPECT_EQ(s->GetDataEndBeforeBlank(0), 5);  // black's blank run 6..19 reaches the limit
@@ -458,6 +477,25 @@ TEST(RasterStore, AllColourFormsSpreadOverTheColourPlanes) {
     AssertRecorder unprinted;
 }
 
+TEST(RasterStore, PassScalingOverAllPlanesChangesNoPlane) {
+    // The three-plane head has no all-colour id: "all planes" must not be
+    // taken for it.
+    for (const EngineProfile* profile : {&Orvel(), &DalmorEngineProfile()}) {
+        TestStore s(*profile);
+        s.Row({0, 1, 2});
+        s.Row({0, 1, 2});
+        for (std::uint8_t p = 0; p < 3; ++p) s->AddPass(LineRange{p, 0, 2, 2}, 0);
+        AssertRecorder checks;
+        s->ScalePasses(LineRange{static_cast<std::uint8_t>(profile->planeAll), 0, 2, 2}, 3, 1, 0);
+        EXPECT_TRUE(checks.Fired("what plane do you want??"));
+        for (std::uint8_t p = 0; p < 3; ++p) {
+            int moved = 0;
+            EXPECT_EQ(s->GetLineTracker(p)->GetPassesAndMoved(LineRange{p, 0, 2, 2}, moved), 1) << int{p};
+        }
+        AssertRecorder unprinted;
+    }
+}
+
 // Random rows in every plane: a combined tracker holds a row only where all
 // its members are blank, and at the page end every settled row where they
 // all are.
@@ -465,7 +503,8 @@ class CombinedInvariant : public testing::TestWithParam<std::tuple<int, unsigned
 
 TEST_P(CombinedInvariant, CombinedTrackersFollowTheirMembers) {
     const auto [offsetSet, seed] = GetParam();
-    const std::array<std::array<std::int32_t, 6>, 3> offsets = {{{0, 0, 0, 0, 0, 0}, {0, 8, 8, 4, 8, 8}, {4, 0, 8, 2, 6, 6}}};
+    const std::array<std::array<std::int32_t, 6>, 4> offsets = {
+        {{0, 0, 0, 0, 0, 0}, {0, 8, 8, 4, 8, 8}, {4, 0, 8, 2, 6, 6}, {0, -6, 4, -2, 0, -6}}};
     for (const EngineProfile* profile : {&Orvel(), &Kestrin()}) {
         SCOPED_TRACE(profile->kind == EngineKind::Orvel ? "orvel" : "kestrin");
         AssertRecorder checks;
@@ -474,18 +513,6 @@ TEST_P(CombinedInvariant, CombinedTrackersFollowTheirMembers) {
         spec.offsets = offsets[static_cast<std::size_t>(offsetSet)];
         TestStore s(*profile, spec);
         const int planes = s->PlaneCount();
-        for (int t = 0; t < 150; ++t) {
-            if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) {
-                s->SkipBlankRasters(std::uniform_int_distribution<int>(1, 6)(rng));
-                continue;
-            }
-            std::array<std::uint16_t, 6> values{};
-            for (int p = 0; p < planes; ++p) values[static_cast<std::size_t>(p)] = std::uniform_int_distribution<int>(0, 3)(rng) == 0;
-            static const char raster = 0;
-            s->AddRaster(&raster, values);
-        }
-        s->SetEndOfPage(1);
-
         auto blankIn = [&](int id, int row) {
             return s->GetBlankTracker(id)->IsBlank(LineRange{0, row, row + 1, 2}) != 0;
         };
@@ -494,17 +521,45 @@ TEST_P(CombinedInvariant, CombinedTrackersFollowTheirMembers) {
                 if (!blankIn(s->BlankIdOfPlane(p), row)) return false;
             return true;
         };
+        for (int t = 0; t < 150; ++t) {
+            if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) {
+                s->SkipBlankRasters(std::uniform_int_distribution<int>(1, 6)(rng));
+            } else {
+                std::array<std::uint16_t, 6> values{};
+                for (int p = 0; p < planes; ++p) values[static_cast<std::size_t>(p)] = std::uniform_int_distribution<int>(0, 3)(rng) == 0;
+                static const char raster = 0;
+                s->AddRaster(&raster, values);
+            }
+            // Rows still arriving may be missing, but never one that a member lacks.
+            for (int row = -200; row < s->GetPosition() + 8; row += 2) {
+                EXPECT_TRUE(!blankIn(BlankColor, row) || allOwn(1, planes, row)) << "colour row " << row;
+                EXPECT_TRUE(!blankIn(BlankAll, row) || allOwn(0, planes, row)) << "all row " << row;
+            }
+        }
+        auto snapshot = [&] {
+            std::vector<Runs> all;
+            for (int id = 0; id < planes + 3; ++id) all.push_back(Blank(s, id));
+            return all;
+        };
+        const auto before = snapshot();
+        const std::int32_t position = s->GetPosition();
+        s->SetEndOfPage(1);
+
         for (int row = -200; row < s->GetPosition(); row += 2) {
             const bool colour = allOwn(1, planes, row);
             const bool all = colour && allOwn(0, 1, row);
             EXPECT_EQ(blankIn(BlankColor, row), colour) << "colour row " << row;
             EXPECT_EQ(blankIn(BlankAll, row), all) << "all row " << row;
         }
+        // Taking the page end back leaves every tracker as it was.
+        s->SetEndOfPage(0);
+        EXPECT_EQ(s->GetPosition(), position);
+        EXPECT_EQ(snapshot(), before);
         EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Offsets, CombinedInvariant,
-                         testing::Combine(testing::Values(0, 1, 2), testing::Values(1u, 2u, 3u)));
+                         testing::Combine(testing::Values(0, 1, 2, 3), testing::Values(1u, 2u, 3u)));
 
 }  // namespace

@@ -390,12 +390,19 @@ TEST(Sweep, NearbyDataByNozzlePitchOrByRowsAround) {
 }
 
 // Random pages printed by sweeps that take the first unswept rows, each row
-// needing `passes` passes: every data row is printed, marked and released
-// exactly once, and no check fires on the way.
+// needing `passes` passes, or printed once by each of two interleaved
+// partitions: every data row is printed, marked and released exactly once,
+// and no check fires on the way.
 TEST(Sweep, EveryDataRowIsReleasedOnceAfterItsPasses) {
-    for (int passes : {1, 2}) {
+    struct Mode {
+        int passes;
+        int partitions;
+    };
+    for (const Mode mode : {Mode{1, 1}, Mode{2, 1}, Mode{1, 2}}) {
+        const int passes = mode.passes;
         for (unsigned seed : {4u, 8u, 15u}) {
-            SCOPED_TRACE(testing::Message() << "passes " << passes << " seed " << seed);
+            SCOPED_TRACE(testing::Message() << "passes " << passes << " partitions " << mode.partitions << " seed "
+                                            << seed);
             AssertRecorder checks;
             StoreSpec spec;
             spec.planeMap = {0, 6};
@@ -418,17 +425,23 @@ TEST(Sweep, EveryDataRowIsReleasedOnceAfterItsPasses) {
                 int found = 0;
                 const int first = store->GetFirstUnsweptPgLoc(0, found);
                 if (found == 0) return false;
-                const LineRange window{0, first, first + 2 * pick(0, 6), 2};
-                for (int k = 0; k < passes; ++k) {
+                const int last = first + 2 * pick(0, 6);
+                std::vector<LineRange> windows(static_cast<std::size_t>(passes), LineRange{0, first, last, 2});
+                if (mode.partitions == 2) windows = {{0, first, last, 4}, {0, first + 2, last, 4}};
+                for (std::size_t k = 0; k < windows.size(); ++k) {
+                    const LineRange& window = windows[k];
+                    if (store->IsRangeCovered(window) == 0) continue;  // no row of this partition
+                    const int unswept = store->GetFirstUnsweptPgLoc(0, found);
                     Built b;
                     b.Add(Pen(1, 0, window.first, window.last, window.step));
                     auto sweep = Make(cutter, store, std::move(b), 1);
                     const LineRange swept = sweep->GetRanges()[0];
-                    if (k + 1 < passes) {
+                    if (k + 1 < windows.size() && mode.partitions == 1) {
                         EXPECT_TRUE(swept.IsEmpty());
                         continue;
                     }
-                    EXPECT_EQ(swept.first, first);
+                    if (swept.IsEmpty()) continue;
+                    EXPECT_EQ(swept.first, unswept);
                     const auto before = rows();
                     store->FreeLines(0, swept);
                     const auto after = rows();

@@ -385,6 +385,39 @@ TEST(LineTracker, DivisionsAndPassScaling) {
     t.FreeLines(LineRange{0, 0, 6, 1});
 }
 
+TEST(LineTracker, PassScalingChangesOnlyTheRowsUnderTheWindow) {
+    struct Case {
+        int first, last;
+        LineVec runs;  // first, last row, passes after halving
+    };
+    // One run of rows 0..14 (two page locations each) printed twice and
+    // swept: splitting it for the window leaves every row swept.
+    const Case cases[] = {
+        {4, 8, {{0, 2, 2}, {4, 8, 1}, {10, 14, 2}}},
+        {3, 9, {{0, 2, 2}, {4, 8, 1}, {10, 14, 2}}},  // ends inside a row: only whole rows from 4 to 8
+        {-4, 5, {{0, 4, 1}, {6, 14, 2}}},
+        {0, 14, {{0, 14, 1}}},
+    };
+    for (const Case& c : cases) {
+        AssertRecorder checks;
+        CLineTracker t(0);
+        t.SetPgLocsPerIR(2);
+        Feed(t, {0, 2, 4, 6, 8, 10, 12, 14});
+        t.AddPass(LineRange{0, 0, 14, 2}, 1);
+        t.AddPass(LineRange{0, 0, 14, 2}, 1);
+        LineRange swept{0, 0, -1, 2};
+        t.MarkSwept(LineRange{0, 0, 14, 2}, swept, 2);
+        t.ScalePasses(LineRange{0, c.first, c.last, 2}, 1, 2, 0);
+        EXPECT_EQ(Lines(t), c.runs) << c.first << ".." << c.last;
+        for (const CLineTrackerElement* r = t.Head(); r != nullptr; r = CLineTracker::Next(r)) {
+            EXPECT_EQ(r->division, 1);
+            EXPECT_EQ(r->state, 1u);
+        }
+        t.FreeLines(swept);
+        EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
+    }
+}
+
 TEST(LineTracker, RunEndAndRunStarts) {
     CLineTracker t(0);
     t.SetPgLocsPerIR(2);

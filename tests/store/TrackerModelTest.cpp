@@ -230,12 +230,17 @@ struct LineRow {
     int passes = 0;
     int division = 255;
     int moved = 0;
+    int swept = 0;
 };
 
 struct LineModel {
     int step;
     std::map<int, LineRow> rows;
     std::optional<int> printCursor;  // first row of the print cursor's run
+    std::optional<int> sweepCursor;  // first row of the sweep cursor's run
+
+    // Rows and runs from the sweep cursor on, where the searches start.
+    bool Unswept(int pgLoc) const { return sweepCursor.has_value() && pgLoc >= *sweepCursor; }
 
     std::vector<ModelRun> Runs() const {
         std::vector<ModelRun> runs;
@@ -255,7 +260,8 @@ void ExpectSameLines(const CLineTracker& tracker, const LineModel& model) {
     const int step = tracker.GetPgLocsPerIR();
     for (const CLineTrackerElement* r = tracker.Head(); r != nullptr; r = CLineTracker::Next(r)) {
         for (int i = r->firstIndex; i <= r->lastIndex; ++i) {
-            got[r->PgLocOfIndex(i, step)] = LineRow{i == r->firstIndex, r->passes, r->division, r->moved};
+            got[r->PgLocOfIndex(i, step)] =
+                LineRow{i == r->firstIndex, r->passes, r->division, r->moved, static_cast<int>(r->state)};
         }
     }
     ASSERT_EQ(got.size(), model.rows.size());
@@ -266,6 +272,7 @@ void ExpectSameLines(const CLineTracker& tracker, const LineModel& model) {
         EXPECT_EQ(g.passes, row.passes) << pgLoc;
         EXPECT_EQ(g.division, row.division) << pgLoc;
         EXPECT_EQ(g.moved, row.moved) << pgLoc;
+        EXPECT_EQ(g.swept, row.swept) << pgLoc;
     }
     int found = 0;
     const int first = tracker.GetFirstDataPgLoc(found);
@@ -273,6 +280,17 @@ void ExpectSameLines(const CLineTracker& tracker, const LineModel& model) {
     if (model.printCursor) {
         EXPECT_EQ(first, *model.printCursor);
     }
+    const int unswept = tracker.GetFirstUnsweptPgLoc(found);
+    EXPECT_EQ(found, model.sweepCursor.has_value() ? 1 : 0);
+    EXPECT_EQ(unswept, model.sweepCursor.value_or(0));
+}
+
+// The first run start after `pgLoc`, or none.
+std::optional<int> RunStartAfter(const LineModel& model, std::optional<int> pgLoc) {
+    for (const auto& [at, row] : model.rows) {
+        if (row.runStart && (!pgLoc || at > *pgLoc)) return at;
+    }
+    return std::nullopt;
 }
 
 class LineTrackerModel : public testing::TestWithParam<std::tuple<int, unsigned>> {};
@@ -284,11 +302,11 @@ TEST_P(LineTrackerModel, AgreesWithRowModel) {
     CLineTracker tracker(1);
     tracker.SetPgLocsPerIR(step);
     tracker.SetDivisions(4);
-    LineModel model{step, {}, {}};
+    LineModel model{step, {}, {}, {}};
     int next = 0;
 
     for (int round = 0; round < 300; ++round) {
-        const int op = pick(0, 9);
+        const int op = pick(0, 11);
         const auto runs = model.Runs();
         if (op <= 4) {
             // A row of data, directly behind the last one or after a gap.
@@ -297,18 +315,21 @@ TEST_P(LineTrackerModel, AgreesWithRowModel) {
             const bool merges = !model.rows.empty() && model.rows.rbegin()->first == at - step &&
                                 model.printCursor.has_value();
             // A row that extends the tail run shares the run's pass state.
-            LineRow row{true, 0, 255, 0};
+            LineRow row{true, 0, 255, 0, 0};
             if (merges) {
                 row = model.rows.rbegin()->second;
                 row.runStart = false;
             }
             model.rows[at] = row;
-            if (!model.printCursor) model.printCursor = at;
+            if (!merges && !model.printCursor) model.printCursor = at;
+            if (!merges && !model.sweepCursor) model.sweepCursor = at;
             next = at + step;
-        } else if (op <= 6 && !runs.empty()) {
-            // A pass over a window from a run start to some later row.
-            const std::size_t from = static_cast<std::size_t>(pick(0, static_cast<int>(runs.size()) - 1));
-            const auto startIt = model.rows.find(runs[from].first);
+        } else if (op <= 6 && model.sweepCursor) {
+            // A pass over a window from an unswept run start to some later row.
+            std::vector<int> starts;
+            for (const ModelRun& r : runs)
+                if (model.Unswept(r.first)) starts.push_back(r.first);
+            const auto startIt = model.rows.find(starts[static_cast<std::size_t>(pick(0, static_cast<int>(starts.size()) - 1))]);
             auto endIt = startIt;
             for (int k = pick(0, 6); k > 0 && std::next(endIt) != model.rows.end(); --k) ++endIt;
             const int a = startIt->first;
@@ -356,28 +377,79 @@ TEST_P(LineTrackerModel, AgreesWithRowModel) {
             AssertRecorder unsweptIsExpected;
             tracker.FreeLines(LineRange{1, runs[0].first, upTo.last + pick(0, step - 1), step});
             model.rows.erase(model.rows.begin(), model.rows.upper_bound(upTo.last));
-            if (model.printCursor && *model.printCursor <= upTo.last) {
-                model.printCursor.reset();
-                for (const auto& [pgLoc, row] : model.rows) {
-                    if (row.runStart) {
-                        model.printCursor = pgLoc;
-                        break;
-                    }
+            // A cursor on a freed run moves to the run behind it.
+            for (std::optional<int>* cursor : {&model.printCursor, &model.sweepCursor}) {
+                if (*cursor && **cursor <= upTo.last) *cursor = RunStartAfter(model, std::nullopt);
+            }
+        } else if (op == 9 && !runs.empty()) {
+            // Mark the runs printed `passes` times from about a window's start.
+            const int passes = pick(1, 2);
+            const int inStep = step * pick(1, 2);
+            const int inFirst = runs[static_cast<std::size_t>(pick(0, static_cast<int>(runs.size()) - 1))].first +
+                                pick(-step, step);
+            const int inLast = inFirst + pick(0, 8) * step;
+            LineRange out{1, 0, -1, inStep};
+            AssertRecorder overPrintedIsReported;
+            tracker.MarkSwept(LineRange{1, inFirst, inLast, inStep}, out, passes);
+            auto passesOf = [&](const ModelRun& r) { return model.rows[r.first].passes; };
+            LineRange want{1, 0, -1, inStep};
+            std::size_t k = 0;
+            if (passesOf(runs[0]) >= passes) {
+                while (k < runs.size() && runs[k].first + inStep / step < inFirst) ++k;
+                while (k < runs.size() && passesOf(runs[k]) != passes) ++k;
+            } else {
+                k = runs.size() + 1;  // nothing to mark
+            }
+            if (k < runs.size()) {
+                bool marked = false;
+                for (; k < runs.size() && passesOf(runs[k]) >= passes && runs[k].last <= inLast + inStep - 1; ++k) {
+                    for (int x = runs[k].first; x <= runs[k].last; x += step) model.rows[x].swept = 1;
+                    if (!marked) want.first = runs[k].first;
+                    want.last = runs[k].last;
+                    marked = true;
+                }
+                if (k == runs.size()) {
+                    model.sweepCursor.reset();
+                } else if (marked && model.sweepCursor && *model.sweepCursor < runs[k].first) {
+                    model.sweepCursor = runs[k].first;
                 }
             }
-        } else {
+            EXPECT_EQ(out, want) << inFirst << ".." << inLast << " step " << inStep << " passes " << passes;
+        } else if (op == 10) {
+            // Run ends and run starts seen from the cursors.
+            const int a = runs.empty() || pick(0, 1) == 0
+                              ? next - pick(-2, 30)
+                              : runs[static_cast<std::size_t>(pick(0, static_cast<int>(runs.size()) - 1))].first;
+            std::optional<ModelRun> holder;
+            bool starts = false;
+            for (const ModelRun& r : runs) {
+                if (model.Unswept(r.first) && r.first <= a) holder = r;
+                starts = starts || (model.printCursor && r.first >= *model.printCursor && r.first == a);
+            }
+            int found = -1;
+            const int end = tracker.GetRunEnd(a, found);
+            EXPECT_EQ(found, holder ? 1 : 0) << a;
+            EXPECT_EQ(end, holder ? holder->last : a) << a;
+            EXPECT_EQ(tracker.HasRunStartingAt(a), starts ? 1 : 0) << a;
+        } else if (op == 11) {
             // Queries: covering and the first data at or after a place.
             const int a = next - pick(-2, 30);
             const int b = a + pick(0, 2 * step);
             bool covered = false;
             for (const auto& [pgLoc, row] : model.rows)
-                covered = covered || (pgLoc <= b && pgLoc + step - 1 >= a);
+                covered = covered || (model.Unswept(pgLoc) && pgLoc <= b && pgLoc + step - 1 >= a);
             EXPECT_EQ(tracker.IsCovered(LineRange{1, a, b, 1}), covered ? 1 : 0);
+            // A window coarser than the rows is covered only by a run that
+            // starts on its grid.
+            bool onGrid = false;
+            for (const ModelRun& r : runs)
+                onGrid = onGrid || (model.Unswept(r.first) && r.first >= a && r.first <= b && (r.first - a) % (2 * step) == 0);
+            EXPECT_EQ(tracker.IsCovered(LineRange{1, a, b, 2 * step}), onGrid ? 1 : 0);
             int found = 0;
             const int at = tracker.GetDataAtOrAfter(a, found);
             std::optional<int> want;
             for (const ModelRun& r : runs) {
-                if (r.last >= a) {
+                if (model.Unswept(r.first) && r.last >= a) {
                     want = std::max(a, r.first);
                     break;
                 }

@@ -168,6 +168,8 @@ void CLineTracker::SplitAfter(CLineTrackerElement* run, std::int32_t index, bool
     auto* rest = new CLineTrackerElement(run->PgLocOfIndex(index + 1, step_), index + 1);
     rest->lastIndex = run->lastIndex;
     if (inherit) {
+        // Rows a split leaves sent stay sent: they are freed, not printed again.
+        rest->state = run->state;
         rest->passes = run->passes;
         rest->division = run->division;
         rest->moved = run->moved;
@@ -189,10 +191,15 @@ void CLineTracker::AlignRuns(const LineRange& range) {
         }
         return;
     }
-    for (CLineTrackerElement* run = sweepCursor_; run != nullptr && run->firstPgLoc <= range.last; run = Next(run)) {
-        if (run->GetCoverEnd(step_) < range.last) continue;
-        const std::int32_t index = run->IndexAt(range.last, step_);
-        if (index < run->lastIndex) SplitAfter(run, index, true);
+    SplitAt(sweepCursor_, range.last + 1);
+}
+
+void CLineTracker::SplitAt(CLineTrackerElement* from, std::int32_t pgLoc) {
+    for (CLineTrackerElement* run = from; run != nullptr && run->firstPgLoc < pgLoc; run = Next(run)) {
+        if (LastRow(run) < pgLoc) continue;
+        // The first row at or after pgLoc starts the new run.
+        const std::int32_t rowsBefore = (pgLoc - run->firstPgLoc + step_ - 1) / step_;
+        SplitAfter(run, run->firstIndex + rowsBefore - 1, true);
         return;
     }
 }
@@ -271,6 +278,10 @@ void CLineTracker::ScalePasses(const LineRange& range, int multiplier, int divis
         ZASSERT(false, 0, "ScalePasses needs a divisor");
         return;
     }
+    if (range.IsEmpty() || step_ <= 0) return;
+    // Only the rows under the window change.
+    SplitAt(runs_.Head(), range.first);
+    SplitAt(runs_.Head(), range.last + 1);
     for (CLineTrackerElement* run = runs_.Head(); run != nullptr && run->firstPgLoc <= range.last; run = Next(run)) {
         if (!Overlaps(run, range)) continue;
         const long long scaled = addend + static_cast<long long>(multiplier) * run->passes / divisor;

@@ -80,8 +80,12 @@ private:
     bool InRange(const CTrackerElement* run, const LineRange& range) const;
     // The window touches the run (queries and marks on unsplit runs).
     bool Overlaps(const CTrackerElement* run, const LineRange& range) const;
-    // Splits `run` behind row index `index`; the new run inherits the passes.
+    // Splits `run` behind row index `index`; the new run inherits its state
+    // and passes, or starts afresh.
     void SplitAfter(CLineTrackerElement* run, std::int32_t index, bool inherit);
+    // From `from` on, splits the run that has rows on both sides of pgLoc so
+    // that its rows from pgLoc on form a run of their own with the same state.
+    void SplitAt(CLineTrackerElement* from, std::int32_t pgLoc);
 
     std::uint8_t plane_;
     LineRange range_;

@@ -442,7 +442,10 @@ std::int32_t CRasterInputStore::GetRunEnd(int plane, std::int32_t pgLoc) const {
     ForPlanes(plane, [&](int p) {
         int f = 0;
         const std::int32_t v = Lines(p)->GetRunEnd(pgLoc, f);
-        if (f != 0 && (!any || v > best)) best = v, any = true;
+        if (f != 0 && (!any || v > best)) {
+            best = v;
+            any = true;
+        }
     });
     ZASSERT(any, 0, "There should be some valid color data somewhere!");
     return best;
@@ -665,7 +668,12 @@ int CRasterInputStore::SetDivision(int count, std::span<const LineRange> ranges,
 }
 
 void CRasterInputStore::ScalePasses(const LineRange& range, int multiplier, int divisor, int addend) {
-    ForPlanes(range.plane == profile_.planeAll ? -1 : range.plane, [&](int p) {
+    // Pass counts are rescaled per plane or over the colour planes only.
+    if (range.plane == profile_.planeAll) {
+        ZASSERT(false, 0, "what plane do you want??");
+        return;
+    }
+    ForPlanes(range.plane, [&](int p) {
         Lines(p)->ScalePasses(LineRange{static_cast<std::uint8_t>(p), range.first, range.last, range.step}, multiplier,
                               divisor, addend);
     });
