@@ -16,6 +16,7 @@ namespace {
 win::CriticalSection monitorLock;
 win::HMODULE spoolerLibrary = nullptr;
 win::MONITOR2 monitorTable{};
+thread_local int lockDepthHere = 0;
 
 }  // namespace
 
@@ -33,8 +34,17 @@ BOOL MonitorDllMain(DWORD reason) {
     return win::TRUE_;
 }
 
-void EnterMonitorLock() { monitorLock.Enter(); }
-void LeaveMonitorLock() { monitorLock.Leave(); }
+void EnterMonitorLock() {
+    monitorLock.Enter();
+    ++lockDepthHere;
+}
+
+void LeaveMonitorLock() {
+    --lockDepthHere;
+    monitorLock.Leave();
+}
+
+bool MonitorLockHeldHere() { return lockDepthHere > 0; }
 
 win::FARPROC GetSpoolerFunctionProc(const char* name) {
     MonitorLock lock;

@@ -28,6 +28,8 @@ BOOL MonitorDllMain(DWORD reason);
 // The one monitor lock.  Re-entrant; never held across a port monitor call.
 void EnterMonitorLock();
 void LeaveMonitorLock();
+// Whether the calling thread holds the lock (what a port monitor call must never see).
+bool MonitorLockHeldHere();
 
 class MonitorLock {
 public:

@@ -134,7 +134,7 @@ void ZemviChannel::RunEndSequence() {
         while (owed_ > 0) {
             DWORD n = std::min<DWORD>(owed_, kPacketBufferSize);
             std::memset(build_, 0, n);
-            DWORD taken = WritePortAll(build_, n);
+            DWORD taken = WriteOwnBytes(build_, n);
             owed_ -= taken;
             if (taken < n) break;
         }
@@ -361,7 +361,7 @@ void ZemviChannel::DropHeld() {
 }
 
 bool ZemviChannel::FlushReadyPacket() {
-    DWORD taken = WritePortAll(partial_, partialHeld_);
+    DWORD taken = WriteOwnBytes(partial_, partialHeld_);
     if (taken == partialHeld_) {
         DropHeld();
         return true;
@@ -451,6 +451,18 @@ DWORD ZemviChannel::WritePortAll(const BYTE* bytes, DWORD count) {
     return total;
 }
 
+// No spooler offers these bytes again: a port that takes them in small pieces
+// is given the rest for as long as it keeps taking some.
+DWORD ZemviChannel::WriteOwnBytes(const BYTE* bytes, DWORD count) {
+    DWORD sent = 0;
+    while (sent < count) {
+        DWORD taken = WritePortAll(bytes + sent, count - sent);
+        if (taken == 0) break;
+        sent += taken;
+    }
+    return sent;
+}
+
 void ZemviChannel::PaceReads() {
     if (readCounter_ > kReadsBeforeRest) {
         win::Sleep(kReadRestMs);
@@ -487,7 +499,7 @@ BOOL ZemviChannel::SendBuilt(std::size_t length) {
         }
     }
     DWORD n = static_cast<DWORD>(length);
-    return WritePortAll(build_, n) == n ? win::TRUE_ : win::FALSE_;
+    return WriteOwnBytes(build_, n) == n ? win::TRUE_ : win::FALSE_;
 }
 
 BOOL ZemviChannel::SendCancelSequence() {

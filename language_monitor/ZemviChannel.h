@@ -62,6 +62,7 @@ private:
     void CaptureHostJobId(const BYTE* bytes, std::size_t available);
     void FollowUnpacedStream(const BYTE* bytes, DWORD count);
     DWORD WritePortAll(const BYTE* bytes, DWORD count);
+    DWORD WriteOwnBytes(const BYTE* bytes, DWORD count);
     BOOL SendBuilt(std::size_t length);
     void PaceReads();
     bool JobBeingDeleted();

@@ -152,6 +152,37 @@ TEST_F(MonitorTest, ShortPortWritesStillDeliverTheWholeJob) {
     }
 }
 
+// A port that takes only a few bytes per call needs more calls for one sync
+// than a single run of port writes makes; it still gets every packet whole,
+// and no spooler write that the port took bytes for reports no progress.
+TEST_F(MonitorTest, APortTakingAFewBytesPerCallGetsEveryPacketWhole) {
+    for (std::size_t chunk : {1u, 5u}) {
+        sim::Options options;
+        options.maxWriteChunk = chunk;
+        sim::Printer printer(options);
+        Bytes job = RenderJob(kHostJobId, 6000);
+        win::HANDLE port = OpenPort(printer);
+        ASSERT_TRUE(StartDoc(port));
+        std::size_t offset = 0;
+        for (int call = 0; offset < job.size() && call < 10000; ++call) {
+            // Slices of 1000 bytes cut the 2304-byte syncs, which are then held.
+            Bytes slice(job.begin() + static_cast<long>(offset),
+                        job.begin() + static_cast<long>(std::min(job.size(), offset + 1000)));
+            std::size_t before = printer.received.size();
+            win::DWORD written = 0;
+            table_->pfnWritePort(port, slice.data(), static_cast<win::DWORD>(slice.size()), &written);
+            ASSERT_TRUE(written > 0 || printer.received.size() == before)
+                << "chunk " << chunk << ": the port took bytes but the write reported none";
+            offset += written;
+        }
+        EXPECT_EQ(offset, job.size()) << chunk;
+        ASSERT_TRUE(EndDoc(port));
+        ASSERT_TRUE(ClosePort(port));
+        ExpectFramedJob(printer, job, kPacedStart, kPacedEnd);
+        if (HasFailure()) return;
+    }
+}
+
 // The port stops taking bytes inside a sweep-data packet, 9000 bytes into the job.
 class PortDiesMidJob : public MonitorTest {
 protected:

@@ -106,6 +106,7 @@ void MonitorTest::TearDown() {
     EXPECT_EQ(win::FakeSpooler::OpenPrinterCount(), 0) << "printer handles left open";
     EXPECT_EQ(win::FakeRegistry::OpenKeyCount(), 0) << "registry keys left open";
     EXPECT_EQ(win::FakeEvents::OpenHandleCount(), 0) << "event handles left open";
+    EXPECT_EQ(sim::PortMonitor::CallsUnderMonitorLock(), 0) << "a port call was made under the monitor lock";
 }
 
 win::HANDLE MonitorTest::OpenPort(sim::Printer& printer, const win::WString& port, const win::WString& printerName) {

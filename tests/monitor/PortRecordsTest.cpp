@@ -258,6 +258,33 @@ TEST_F(Ports, EndDocOfADeletedJobPadsThePrinterWithZeros) {
     }
 }
 
+// A handle that is no open port, even one that begins with the signature, is
+// refused by every job entry point and its memory is left alone.
+TEST_F(Ports, JobEntryPointsRefuseHandlesThatAreNoPort) {
+    win::HANDLE port = OpenPort(printer_);
+    ASSERT_TRUE(StartDoc(port));
+    std::uint32_t notAPort[64] = {0x4F4A, 0x1};
+    const std::uint32_t untouched[2] = {0x4F4A, 0x1};
+    Bytes bytes(16, '$');
+    for (win::HANDLE handle : {static_cast<win::HANDLE>(nullptr), static_cast<win::HANDLE>(notAPort)}) {
+        win::DWORD written = 77;
+        win::SetLastError(0);
+        EXPECT_FALSE(table_->pfnWritePort(handle, bytes.data(), 16, &written));
+        EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(written, 0u);
+        win::SetLastError(0);
+        EXPECT_FALSE(table_->pfnEndDocPort(handle));
+        EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(notAPort[0], untouched[0]);
+        EXPECT_EQ(notAPort[1], untouched[1]);
+    }
+    // The real port's job is still running and still busy.
+    win::SetLastError(0);
+    EXPECT_FALSE(StartDoc(port, kJobId + 1));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_BUSY);
+    EXPECT_TRUE(EndDoc(port));
+}
+
 TEST_F(Ports, WritesNeedAStartedJob) {
     win::HANDLE port = OpenPort(printer_);
     Bytes bytes(16, '$');

@@ -1,5 +1,8 @@
 #include "monitor/SimPortMonitor.h"
 
+#include "language_monitor/MonitorEntry.h"
+
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -13,6 +16,7 @@ struct State {
     std::vector<std::string> calls;
     bool failOpen = false;
     bool failStartDoc = false;
+    std::atomic<int> underLock{0};
 };
 
 State& S() {
@@ -20,12 +24,21 @@ State& S() {
     return state;
 }
 
+// A port monitor may block for long; the monitor lock must never be held then.
+void CheckLockFree() {
+    if (zemvimon::MonitorLockHeldHere()) ++S().underLock;
+}
+
 void Record(const std::string& call) {
+    CheckLockFree();
     std::lock_guard<std::mutex> lock(S().mutex);
     S().calls.push_back(call);
 }
 
-Printer* P(win::HANDLE port) { return static_cast<Printer*>(port); }
+Printer* P(win::HANDLE port) {
+    CheckLockFree();
+    return static_cast<Printer*>(port);
+}
 
 win::BOOL OpenPort(win::HANDLE, win::WCHAR* name, win::HANDLE* port) {
     Record("OpenPort " + win::Narrow(name));
@@ -68,6 +81,7 @@ void PortMonitor::Reset() {
     S().calls.clear();
     S().failOpen = false;
     S().failStartDoc = false;
+    S().underLock = 0;
 }
 
 void PortMonitor::Attach(const win::WString& portName, Printer* printer) {
@@ -91,6 +105,8 @@ std::vector<std::string> PortMonitor::Calls() {
     std::lock_guard<std::mutex> lock(S().mutex);
     return S().calls;
 }
+
+int PortMonitor::CallsUnderMonitorLock() { return S().underLock.load(); }
 
 void PortMonitor::FailOpenPort(bool fail) {
     std::lock_guard<std::mutex> lock(S().mutex);

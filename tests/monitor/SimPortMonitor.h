@@ -17,6 +17,8 @@ public:
     static win::MONITOR2 Table();
     // "OpenPort <name>", "StartDocPort", "EndDocPort", "ClosePort", in order.
     static std::vector<std::string> Calls();
+    // Port calls made while the caller held the monitor lock.
+    static int CallsUnderMonitorLock();
     static void FailOpenPort(bool fail);
     static void FailStartDoc(bool fail);
 };
