@@ -20,7 +20,7 @@ class RoundTrip : public testing::TestWithParam<Module> {};
 
 TEST_P(RoundTrip, EveryRecordIsReadWhereTheWriterPutIt) {
     const Module module = GetParam();
-    const std::vector<fixtures::ModeSpec> modes = {{33, 11}, {65, 12}, {97, 13}};
+    const std::vector<fixtures::ModeDesc> modes = {{33, 11}, {65, 12}, {97, 13}};
     const dbwrite::BuiltDatabase db = fixtures::Build(module, modes);
     DatFileSet set = fixtures::SetOver(module, db.bytes);
     ASSERT_TRUE(ValidateDatabase(set.PrimaryTable(), *set.Database(), false));

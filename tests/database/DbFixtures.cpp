@@ -7,38 +7,38 @@ namespace fixtures {
 using dbwrite::Module;
 using dbwrite::SlotRef;
 
-FeaturesSpec OrvelHeads() {
-    FeaturesSpec spec;
-    spec.planes = {
+FeaturesDesc OrvelHeads() {
+    FeaturesDesc desc;
+    desc.planes = {
         {336, 600, 1, 0, 1200, 0, 2, 0, 0, 6, {0}},
         {720, 1200, 2, 96, 1200, 1, 4, 0, 0, 6, {1}},
         {720, 1200, 2, 96, 2400, 2, 4, 0, 0, 6, {2, 3}},
     };
-    spec.penSets[0] = {2, 2, 2, 2, 2, 2};
-    spec.penSets[1] = {2, 2, 0, 2, 2, 2};
-    spec.penSets[2] = {2, 2, 2, 0, 2, 2};
-    spec.penSets[3] = {1, 1, 1, 1, 1, 1};
-    return spec;
+    desc.penSets[0] = {2, 2, 2, 2, 2, 2};
+    desc.penSets[1] = {2, 2, 0, 2, 2, 2};
+    desc.penSets[2] = {2, 2, 2, 0, 2, 2};
+    desc.penSets[3] = {1, 1, 1, 1, 1, 1};
+    return desc;
 }
 
-FeaturesSpec KestrinHeads() {
-    FeaturesSpec spec;
-    spec.planes = {
+FeaturesDesc KestrinHeads() {
+    FeaturesDesc desc;
+    desc.planes = {
         {0, 600, 1, 250, 0, 0, 0, 0, 0, 6, {4}},
         {0, 1200, 2, 242, 0, 1, 0, 0, 0, 6, {5, 6}},
         {0, 1200, 2, 488, 0, 2, 0, 0, 0, 6, {7}},
     };
-    spec.penSets[0] = {2, 2, 2, 2};
-    spec.penSets[1] = {1, 2, 2, 0};
-    spec.penSets[2] = {2, 0, 2, 2};
-    spec.penSets[3] = {1, 1, 1, 1};
-    return spec;
+    desc.penSets[0] = {2, 2, 2, 2};
+    desc.penSets[1] = {1, 2, 2, 0};
+    desc.penSets[2] = {2, 0, 2, 2};
+    desc.penSets[3] = {1, 1, 1, 1};
+    return desc;
 }
 
-void AddOrvelFeatures(dbwrite::Record& r, const FeaturesSpec& spec) {
-    r.U16("native h", spec.nativeH).U16("native v", spec.nativeV).U16("flags", spec.flags).U16("zero", 0);
+void AddOrvelFeatures(dbwrite::Record& r, const FeaturesDesc& desc) {
+    r.U16("native h", desc.nativeH).U16("native v", desc.nativeV).U16("flags", desc.flags).U16("zero", 0);
     for (std::size_t p = 0; p < 6; ++p) {
-        const PlaneSpec plane = p < spec.planes.size() ? spec.planes[p] : PlaneSpec{};
+        const PlaneDesc plane = p < desc.planes.size() ? desc.planes[p] : PlaneDesc{};
         std::vector<std::int64_t> pens(6, 0);
         for (std::size_t i = 0; i < plane.pens.size() && i < 6; ++i) pens[i] = plane.pens[i];
         r.Add(dbwrite::FieldType::U16, "nozzles", {plane.nozzles}, static_cast<std::uint32_t>(8 + 48 * p));
@@ -50,15 +50,15 @@ void AddOrvelFeatures(dbwrite::Record& r, const FeaturesSpec& spec) {
         r.Add(dbwrite::FieldType::U32, "pen ids", pens, static_cast<std::uint32_t>(8 + 48 * p + 24));
     }
     for (std::size_t row = 0; row < 4; ++row) {
-        r.Add(dbwrite::FieldType::U32, "pen set", std::vector<std::int64_t>(spec.penSets[row].begin(), spec.penSets[row].end()),
+        r.Add(dbwrite::FieldType::U32, "pen set", std::vector<std::int64_t>(desc.penSets[row].begin(), desc.penSets[row].end()),
               static_cast<std::uint32_t>(296 + 24 * row));
     }
 }
 
-void AddKestrinFeatures(dbwrite::Record& r, const FeaturesSpec& spec) {
-    r.U16("native h", spec.nativeH).U16("native v", spec.nativeV);
+void AddKestrinFeatures(dbwrite::Record& r, const FeaturesDesc& desc) {
+    r.U16("native h", desc.nativeH).U16("native v", desc.nativeV);
     for (std::size_t p = 0; p < 4; ++p) {
-        const PlaneSpec plane = p < spec.planes.size() ? spec.planes[p] : PlaneSpec{};
+        const PlaneDesc plane = p < desc.planes.size() ? desc.planes[p] : PlaneDesc{};
         std::vector<std::int64_t> pens(6, 0);
         for (std::size_t i = 0; i < plane.pens.size() && i < 6; ++i) pens[i] = plane.pens[i];
         r.Add(dbwrite::FieldType::U16, "npi", {plane.npi}, static_cast<std::uint32_t>(4 + 36 * p));
@@ -68,7 +68,7 @@ void AddKestrinFeatures(dbwrite::Record& r, const FeaturesSpec& spec) {
     }
     for (std::size_t row = 0; row < 4; ++row) {
         r.Add(dbwrite::FieldType::U32, "pen set",
-              std::vector<std::int64_t>(spec.penSets[row].begin(), spec.penSets[row].begin() + 4),
+              std::vector<std::int64_t>(desc.penSets[row].begin(), desc.penSets[row].begin() + 4),
               static_cast<std::uint32_t>(148 + 16 * row));
     }
 }
@@ -79,8 +79,8 @@ void AddDalmorFeatures(dbwrite::Record& r) {
     r.Add(dbwrite::FieldType::U16, "partitions", {2, 1, 1});
 }
 
-dbwrite::DatabaseSource ModuleSource(Module module, const std::vector<ModeSpec>& modes,
-                                     const std::optional<FeaturesSpec>& heads) {
+dbwrite::DatabaseSource ModuleSource(Module module, const std::vector<ModeDesc>& modes,
+                                     const std::optional<FeaturesDesc>& heads) {
     dbwrite::DatabaseSource source;
     source.module = module;
     dbwrite::Record& features = source.Common().Add(1, "features");
@@ -91,7 +91,7 @@ dbwrite::DatabaseSource ModuleSource(Module module, const std::vector<ModeSpec>&
 
     const std::size_t speedSize = module == Module::Orvel ? 136 : 100;
     const std::size_t drySize = module == Module::Orvel ? 248 : 12;
-    for (const ModeSpec& mode : modes) {
+    for (const ModeDesc& mode : modes) {
         const std::string ms = "ms" + std::to_string(mode.marker);
         dbwrite::SubTable& speed = source.AddSubTable(ms);
         speed.Add(1).U8("marker", mode.marker).Zero("to 94", 93).U8("table count", mode.tableCount).Zero("rest", speedSize - 95);
@@ -111,7 +111,7 @@ dbwrite::DatabaseSource ModuleSource(Module module, const std::vector<ModeSpec>&
     return source;
 }
 
-dbwrite::BuiltDatabase Build(Module module, const std::vector<ModeSpec>& modes, const std::optional<FeaturesSpec>& heads) {
+dbwrite::BuiltDatabase Build(Module module, const std::vector<ModeDesc>& modes, const std::optional<FeaturesDesc>& heads) {
     return dbwrite::BuildDatabase(ModuleSource(module, modes, heads));
 }
 

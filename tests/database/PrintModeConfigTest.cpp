@@ -35,8 +35,8 @@ struct ConfigOver {
     dbwrite::BuiltDatabase db;
     DatFileSet set;
     CPrintModeConfig config;
-    ConfigOver(Module module, const std::vector<fixtures::ModeSpec>& modes,
-               const std::optional<fixtures::FeaturesSpec>& heads = std::nullopt)
+    ConfigOver(Module module, const std::vector<fixtures::ModeDesc>& modes,
+               const std::optional<fixtures::FeaturesDesc>& heads = std::nullopt)
         : db(fixtures::Build(module, modes, heads)), set(fixtures::SetOver(module, db.bytes)), config("sorvalen.cfg", &set) {}
     std::uint32_t ChosenNameId() const {
         return set.CurrentCursor() && set.CurrentCursor()->Found() ? fixtures::NameIdOf(set.CurrentCursor()->entry) : 0;
@@ -114,7 +114,7 @@ TEST(FindDatResource, FallbackChainTriesInOrder) {
     for (Module module : {Module::Orvel, Module::Kestrin}) {
         for (std::size_t k = 0; k < std::size(tries); ++k) {
             SCOPED_TRACE(testing::Message() << dbwrite::ModuleName(module) << " try " << k + 1);
-            std::vector<fixtures::ModeSpec> modes;
+            std::vector<fixtures::ModeDesc> modes;
             for (std::size_t later = std::size(tries); later-- > k;) {  // stored last-first
                 modes.push_back({OverviewKey(module, tries[later]), static_cast<std::uint8_t>(later + 1)});
             }
@@ -147,7 +147,7 @@ TEST(FindDatResource, FallbackChainForEveryZeroPattern) {
             for (std::size_t k = 0; k < keys.size(); ++k) {
                 SCOPED_TRACE(testing::Message() << dbwrite::ModuleName(module) << " a,d,e = " << a << "," << d << "," << e
                                                 << " distinct try " << k + 1);
-                std::vector<fixtures::ModeSpec> modes;
+                std::vector<fixtures::ModeDesc> modes;
                 for (std::size_t later = keys.size(); later-- > k;) modes.push_back({keys[later], static_cast<std::uint8_t>(later + 1)});
                 ConfigOver f(module, modes);
                 EXPECT_EQ(f.config.FindDatResource(a, b, c, d, e), 1);
@@ -304,20 +304,20 @@ TEST(PrintModeConfig, FeaturesOfTheThreeLayouts) {
 TEST(PrintModeConfig, UnusableFeaturesAreReported) {
     struct Case {
         const char* what;
-        void (*spoil)(fixtures::FeaturesSpec&);
+        void (*spoil)(fixtures::FeaturesDesc&);
     };
     const Case cases[] = {
-        {"native resolution 0", [](fixtures::FeaturesSpec& s) { s.nativeV = 0; }},
-        {"seven pens on a plane", [](fixtures::FeaturesSpec& s) { s.planes[1].pens = {1, 8, 9, 10, 11, 12, 13}; }},
-        {"no nozzle pitch", [](fixtures::FeaturesSpec& s) { s.planes[0].npi = 0; }},
-        {"no partitions", [](fixtures::FeaturesSpec& s) { s.planes[2].partitions = 0; }},
-        {"no resolution", [](fixtures::FeaturesSpec& s) { s.planes[2].resolution = 0; }},
-        {"plane id outside the planes", [](fixtures::FeaturesSpec& s) { s.planes[1].planeId = 9; }},
-        {"pen id past the dead-nozzle tables", [](fixtures::FeaturesSpec& s) { s.planes[2].pens = {2, 28}; }},
+        {"native resolution 0", [](fixtures::FeaturesDesc& s) { s.nativeV = 0; }},
+        {"seven pens on a plane", [](fixtures::FeaturesDesc& s) { s.planes[1].pens = {1, 8, 9, 10, 11, 12, 13}; }},
+        {"no nozzle pitch", [](fixtures::FeaturesDesc& s) { s.planes[0].npi = 0; }},
+        {"no partitions", [](fixtures::FeaturesDesc& s) { s.planes[2].partitions = 0; }},
+        {"no resolution", [](fixtures::FeaturesDesc& s) { s.planes[2].resolution = 0; }},
+        {"plane id outside the planes", [](fixtures::FeaturesDesc& s) { s.planes[1].planeId = 9; }},
+        {"pen id past the dead-nozzle tables", [](fixtures::FeaturesDesc& s) { s.planes[2].pens = {2, 28}; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fixtures::FeaturesSpec heads = fixtures::OrvelHeads();
+        fixtures::FeaturesDesc heads = fixtures::OrvelHeads();
         c.spoil(heads);
         dbwrite::DatabaseSource source = fixtures::ModuleSource(Module::Orvel, {}, heads);
         source.checks = dbwrite::Checks::LayoutOnly;
@@ -339,7 +339,7 @@ TEST(PrintModeConfig, UnusableFeaturesAreReported) {
 }
 
 TEST(PrintModeConfig, DeadNozzleTablesAndDoubleAddressing) {
-    fixtures::FeaturesSpec heads = fixtures::OrvelHeads();
+    fixtures::FeaturesDesc heads = fixtures::OrvelHeads();
     heads.planes[1].linkedPlane = 1;
     heads.planes[1].addressModes = 3;
     heads.planes[2].linkedPlane = 2;  // no address modes: stays

@@ -111,7 +111,7 @@ TEST(ReaderFuzz, MutatedAndRandomContainersStayInside) {
         SCOPED_TRACE(dbwrite::ModuleName(module));
         // Each layout gets its own share of the bound, however slow the build.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-        std::vector<fixtures::ModeSpec> modes;
+        std::vector<fixtures::ModeDesc> modes;
         for (std::uint32_t id = 1; id < 200; id += 37) modes.push_back({id, static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id % 3)});
         const Bytes seed = fixtures::Build(module, modes).bytes;
         ReadEverything(module, seed, random);

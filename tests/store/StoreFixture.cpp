@@ -12,7 +12,7 @@ void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
 }
 
 // Features with one pen per plane; only what the store reads is meaningful.
-std::vector<std::uint8_t> FeaturesBytes(const EngineProfile& profile, const HeadSpec& heads) {
+std::vector<std::uint8_t> FeaturesBytes(const EngineProfile& profile, const HeadDesc& heads) {
     if (profile.kind == EngineKind::Dalmor) {
         // Pen groups: black, colour and photo nozzle pitch and partitions.
         std::vector<std::uint8_t> b(16, 0);
@@ -51,7 +51,7 @@ std::vector<std::uint8_t> FeaturesBytes(const EngineProfile& profile, const Head
 
 }  // namespace
 
-TestConfig::TestConfig(const EngineProfile& profile, const HeadSpec& heads) {
+TestConfig::TestConfig(const EngineProfile& profile, const HeadDesc& heads) {
     dbwrite::DatabaseSource source;
     source.module = profile.kind == EngineKind::Orvel     ? dbwrite::Module::Orvel
                     : profile.kind == EngineKind::Kestrin ? dbwrite::Module::Kestrin
@@ -67,8 +67,8 @@ TestConfig::TestConfig(const EngineProfile& profile, const HeadSpec& heads) {
     if (!config_->HasFeatures()) throw std::runtime_error("fixture Features record not read");
 }
 
-TestStore::TestStore(const EngineProfile& profile, const StoreSpec& spec, const HeadSpec& heads)
-    : config_(profile, heads), spec_(spec) {
+TestStore::TestStore(const EngineProfile& profile, const StoreDesc& desc, const HeadDesc& heads)
+    : config_(profile, heads), spec_(desc) {
     const int planes = profile.inputPlanes;
     if (spec_.planeMap.empty()) {
         for (int p = 0; p < planes; ++p) spec_.planeMap.push_back(static_cast<std::uint8_t>(p));

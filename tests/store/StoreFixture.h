@@ -11,14 +11,14 @@
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/ris.h"
 
-struct HeadSpec {
+struct HeadDesc {
     std::uint16_t nativeResolution = 1200;
     std::array<std::uint16_t, 6> npi{600, 600, 600, 600, 600, 600};
 };
 
 class TestConfig {
 public:
-    TestConfig(const EngineProfile& profile, const HeadSpec& heads);
+    TestConfig(const EngineProfile& profile, const HeadDesc& heads);
     CPrintModeConfig& Config() { return *config_; }
 
 private:
@@ -28,7 +28,7 @@ private:
 };
 
 // Store set-up as the cutter does it.
-struct StoreSpec {
+struct StoreDesc {
     std::int32_t baseResolution = 600;
     std::vector<std::uint8_t> planeMap;       // empty: every plane once, then the end marker
     std::vector<StoreInfoEntry> storeInfo;    // empty: every plane at baseResolution, 1 division
@@ -38,7 +38,7 @@ struct StoreSpec {
 
 class TestStore {
 public:
-    TestStore(const EngineProfile& profile, const StoreSpec& spec = {}, const HeadSpec& heads = {});
+    TestStore(const EngineProfile& profile, const StoreDesc& desc = {}, const HeadDesc& heads = {});
     CRasterInputStore& operator*() { return *store_; }
     CRasterInputStore* operator->() { return store_.get(); }
 
@@ -47,7 +47,7 @@ public:
 
 private:
     TestConfig config_;
-    StoreSpec spec_;
+    StoreDesc spec_;
     std::unique_ptr<RasterStoreInfo> info_;
     std::unique_ptr<CRasterInputStore> store_;
 };

@@ -71,10 +71,10 @@ TEST(RasterStore, RowsLandAtOffsetPlusPositionForEachResolutionRatio) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.native << "/" << c.base << " offset " << c.offset);
         AssertRecorder checks;
-        StoreSpec spec;
-        spec.baseResolution = c.base;
-        spec.offsets = {0, c.offset, 0, 0, 0, 0};
-        TestStore s(Orvel(), spec, HeadSpec{c.native, {600, 600, 600, 600, 600, 600}});
+        StoreDesc desc;
+        desc.baseResolution = c.base;
+        desc.offsets = {0, c.offset, 0, 0, 0, 0};
+        TestStore s(Orvel(), desc, HeadDesc{c.native, {600, 600, 600, 600, 600, 600}});
         EXPECT_EQ(s->GetRowStep(), c.rowStep);
         EXPECT_EQ(s->GetPgLocsPerIR(1), c.rowStep);
         s.Row({1});
@@ -91,10 +91,10 @@ TEST(RasterStore, RowsLandAtOffsetPlusPositionForEachResolutionRatio) {
 }
 
 TEST(RasterStore, PlaneMissingFromTheMapGetsABlankRow) {
-    StoreSpec spec;
-    spec.planeMap = {0, 1, 6};
-    spec.storeInfo = {{0, 600, 600, 1, 0}, {0, 600, 600, 1, 1}};
-    TestStore s(Orvel(), spec);
+    StoreDesc desc;
+    desc.planeMap = {0, 1, 6};
+    desc.storeInfo = {{0, 600, 600, 1, 0}, {0, 600, 600, 1, 1}};
+    TestStore s(Orvel(), desc);
     s.Row({0, 1});
     for (int p = 2; p < 6; ++p) EXPECT_EQ(Blank(s, s->BlankIdOfPlane(p)), (Runs{{-200, 0}})) << p;
     EXPECT_EQ(Blank(s, BlankColor), (Runs{{-200, -2}}));
@@ -102,9 +102,9 @@ TEST(RasterStore, PlaneMissingFromTheMapGetsABlankRow) {
 
 TEST(RasterStore, ColourRowsAndBlankColorSitBelowBlackByTheOffset) {
     AssertRecorder checks;
-    StoreSpec spec;
-    spec.offsets = {0, 8, 8, 8, 8, 8};
-    TestStore s(Orvel(), spec);
+    StoreDesc desc;
+    desc.offsets = {0, 8, 8, 8, 8, 8};
+    TestStore s(Orvel(), desc);
     s.Row();
     EXPECT_EQ(Blank(s, BlankK).back().second, 0);
     EXPECT_EQ(Blank(s, s->BlankIdOfPlane(3)).back().second, 8);
@@ -117,11 +117,11 @@ TEST(RasterStore, ColourRowsAndBlankColorSitBelowBlackByTheOffset) {
 TEST(RasterStore, MissingPlaneRatesFollowTheModuleRule) {
     // Planes 0 at 600 (2 page locations a row) and 1 at 300 (4) on 1200.
     const std::vector<StoreInfoEntry> info = {{0, 600, 600, 1, 0}, {0, 300, 300, 1, 1}};
-    StoreSpec spec;
-    spec.storeInfo = info;
-    spec.planeMap = {0, 1, 6};
-    TestStore orvel(Orvel(), spec);
-    TestStore kestrin(Kestrin(), spec);
+    StoreDesc desc;
+    desc.storeInfo = info;
+    desc.planeMap = {0, 1, 6};
+    TestStore orvel(Orvel(), desc);
+    TestStore kestrin(Kestrin(), desc);
     // orvel: planes without store info take the finest rate; kestrin: the
     // rate of the plane before them.
     EXPECT_EQ(orvel->GetPgLocsPerIR(2), 2);
@@ -132,7 +132,7 @@ TEST(RasterStore, MissingPlaneRatesFollowTheModuleRule) {
     EXPECT_EQ(orvel->GetPgLocsPerIR(7), 4);  // plane 1's
     EXPECT_TRUE(checks.Fired("resolutions must match"));
     EXPECT_EQ(orvel->GetPgLocsPerIR(6), 2);  // all planes: the finest row
-    StoreSpec four = spec;
+    StoreDesc four = desc;
     four.storeInfo = {{0, 600, 600, 1, 0}, {0, 300, 300, 1, 1}, {0, 600, 600, 1, 2}};
     four.planeMap = {0, 1, 2, 4};
     TestStore kestrin2(Kestrin(), four);
@@ -142,9 +142,9 @@ TEST(RasterStore, MissingPlaneRatesFollowTheModuleRule) {
 TEST(RasterStore, EndOfPageAddsBlanksAndTakesExactlyThemBack) {
     for (const EngineProfile* profile : {&Orvel(), &Kestrin()}) {
         AssertRecorder checks;
-        StoreSpec spec;
-        spec.offsets = {0, 8, 4, 8, 8, 8};
-        TestStore s(*profile, spec);
+        StoreDesc desc;
+        desc.offsets = {0, 8, 4, 8, 8, 8};
+        TestStore s(*profile, desc);
         s.Row({0});
         s.Row({1});
         s.Row();
@@ -173,10 +173,10 @@ TEST(RasterStore, EndOfPageAddsBlanksAndTakesExactlyThemBack) {
 // and the blank runs above the first unswept row go with them.
 TEST(RasterStore, ReleasesPrintedRowsInPageOrder) {
     AssertRecorder checks;
-    StoreSpec spec;
-    spec.planeMap = {0, 6};
-    spec.storeInfo = {{0, 600, 600, 1, 0}};
-    TestStore s(Orvel(), spec);
+    StoreDesc desc;
+    desc.planeMap = {0, 6};
+    desc.storeInfo = {{0, 600, 600, 1, 0}};
+    TestStore s(Orvel(), desc);
     for (int row = 0; row < 12; ++row) {
         if (row < 3 || (row >= 6 && row < 9)) {
             s.Row({0});
@@ -210,7 +210,7 @@ TEST(RasterStore, ReleasesPrintedRowsInPageOrder) {
 // 600-row page on 1200; colour data at row 5 only.
 class StoreQueries : public testing::Test {
 protected:
-    StoreQueries() : s(Orvel(), Spec()) {
+    StoreQueries() : s(Orvel(), Layout()) {
         for (int row = 0; row < 16; ++row) {
             std::initializer_list<int> none = {};
             if (row < 3 || row == 10 || row == 11) {
@@ -222,11 +222,11 @@ protected:
             }
         }
     }
-    static StoreSpec Spec() {
-        StoreSpec spec;
-        spec.planeMap = {0, 1, 6};
-        spec.storeInfo = {{0, 600, 600, 4, 0}, {0, 600, 600, 4, 1}};
-        return spec;
+    static StoreDesc Layout() {
+        StoreDesc desc;
+        desc.planeMap = {0, 1, 6};
+        desc.storeInfo = {{0, 600, 600, 4, 0}, {0, 600, 600, 4, 1}};
+        return desc;
     }
     TestStore s;
 };
@@ -334,15 +334,15 @@ TEST(RasterStore, LastUsableLocationTakesTheIntegerQuotientFirst) {
     };
     for (const Case& c : cases) {
         AssertRecorder checks;
-        StoreSpec spec;
-        spec.geometry = c.geometry;
-        TestStore s(Orvel(), spec, HeadSpec{c.native, {600, 600, 600, 600, 600, 600}});
+        StoreDesc desc;
+        desc.geometry = c.geometry;
+        TestStore s(Orvel(), desc, HeadDesc{c.native, {600, 600, 600, 600, 600, 600}});
         EXPECT_EQ(s->GetLastUsablePgLoc(), c.last) << c.geometry[1];
     }
 }
 
 TEST(RasterStore, NozzlePlacesAndAdvanceCounters) {
-    TestStore s(Orvel(), {}, HeadSpec{2400, {300, 600, 1200, 600, 600, 600}});
+    TestStore s(Orvel(), {}, HeadDesc{2400, {300, 600, 1200, 600, 600, 600}});
     const std::array<std::int32_t, 6> start{-100, 50, 50, 50, 50, 50};
     s->SetAdvanceCounters(start);
     EXPECT_EQ(s->GetNozzlePgLoc(1, 0), -100);
@@ -356,10 +356,10 @@ TEST(RasterStore, NozzlePlacesAndAdvanceCounters) {
 }
 
 TEST(RasterStore, DivisionsAreMatchedToTheMostPrintedWindow) {
-    StoreSpec spec;
-    spec.planeMap = {0, 1, 6};
-    spec.storeInfo = {{0, 600, 600, 4, 0}, {0, 600, 600, 4, 1}};
-    TestStore s(Orvel(), spec);
+    StoreDesc desc;
+    desc.planeMap = {0, 1, 6};
+    desc.storeInfo = {{0, 600, 600, 4, 0}, {0, 600, 600, 4, 1}};
+    TestStore s(Orvel(), desc);
     s.Row({0, 1});
     s.Row({0, 1});
     const LineRange black{0, 0, 3, 2};
@@ -509,9 +509,9 @@ TEST_P(CombinedInvariant, CombinedTrackersFollowTheirMembers) {
         SCOPED_TRACE(profile->kind == EngineKind::Orvel ? "orvel" : "kestrin");
         AssertRecorder checks;
         std::mt19937 rng(seed);
-        StoreSpec spec;
-        spec.offsets = offsets[static_cast<std::size_t>(offsetSet)];
-        TestStore s(*profile, spec);
+        StoreDesc desc;
+        desc.offsets = offsets[static_cast<std::size_t>(offsetSet)];
+        TestStore s(*profile, desc);
         const int planes = s->PlaneCount();
         auto blankIn = [&](int id, int row) {
             return s->GetBlankTracker(id)->IsBlank(LineRange{0, row, row + 1, 2}) != 0;

@@ -61,11 +61,11 @@ std::unique_ptr<CSweep> Make(FakeCutter& cutter, TestStore& store, Built b, int 
 
 // Plane 0 and 1 data at rows 0..7 (page locations 0..14) on 1200 with 600
 // rows; four mask divisions each.
-StoreSpec TwoPlanes() {
-    StoreSpec spec;
-    spec.planeMap = {0, 1, 6};
-    spec.storeInfo = {{0, 600, 600, 4, 0}, {0, 600, 600, 4, 1}};
-    return spec;
+StoreDesc TwoPlanes() {
+    StoreDesc desc;
+    desc.planeMap = {0, 1, 6};
+    desc.storeInfo = {{0, 600, 600, 4, 0}, {0, 600, 600, 4, 1}};
+    return desc;
 }
 
 const CLineTracker& LinesOf(TestStore& s, int plane) {
@@ -377,7 +377,7 @@ TEST(Sweep, NearbyDataByNozzlePitchOrByRowsAround) {
         {300, 1, 0, 1},   // coarser heads than rows
     };
     for (const Case& c : cases) {
-        TestStore store(OrvelEngineProfile(), TwoPlanes(), HeadSpec{1200, {c.npi, c.npi, 600, 600, 600, 600}});
+        TestStore store(OrvelEngineProfile(), TwoPlanes(), HeadDesc{1200, {c.npi, c.npi, 600, 600, 600, 600}});
         for (int r = 0; r < 8; ++r) r == 4 ? store.Row() : store.Row({0});
         FakeCutter cutter(store);
         cutter.passes[0] = c.passes;
@@ -404,10 +404,10 @@ TEST(Sweep, EveryDataRowIsReleasedOnceAfterItsPasses) {
             SCOPED_TRACE(testing::Message() << "passes " << passes << " partitions " << mode.partitions << " seed "
                                             << seed);
             AssertRecorder checks;
-            StoreSpec spec;
-            spec.planeMap = {0, 6};
-            spec.storeInfo = {{0, 600, 600, 4, 0}};
-            TestStore store(OrvelEngineProfile(), spec);
+            StoreDesc desc;
+            desc.planeMap = {0, 6};
+            desc.storeInfo = {{0, 600, 600, 4, 0}};
+            TestStore store(OrvelEngineProfile(), desc);
             FakeCutter cutter(store);
             cutter.passes[0] = passes;
             std::mt19937 rng(seed);
