@@ -68,26 +68,26 @@ TestConfig::TestConfig(const EngineProfile& profile, const HeadDesc& heads) {
 }
 
 TestStore::TestStore(const EngineProfile& profile, const StoreDesc& desc, const HeadDesc& heads)
-    : config_(profile, heads), spec_(desc) {
+    : config_(profile, heads), desc_(desc) {
     const int planes = profile.inputPlanes;
-    if (spec_.planeMap.empty()) {
-        for (int p = 0; p < planes; ++p) spec_.planeMap.push_back(static_cast<std::uint8_t>(p));
-        spec_.planeMap.push_back(static_cast<std::uint8_t>(profile.planeAll));
+    if (desc_.planeMap.empty()) {
+        for (int p = 0; p < planes; ++p) desc_.planeMap.push_back(static_cast<std::uint8_t>(p));
+        desc_.planeMap.push_back(static_cast<std::uint8_t>(profile.planeAll));
     }
-    if (spec_.storeInfo.empty()) {
+    if (desc_.storeInfo.empty()) {
         for (int p = 0; p < planes; ++p) {
-            spec_.storeInfo.push_back(StoreInfoEntry{0, 600, static_cast<std::uint16_t>(spec_.baseResolution), 1,
+            desc_.storeInfo.push_back(StoreInfoEntry{0, 600, static_cast<std::uint16_t>(desc_.baseResolution), 1,
                                                      static_cast<std::uint8_t>(p)});
         }
     }
     const std::uint16_t native = heads.nativeResolution;
     store_ = std::make_unique<CRasterInputStore>(&config_.Config(), profile);
-    store_->SetPageGeometry(spec_.geometry);
+    store_->SetPageGeometry(desc_.geometry);
     store_->SetEndOfPage(0);
     store_->SetPosition(0);
-    store_->SetPlaneOffsets(spec_.offsets);
-    info_ = std::make_unique<RasterStoreInfo>(native, spec_.storeInfo, 5100, 600);
-    store_->SetPlaneMap(static_cast<std::uint8_t>(spec_.planeMap.size()), spec_.planeMap.data(), spec_.baseResolution,
+    store_->SetPlaneOffsets(desc_.offsets);
+    info_ = std::make_unique<RasterStoreInfo>(native, desc_.storeInfo, 5100, 600);
+    store_->SetPlaneMap(static_cast<std::uint8_t>(desc_.planeMap.size()), desc_.planeMap.data(), desc_.baseResolution,
                         native);
     store_->Configure(info_.get());
 }

@@ -47,7 +47,7 @@ public:
 
 private:
     TestConfig config_;
-    StoreDesc spec_;
+    StoreDesc desc_;
     std::unique_ptr<RasterStoreInfo> info_;
     std::unique_ptr<CRasterInputStore> store_;
 };
