@@ -10,6 +10,7 @@
 #include "dalmor/DalmorOverride.h"
 #include "database/DbFixtures.h"
 #include "kestrin/KestrinOverride.h"
+#include "platform/paths.h"
 #include "support/AssertRecorder.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/medspeed.h"
@@ -246,8 +247,7 @@ TEST(OverrideFile, MissingFileMeansNoOverride) {
 TEST(OverrideFile, DefaultPathsAreTheModulesFixedPaths) {
     EXPECT_EQ(KestrinOverrideFile().Path(), "c:\\fennix\\firmware.dll");
     EXPECT_EQ(DalmorOverrideFile().Path(), "c:\\dalmor\\firmware.dll");
-    // Here a drive path names no file, not even one of that name in the
-    // working directory.
+    // A drive path never names a file of that odd name in the working directory.
     const std::string local = (std::filesystem::current_path() / KestrinOverrideFile().Path()).string();
     {
         std::ofstream out(local, std::ios::binary);
@@ -257,6 +257,28 @@ TEST(OverrideFile, DefaultPathsAreTheModulesFixedPaths) {
     EXPECT_EQ(LoadKestrinOverride(), nullptr);
     EXPECT_FALSE(DatFileSet::ForModel(KestrinEngineProfile(), 0).OverridePresent());
     std::remove(local.c_str());
+}
+
+TEST(OverrideFile, FixedPathsAreFoundUnderTheDriveRoot) {
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("zemvi-drive-" + std::to_string(::getpid()));
+    const std::string previousRoot = win::DriveRoot();
+    win::SetDriveRoot(root.string());
+    EXPECT_EQ(win::LocalPath("C:\\fennix\\firmware.dll"), (root / "c/fennix/firmware.dll").string());
+    for (const ModuleCase& m : kModules) {
+        SCOPED_TRACE(dbwrite::ModuleName(m.module));
+        const std::filesystem::path file = win::LocalPath(m.setting().Path());
+        std::filesystem::create_directories(file.parent_path());
+        EXPECT_FALSE(DatFileSet::ForModel(m.profile(), 0).OverridePresent());
+        {
+            std::ofstream out(file, std::ios::binary);
+            const Bytes valid = fixtures::Build(m.module, {{m.nameId, 9}}).bytes;
+            out.write(reinterpret_cast<const char*>(valid.data()), static_cast<std::streamsize>(valid.size()));
+        }
+        EXPECT_TRUE(DatFileSet::ForModel(m.profile(), 0).OverridePresent());
+    }
+    win::SetDriveRoot(previousRoot);
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

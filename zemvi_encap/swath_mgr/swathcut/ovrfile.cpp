@@ -3,6 +3,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/paths.h"
+
 std::string OverrideFile::Path() const {
     std::lock_guard<std::mutex> guard(lock_);
     return path_;
@@ -13,23 +15,11 @@ void OverrideFile::SetPath(std::string path) {
     path_ = std::move(path);
 }
 
-namespace {
-
-// A drive-letter path names nothing on a system without drives; opening it
-// as given would read a file of that odd name from the working directory.
-bool Openable(const std::string& path) {
-    if (path.empty()) return false;
-#ifndef _WIN32
-    if (path.size() >= 2 && path[1] == ':') return false;
-#endif
-    return true;
-}
-
-}  // namespace
-
 std::shared_ptr<const std::vector<std::uint8_t>> OverrideFile::Read() const {
-    const std::string path = Path();
-    if (!Openable(path)) return nullptr;
+    // A drive path is looked up under the platform's drive root, never as a
+    // file of that odd name in the working directory.
+    const std::string path = win::LocalPath(Path());
+    if (path.empty()) return nullptr;
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) return nullptr;
     const std::streamoff size = file.tellg();
