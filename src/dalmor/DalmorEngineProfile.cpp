@@ -17,9 +17,7 @@ std::span<const std::uint8_t> CompiledDatabase(int number) {
 
 const DatabaseProfile kDatabase{
     .layout = DatLayout::Bare,
-    .formatValue = 0,
     .resourcesByName = true,
-    .selectedPrefix = "sorvalen",
     // No pen set and no fallback: one try per page.
     .nameId = {{1, 4, 28, 140, 0}, {3, 6, 4, 4, -1}, 1295, false},
     .features = FeaturesLayout::PenGroups,

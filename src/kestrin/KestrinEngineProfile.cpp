@@ -13,9 +13,7 @@ constexpr ModelRecord kModelTable[] = {
 
 const DatabaseProfile kDatabase{
     .layout = DatLayout::Headed,
-    .formatValue = 533,
     .resourcesByName = true,
-    .selectedPrefix = "sorvalen",
     .nameId = {{1, 8, 72, 360, 1800}, {7, 8, 4, 4, 3}, 46655, true},
     .features = FeaturesLayout::FourPlanes,
     .mediaSpeedSize = 100,

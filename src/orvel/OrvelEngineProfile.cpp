@@ -17,9 +17,7 @@ constexpr ModelRecord kModelTable[] = {
 
 const DatabaseProfile kDatabase{
     .layout = DatLayout::Headed,
-    .formatValue = 604,
     .resourcesByName = false,
-    .selectedPrefix = "sorvalen",
     // 32 x (media + 10 quality + 60 job kind + 300 pen set) + variant + 1
     .nameId = {{1, 32, 320, 1920, 9600}, {31, 9, 5, 4, 3}, 46655, true},
     .features = FeaturesLayout::SixPlanes,

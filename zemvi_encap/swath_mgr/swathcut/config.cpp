@@ -13,7 +13,7 @@ ModeWordParts SplitModeWord(std::uint32_t mode) {
 
 CPrintModeConfig::CPrintModeConfig(const char* name, DatFileSet* datFiles) : CResourceDescriptor(name, datFiles) {
     installed_.fill(1);
-    const DatabaseProfile* db = datFiles != nullptr ? datFiles->Database() : nullptr;
+    const DatabaseProfile* db = Database();
     ZASSERT(db != nullptr, 0, "Couldn't load Feature Resource");
     if (db == nullptr) return;
     DbView record;
@@ -46,7 +46,7 @@ std::uint8_t CPrintModeConfig::GetPlaneOfPen(std::uint32_t penId) const {
         const auto last = plane.penIds.begin() + plane.penCount;
         if (std::find(plane.penIds.begin(), last, penId) != last) return plane.planeId;
     }
-    const EngineProfile* profile = GetDatFileSet() != nullptr ? GetDatFileSet()->Profile() : nullptr;
+    const EngineProfile* profile = Profile();
     return static_cast<std::uint8_t>(profile != nullptr ? profile->planeAll : 6);
 }
 
@@ -56,7 +56,7 @@ void CPrintModeConfig::SetPlanesInstalled(std::span<const std::uint16_t> flags) 
 }
 
 bool CPrintModeConfig::IsPlaneInstalled(int plane) const {
-    const EngineProfile* profile = GetDatFileSet() != nullptr ? GetDatFileSet()->Profile() : nullptr;
+    const EngineProfile* profile = Profile();
     const int planes = profile != nullptr ? profile->inputPlanes : kMaxPlanes;
     return plane >= 0 && plane < planes && plane < kMaxPlanes && installed_[static_cast<std::size_t>(plane)] != 0;
 }
@@ -88,7 +88,7 @@ void CPrintModeConfig::ApplyDumbDoubleAddressing() {
 }
 
 std::uint16_t CPrintModeConfig::MakeNameId(int variant, int media, int quality, int jobKind, int penSet) const {
-    const DatabaseProfile* db = GetDatFileSet() != nullptr ? GetDatFileSet()->Database() : nullptr;
+    const DatabaseProfile* db = Database();
     if (db == nullptr) return 0;
     const int inputs[5] = {variant, media, quality, jobKind, penSet};
     std::int64_t key = 1;
@@ -112,7 +112,7 @@ int CPrintModeConfig::ProbePenSet() const {
 }
 
 bool CPrintModeConfig::InputsInRange(int variant, int media, int quality, int jobKind, int penSet) const {
-    const DatabaseProfile* db = GetDatFileSet() != nullptr ? GetDatFileSet()->Database() : nullptr;
+    const DatabaseProfile* db = Database();
     if (db == nullptr) return false;
     const int inputs[5] = {variant, media, quality, jobKind, penSet};
     for (std::size_t i = 0; i < 5; ++i) {

@@ -77,7 +77,6 @@ std::optional<DatTable> OpenDatTable(std::span<const std::uint8_t> bytes, DatLay
     std::int32_t entrySize = 0;
     if (layout == DatLayout::Headed) {
         if (!image.Has(0, kHeadedDirectory) || std::memcmp(image.Data(), "TDNG", 4) != 0) return std::nullopt;
-        table.formatValue = image.U32(4);
         table.entryCount = image.I16(8);
         entrySize = image.I16(10);
         table.directoryOffset = kHeadedDirectory;
@@ -189,7 +188,7 @@ CursorRecord& DatFileSet::ResourceCursor() {
     return *cursor_;
 }
 
-bool FindDatFileEntry(const DatFileSet& datFiles, std::uint16_t key, CursorRecord& cursor, std::uint32_t /*formatValue*/) {
+bool FindDatFileEntry(const DatFileSet& datFiles, std::uint16_t key, CursorRecord& cursor) {
     const bool useOverride = datFiles.OverridePresent();
     const DatTable& table = useOverride ? datFiles.OverrideTable()
                             : ((datFiles.AlternateDatabaseFlag() & 2) != 0 && datFiles.AlternateTable().Present())

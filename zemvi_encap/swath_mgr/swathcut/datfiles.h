@@ -47,9 +47,7 @@ struct ModelRecord {
 
 struct DatabaseProfile {
     DatLayout layout;
-    std::uint32_t formatValue;  // handed to the directory search, never tested
     bool resourcesByName;       // "<prefix>_Selected" / "<prefix>_Features" loads
-    const char* selectedPrefix; // base name the configuration builds its names from
     NameIdRule nameId;
     FeaturesLayout features;
     std::size_t mediaSpeedSize;     // bytes of MediaSpeed key 1 that are copied out
@@ -67,7 +65,6 @@ struct DatabaseProfile {
 struct DatTable {
     std::int32_t entryCount = 0;
     std::int32_t strideWords = 0;   // entry size / 2
-    std::uint32_t formatValue = 0;
     DbView image;                   // the whole container
     std::size_t directoryOffset = 0;
 
@@ -148,9 +145,8 @@ private:
 
 // Finds the directory entry whose key (the low 16 bits of its NameID) is
 // `key` in the table the set chooses, and writes it into `cursor` ({empty,
-// empty} when no entry matches).  Reports success in every case; the format
-// value is not used.
-bool FindDatFileEntry(const DatFileSet& datFiles, std::uint16_t key, CursorRecord& cursor, std::uint32_t formatValue = 0);
+// empty} when no entry matches).  Reports success in every case.
+bool FindDatFileEntry(const DatFileSet& datFiles, std::uint16_t key, CursorRecord& cursor);
 
 // "sorvalen_Features" or "belmaz_Features": the common entry's Features record.
 bool IsFeaturesResourceName(std::string_view name);

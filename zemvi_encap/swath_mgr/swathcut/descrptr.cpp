@@ -96,15 +96,14 @@ void CResourceDescriptor::SetBaseName(const char* baseName) { CopyTerminated(bas
 DbView CResourceDescriptor::Load(ResourceType type, std::uint32_t key) {
     if (datFiles_ == nullptr) return {};
     CursorRecord& cursor = datFiles_->ResourceCursor();
-    const std::uint32_t format = datFiles_->Database() != nullptr ? datFiles_->Database()->formatValue : 0;
     DbView result;
     if (type == ResourceType::DirectoryEntry) {
-        FindDatFileEntry(*datFiles_, static_cast<std::uint16_t>(key), cursor, format);
+        FindDatFileEntry(*datFiles_, static_cast<std::uint16_t>(key), cursor);
         return cursor.entry;
     }
     if (type == ResourceType::Features) {
         CursorRecord common;
-        FindDatFileEntry(*datFiles_, 0, common, format);
+        FindDatFileEntry(*datFiles_, 0, common);
         result = ResourceSlotOfType(common.entry, type, key, common.tables);
     } else {
         // Without a chosen print mode there is nothing to read.

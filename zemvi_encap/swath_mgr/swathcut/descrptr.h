@@ -75,6 +75,9 @@ public:
 
 protected:
     void SetBaseName(const char* baseName);
+    // The set's module and database descriptions; null without a set.
+    const EngineProfile* Profile() const { return datFiles_ != nullptr ? datFiles_->Profile() : nullptr; }
+    const DatabaseProfile* Database() const { return datFiles_ != nullptr ? datFiles_->Database() : nullptr; }
 
 private:
     char name_[kNameLength] = {};

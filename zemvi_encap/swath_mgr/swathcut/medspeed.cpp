@@ -1,7 +1,5 @@
 #include "zemvi_encap/swath_mgr/swathcut/medspeed.h"
 
-#include <cstdio>
-
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 
 MediaSpeedRecord::MediaSpeedRecord() {
@@ -28,19 +26,14 @@ CMediaSpeedDescriptor::CMediaSpeedDescriptor(const char* name, DatFileSet* datFi
 }
 
 void CMediaSpeedDescriptor::LoadRecords() {
-    const DatabaseProfile* db = GetDatFileSet() != nullptr ? GetDatFileSet()->Database() : nullptr;
+    const DatabaseProfile* db = Database();
     if (db != nullptr && db->resourcesByName) {
-        char resource[kNameLength];
-        const int length = std::snprintf(resource, sizeof resource, "%s_MediaSpeed", db->selectedPrefix);
-        ZASSERT(length >= 0 && length < kNameLength, 0, "Res type string too long");
-        speed_ = Load(resource, 1);
-        dryTime_ = Load(resource, 2);
+        speed_ = Load("sorvalen_MediaSpeed", 1);
+        dryTime_ = Load("sorvalen_MediaSpeed", 2);
     } else {
         speed_ = Load(ResourceType::MediaSpeed, 1);
         dryTime_ = Load(ResourceType::MediaSpeed, 2);
         table_ = Load(ResourceType::MediaSpeed, 3);
-        key4_ = Load(ResourceType::MediaSpeed, 4);
-        key5_ = Load(ResourceType::MediaSpeed, 5);
     }
     if (db != nullptr) {
         speedSize_ = db->mediaSpeedSize;
@@ -51,7 +44,6 @@ void CMediaSpeedDescriptor::LoadRecords() {
     if (!dryTime_.Has(0, dryTimeSize_)) dryTime_ = {};
     ZASSERT(!speed_.Empty(), 0, "Couldn't load MediaSpeed Resource");
     ZASSERT(!dryTime_.Empty(), 0, "Couldn't load MediaDryTime Resource");
-    key4Entry_ = key4_.From(4 * static_cast<std::size_t>(speed_.U8(132)));
 }
 
 bool CMediaSpeedDescriptor::GetMediaSpeedRecord(MediaSpeedRecord& out) const {

@@ -43,9 +43,6 @@ private:
     DbView speed_;
     DbView dryTime_;
     DbView table_;
-    DbView key5_;
-    DbView key4_;
-    DbView key4Entry_;  // key 4 at 4 x byte 132 of the media speed record
     std::size_t speedSize_ = MediaSpeedRecord::kSize;
     std::size_t dryTimeSize_ = MediaDryTimeRecord::kSize;
 };

@@ -51,7 +51,7 @@ QuoBlock::QuoBlock() { CResourceDescriptor::FillDefaults(QuoFieldTable(), Bytes(
 CQuoDescriptor::CQuoDescriptor(const char* name, DatFileSet* datFiles) : CResourceDescriptor(name, datFiles) {
     // Whatever it is called, the block is read as the print mode's own.
     SetBaseName("sorvalen");
-    const DatabaseProfile* db = datFiles != nullptr ? datFiles->Database() : nullptr;
+    const DatabaseProfile* db = Database();
     if (db != nullptr && db->resourcesByName) {
         char resource[kNameLength];
         std::snprintf(resource, sizeof resource, "%s_Quo", BaseName());
