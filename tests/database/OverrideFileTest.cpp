@@ -64,6 +64,11 @@ TEST(ModelDatabases, EveryModelOpensWithCoherentHeads) {
     EXPECT_FALSE(CPrintModeConfig("sorvalen.cfg", &unknown).HasFeatures());
 }
 
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 // Points a module's override path setting at a file of the test's own for
 // the test's lifetime.
 class OverridePath {
@@ -77,10 +82,7 @@ public:
         std::remove(path_.c_str());
         setting_.SetPath(saved_);
     }
-    void Write(const Bytes& bytes) const {
-        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    void Write(const Bytes& bytes) const { WriteFile(path_, bytes); }
 
 private:
     OverrideFile& setting_;
@@ -249,11 +251,7 @@ TEST(OverrideFile, DefaultPathsAreTheModulesFixedPaths) {
     EXPECT_EQ(DalmorOverrideFile().Path(), "c:\\dalmor\\firmware.dll");
     // A drive path never names a file of that odd name in the working directory.
     const std::string local = (std::filesystem::current_path() / KestrinOverrideFile().Path()).string();
-    {
-        std::ofstream out(local, std::ios::binary);
-        const Bytes valid = fixtures::Build(Module::Kestrin, {{9, 1}}).bytes;
-        out.write(reinterpret_cast<const char*>(valid.data()), static_cast<std::streamsize>(valid.size()));
-    }
+    WriteFile(local, fixtures::Build(Module::Kestrin, {{9, 1}}).bytes);
     EXPECT_EQ(LoadKestrinOverride(), nullptr);
     EXPECT_FALSE(DatFileSet::ForModel(KestrinEngineProfile(), 0).OverridePresent());
     std::remove(local.c_str());
@@ -270,11 +268,7 @@ TEST(OverrideFile, FixedPathsAreFoundUnderTheDriveRoot) {
         const std::filesystem::path file = win::LocalPath(m.setting().Path());
         std::filesystem::create_directories(file.parent_path());
         EXPECT_FALSE(DatFileSet::ForModel(m.profile(), 0).OverridePresent());
-        {
-            std::ofstream out(file, std::ios::binary);
-            const Bytes valid = fixtures::Build(m.module, {{m.nameId, 9}}).bytes;
-            out.write(reinterpret_cast<const char*>(valid.data()), static_cast<std::streamsize>(valid.size()));
-        }
+        WriteFile(file.string(), fixtures::Build(m.module, {{m.nameId, 9}}).bytes);
         EXPECT_TRUE(DatFileSet::ForModel(m.profile(), 0).OverridePresent());
     }
     win::SetDriveRoot(previousRoot);
