@@ -17,7 +17,6 @@ public:
 class CBlankTracker {
 public:
     explicit CBlankTracker(int blankId) : blankId_(blankId) {}
-    ~CBlankTracker();
 
     void Set(std::int32_t step) { step_ = step; }
     std::int32_t GetStep() const { return step_; }

@@ -32,7 +32,6 @@ int CLineTrackerElement::MaskRow(int divisions, int passesPerRow, int storeValue
 
 CLineTracker::~CLineTracker() {
     ZASSERT(runs_.Empty(), 0, "doh! we didn't print some data");
-    runs_.Clear();
 }
 
 std::int32_t CLineTracker::GetPgLocsPerIR() const {
