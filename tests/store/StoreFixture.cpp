@@ -67,6 +67,13 @@ TestConfig::TestConfig(const EngineProfile& profile, const HeadDesc& heads) {
     if (!config_->HasFeatures()) throw std::runtime_error("fixture Features record not read");
 }
 
+StoreDesc TwoPlanes(std::uint8_t divisions) {
+    StoreDesc desc;
+    desc.planeMap = {0, 1, 6};
+    desc.storeInfo = {{0, 600, 600, divisions, 0}, {0, 600, 600, divisions, 1}};
+    return desc;
+}
+
 TestStore::TestStore(const EngineProfile& profile, const StoreDesc& desc, const HeadDesc& heads)
     : config_(profile, heads), desc_(desc) {
     const int planes = profile.inputPlanes;

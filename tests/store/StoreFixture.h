@@ -36,6 +36,10 @@ struct StoreDesc {
     std::array<std::int32_t, 8> geometry{600, 600, 6600, 5100, 0, 0, 0, 0};
 };
 
+// Black and the first colour plane only, both at 600 rows on 1200, each with
+// `divisions` mask divisions.
+StoreDesc TwoPlanes(std::uint8_t divisions);
+
 class TestStore {
 public:
     TestStore(const EngineProfile& profile, const StoreDesc& desc = {}, const HeadDesc& heads = {});

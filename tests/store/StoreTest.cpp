@@ -91,10 +91,7 @@ TEST(RasterStore, RowsLandAtOffsetPlusPositionForEachResolutionRatio) {
 }
 
 TEST(RasterStore, PlaneMissingFromTheMapGetsABlankRow) {
-    StoreDesc desc;
-    desc.planeMap = {0, 1, 6};
-    desc.storeInfo = {{0, 600, 600, 1, 0}, {0, 600, 600, 1, 1}};
-    TestStore s(Orvel(), desc);
+    TestStore s(Orvel(), TwoPlanes(1));
     s.Row({0, 1});
     for (int p = 2; p < 6; ++p) EXPECT_EQ(Blank(s, s->BlankIdOfPlane(p)), (Runs{{-200, 0}})) << p;
     EXPECT_EQ(Blank(s, BlankColor), (Runs{{-200, -2}}));
@@ -210,7 +207,7 @@ TEST(RasterStore, ReleasesPrintedRowsInPageOrder) {
 // 600-row page on 1200; colour data at row 5 only.
 class StoreQueries : public testing::Test {
 protected:
-    StoreQueries() : s(Orvel(), Layout()) {
+    StoreQueries() : s(Orvel(), TwoPlanes(4)) {
         for (int row = 0; row < 16; ++row) {
             std::initializer_list<int> none = {};
             if (row < 3 || row == 10 || row == 11) {
@@ -221,12 +218,6 @@ protected:
                 s.Row(none);
             }
         }
-    }
-    static StoreDesc Layout() {
-        StoreDesc desc;
-        desc.planeMap = {0, 1, 6};
-        desc.storeInfo = {{0, 600, 600, 4, 0}, {0, 600, 600, 4, 1}};
-        return desc;
     }
     TestStore s;
 };
@@ -356,10 +347,7 @@ TEST(RasterStore, NozzlePlacesAndAdvanceCounters) {
 }
 
 TEST(RasterStore, DivisionsAreMatchedToTheMostPrintedWindow) {
-    StoreDesc desc;
-    desc.planeMap = {0, 1, 6};
-    desc.storeInfo = {{0, 600, 600, 4, 0}, {0, 600, 600, 4, 1}};
-    TestStore s(Orvel(), desc);
+    TestStore s(Orvel(), TwoPlanes(4));
     s.Row({0, 1});
     s.Row({0, 1});
     const LineRange black{0, 0, 3, 2};

@@ -59,15 +59,6 @@ std::unique_ptr<CSweep> Make(FakeCutter& cutter, TestStore& store, Built b, int 
                           store->GetConfig(), b.ids, b.planes, markLines, overlap, flag, 9);
 }
 
-// Plane 0 and 1 data at rows 0..7 (page locations 0..14) on 1200 with 600
-// rows; four mask divisions each.
-StoreDesc TwoPlanes() {
-    StoreDesc desc;
-    desc.planeMap = {0, 1, 6};
-    desc.storeInfo = {{0, 600, 600, 4, 0}, {0, 600, 600, 4, 1}};
-    return desc;
-}
-
 const CLineTracker& LinesOf(TestStore& s, int plane) {
     const CLineTracker* t = s->GetLineTracker(plane);
     if (t == nullptr) throw std::logic_error("no such plane");
@@ -114,7 +105,7 @@ TEST(Sweep, PenLimitOfEachModuleIsRefusedNotOverrun) {
 }
 
 TEST(Sweep, WindowsCountPlanesAndPensKeepOrGetDivisions) {
-    TestStore store(OrvelEngineProfile(), TwoPlanes());
+    TestStore store(OrvelEngineProfile(), TwoPlanes(4));
     Feed(store, 8);
     FakeCutter cutter(store);
     Built b;
@@ -141,7 +132,7 @@ TEST(Sweep, WindowsCountPlanesAndPensKeepOrGetDivisions) {
 }
 
 TEST(Sweep, ComputedDivisionFollowsThePassesAlreadyPrinted) {
-    TestStore store(OrvelEngineProfile(), TwoPlanes());
+    TestStore store(OrvelEngineProfile(), TwoPlanes(4));
     Feed(store, 8);
     store->AddPass(LineRange{0, 0, 14, 2}, 2);  // the run's first pass fixed division 2
     FakeCutter cutter(store);
@@ -155,7 +146,7 @@ TEST(Sweep, ComputedDivisionFollowsThePassesAlreadyPrinted) {
 }
 
 TEST(Sweep, NeighbouringPlanesAreMatchedToTheMorePrintedOne) {
-    TestStore store(OrvelEngineProfile(), TwoPlanes());
+    TestStore store(OrvelEngineProfile(), TwoPlanes(4));
     Feed(store, 8);
     store->AddPass(LineRange{0, 0, 14, 2}, 1);
     FakeCutter cutter(store);
@@ -174,7 +165,7 @@ TEST(Sweep, NeighbouringPlanesAreMatchedToTheMorePrintedOne) {
 
 TEST(Sweep, MarkingCountsPassesAndTakesTheFinishedRows) {
     AssertRecorder checks;
-    TestStore store(OrvelEngineProfile(), TwoPlanes());
+    TestStore store(OrvelEngineProfile(), TwoPlanes(4));
     Feed(store, 8);
     FakeCutter cutter(store);
     cutter.passes[0] = 2;  // two passes finish a row
@@ -198,7 +189,7 @@ TEST(Sweep, MarkingCountsPassesAndTakesTheFinishedRows) {
 }
 
 TEST(Sweep, SmartPassLineSetIsClearedOnceReached) {
-    TestStore store(OrvelEngineProfile(), TwoPlanes());
+    TestStore store(OrvelEngineProfile(), TwoPlanes(4));
     Feed(store, 8);
     FakeCutter cutter(store);
     store->SetPlaneRange(0, 0, 6, 2);
@@ -210,7 +201,7 @@ TEST(Sweep, SmartPassLineSetIsClearedOnceReached) {
 }
 
 TEST(Sweep, OverlapLeavesTheOverlappedRowsMovedForTheNextDivision) {
-    TestStore store(OrvelEngineProfile(), TwoPlanes());
+    TestStore store(OrvelEngineProfile(), TwoPlanes(4));
     Feed(store, 8);
     FakeCutter cutter(store);
     Built b;
@@ -229,7 +220,7 @@ TEST(Sweep, OverlapLeavesTheOverlappedRowsMovedForTheNextDivision) {
 }
 
 TEST(Sweep, InterleavedOverlapSweepStillCountsItsPass) {
-    TestStore store(OrvelEngineProfile(), TwoPlanes());
+    TestStore store(OrvelEngineProfile(), TwoPlanes(4));
     Feed(store, 8);
     FakeCutter cutter(store);
     Built b;
@@ -281,7 +272,7 @@ TEST(Sweep, PenMaskBlocksPerSubSweep) {
 }
 
 TEST(Sweep, AttachedMasksAddEachPensRowOffset) {
-    TestStore store(OrvelEngineProfile(), TwoPlanes());
+    TestStore store(OrvelEngineProfile(), TwoPlanes(4));
     FakeCutter cutter(store);
     Built b;
     b.Add(Pen(1, 0, 0, -1, 2, 0));
@@ -320,7 +311,7 @@ TEST(Sweep, ThreePenModuleStoresTheRowOffsetAndKeepsThePenKind) {
 
 TEST(Sweep, MergeTakesThePartsPensAndWindows) {
     AssertRecorder checks;
-    TestStore store(OrvelEngineProfile(), TwoPlanes());
+    TestStore store(OrvelEngineProfile(), TwoPlanes(4));
     Feed(store, 8);
     FakeCutter cutter(store);
     Built black;
@@ -377,7 +368,7 @@ TEST(Sweep, NearbyDataByNozzlePitchOrByRowsAround) {
         {300, 1, 0, 1},   // coarser heads than rows
     };
     for (const Case& c : cases) {
-        TestStore store(OrvelEngineProfile(), TwoPlanes(), HeadDesc{1200, {c.npi, c.npi, 600, 600, 600, 600}});
+        TestStore store(OrvelEngineProfile(), TwoPlanes(4), HeadDesc{1200, {c.npi, c.npi, 600, 600, 600, 600}});
         for (int r = 0; r < 8; ++r) r == 4 ? store.Row() : store.Row({0});
         FakeCutter cutter(store);
         cutter.passes[0] = c.passes;

@@ -256,11 +256,17 @@ CLineTracker& Feed(CLineTracker& t, std::initializer_list<int> rows) {
     return t;
 }
 
+// A plane-0 tracker of the given step with a data row at each of `rows`.
+struct FedTracker : CLineTracker {
+    FedTracker(std::int32_t step, std::initializer_list<int> rows) : CLineTracker(0) {
+        SetPgLocsPerIR(step);
+        Feed(*this, rows);
+    }
+};
+
 TEST(LineTracker, CoarseWindowSplitsRowsAndPassesOnlyItsGrid) {
     AssertRecorder checks;
-    CLineTracker t(0);
-    t.SetPgLocsPerIR(1);
-    Feed(t, {0, 1, 2, 3, 4, 5});
+    FedTracker t(1, {0, 1, 2, 3, 4, 5});
     t.AddPass(LineRange{0, 0, 3, 2}, 1);  // rows 0 and 2
     EXPECT_EQ(Lines(t), (LineVec{{0, 0, 1}, {1, 1, 0}, {2, 2, 1}, {3, 3, 0}, {4, 5, 0}}));
     int found = 0;
@@ -271,18 +277,14 @@ TEST(LineTracker, CoarseWindowSplitsRowsAndPassesOnlyItsGrid) {
 }
 
 TEST(LineTracker, FinePassSplitsBehindTheWindowAndKeepsPasses) {
-    CLineTracker t(0);
-    t.SetPgLocsPerIR(2);
-    Feed(t, {0, 2, 4, 6, 8});
+    FedTracker t(2, {0, 2, 4, 6, 8});
     t.AddPass(LineRange{0, 0, 9, 2}, 0);
     t.AddPass(LineRange{0, 0, 5, 2}, 0);  // split behind row 4
     EXPECT_EQ(Lines(t), (LineVec{{0, 4, 2}, {6, 8, 1}}));
 }
 
 TEST(LineTracker, ContiguousRowAfterEverythingPassedStartsARun) {
-    CLineTracker t(0);
-    t.SetPgLocsPerIR(1);
-    Feed(t, {0, 1});
+    FedTracker t(1, {0, 1});
     t.AddPass(LineRange{0, 0, 1, 1}, 0);
     Feed(t, {2});
     EXPECT_EQ(Lines(t), (LineVec{{0, 1, 1}, {2, 2, 0}}));
@@ -298,9 +300,7 @@ TEST(LineTracker, MarkSweptStartsAtTheShiftedFirstRun) {
     const Case cases[] = {{0, 1, 0, 3}, {2, 1, 6, 7}, {2, 2, 0, 3}, {7, 1, 6, 7}, {8, 1, -1, -1}};
     for (const Case& c : cases) {
         AssertRecorder checks;
-        CLineTracker t(0);
-        t.SetPgLocsPerIR(1);
-        Feed(t, {0, 1, 2, 3, 6, 7});
+        FedTracker t(1, {0, 1, 2, 3, 6, 7});
         t.AddPass(LineRange{0, 0, 7, 1}, 0);
         LineRange out{0, 0, -1, c.inStep};
         t.MarkSwept(LineRange{0, c.inFirst, 7, c.inStep}, out, 1);
@@ -316,9 +316,7 @@ TEST(LineTracker, MarkSweptStartsAtTheShiftedFirstRun) {
 
 TEST(LineTracker, MarkSweptStopsAtRowsNotFullyPrinted) {
     AssertRecorder checks;
-    CLineTracker t(0);
-    t.SetPgLocsPerIR(1);
-    Feed(t, {0, 1, 2, 3});
+    FedTracker t(1, {0, 1, 2, 3});
     t.AddPass(LineRange{0, 0, 3, 1}, 0);
     t.AddPass(LineRange{0, 0, 1, 1}, 0);
     LineRange out{0, 0, -1, 1};
@@ -336,9 +334,7 @@ TEST(LineTracker, MarkSweptStopsAtRowsNotFullyPrinted) {
 
 TEST(LineTracker, FreeLinesKeepsARunTheWindowEndsIn) {
     AssertRecorder checks;
-    CLineTracker t(0);
-    t.SetPgLocsPerIR(1);
-    Feed(t, {0, 1, 2, 3});
+    FedTracker t(1, {0, 1, 2, 3});
     t.FreeLines(LineRange{0, 0, 2, 1});
     EXPECT_EQ(Lines(t), (LineVec{{0, 3, 0}}));
     t.FreeLines(LineRange{0, 0, -1, 1});  // an empty window frees nothing
@@ -355,19 +351,15 @@ TEST(LineTracker, FreeLinesKeepsARunTheWindowEndsIn) {
 
 TEST(LineTracker, OutOfOrderRowIsRefused) {
     AssertRecorder checks;
-    CLineTracker t(0);
-    t.SetPgLocsPerIR(1);
-    Feed(t, {4, 2});
+    FedTracker t(1, {4, 2});
     EXPECT_EQ(Lines(t), (LineVec{{4, 4, 0}}));
     EXPECT_TRUE(checks.Fired("the tail must end before pgLoc"));
     t.FreeLines(LineRange{0, 4, 4, 1});
 }
 
 TEST(LineTracker, DivisionsAndPassScaling) {
-    CLineTracker t(0);
-    t.SetPgLocsPerIR(1);
+    FedTracker t(1, {0, 1, 5, 6});
     t.SetDivisions(4);
-    Feed(t, {0, 1, 5, 6});
     t.AddPass(LineRange{0, 0, 6, 1}, 1);
     EXPECT_EQ(t.GetMaskRow(LineRange{0, 0, 6, 1}, 1, 1), (1 + 1) % 4);
     t.SetDivisionInRange(LineRange{0, 0, 6, 1}, 3);  // every run of the window
@@ -400,9 +392,7 @@ TEST(LineTracker, PassScalingChangesOnlyTheRowsUnderTheWindow) {
     };
     for (const Case& c : cases) {
         AssertRecorder checks;
-        CLineTracker t(0);
-        t.SetPgLocsPerIR(2);
-        Feed(t, {0, 2, 4, 6, 8, 10, 12, 14});
+        FedTracker t(2, {0, 2, 4, 6, 8, 10, 12, 14});
         t.AddPass(LineRange{0, 0, 14, 2}, 1);
         t.AddPass(LineRange{0, 0, 14, 2}, 1);
         LineRange swept{0, 0, -1, 2};
@@ -419,9 +409,7 @@ TEST(LineTracker, PassScalingChangesOnlyTheRowsUnderTheWindow) {
 }
 
 TEST(LineTracker, RunEndAndRunStarts) {
-    CLineTracker t(0);
-    t.SetPgLocsPerIR(2);
-    Feed(t, {0, 2, 4, 10, 12});
+    FedTracker t(2, {0, 2, 4, 10, 12});
     int found = 0;
     EXPECT_EQ(t.GetRunEnd(2, found), 4);
     EXPECT_EQ(found, 1);

@@ -4,11 +4,6 @@
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 
-CBlankTracker::~CBlankTracker() {
-    runs_.Clear();
-    ZASSERT(runs_.Count() == 0, 0, "should have deleted all elements in list!");
-}
-
 void CBlankTracker::AddBlank(std::int32_t pgLoc, std::int32_t rows) {
     ZASSERT(rows >= 0, 0, "Can't add a negative number of blank rows");
     if (rows <= 0) return;

@@ -14,10 +14,9 @@ public:
     void Grow(std::int32_t rows) { lastIndex += rows; }
 };
 
-class CBlankTracker : public CTrackerBase {
+class CBlankTracker {
 public:
     explicit CBlankTracker(int blankId) : blankId_(blankId) {}
-    ~CBlankTracker() override;
 
     void Set(std::int32_t step) { step_ = step; }
     std::int32_t GetStep() const { return step_; }
@@ -40,10 +39,6 @@ public:
     // suitable blank run within `rows` of its start.
     int FindBlankWindow(LineRange& window, std::int32_t minLength, std::int32_t minGap, std::int32_t rows,
                         int toEnd, std::int32_t limit) const;
-    int FindBlankWindowOrClear(LineRange& window, std::int32_t minLength, std::int32_t minGap, std::int32_t rows,
-                               int toEnd, std::int32_t limit) const {
-        return FindBlankWindow(window, minLength, minGap, rows, toEnd, limit);
-    }
 
     void ClipWindow(const LineRange& in, LineRange& out) const;
 

@@ -31,7 +31,6 @@ public:
     void RemoveRows(std::int32_t from, std::int32_t to);
 
     CBlankTracker& Tracker() const { return combined_; }
-    const std::vector<const CBlankTracker*>& Members() const { return members_; }
 
 private:
     LineRange RowWindow(std::int32_t pgLoc) const;

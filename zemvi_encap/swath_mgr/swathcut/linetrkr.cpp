@@ -22,11 +22,6 @@ void CLineTrackerElement::TakeBackPass() {
     moved = 1;
 }
 
-void CLineTrackerElement::SetPhase(std::uint8_t newDivision) {
-    ZASSERT(passes == 1 || (passes == 0 && moved == 1), 0, "Can't move after more than one sweep");
-    division = newDivision;
-}
-
 int CLineTrackerElement::MaskRow(int divisions, int passesPerRow, int storeValue) const {
     if (passesPerRow <= 0) passesPerRow = 1;
     if (storeValue <= 0) storeValue = 1;
@@ -37,7 +32,6 @@ int CLineTrackerElement::MaskRow(int divisions, int passesPerRow, int storeValue
 
 CLineTracker::~CLineTracker() {
     ZASSERT(runs_.Empty(), 0, "doh! we didn't print some data");
-    runs_.Clear();
 }
 
 std::int32_t CLineTracker::GetPgLocsPerIR() const {
@@ -58,6 +52,13 @@ bool CLineTracker::InRange(const CTrackerElement* run, const LineRange& range) c
 bool CLineTracker::Overlaps(const CTrackerElement* run, const LineRange& range) const {
     if (run->firstPgLoc > range.last || LastRow(run) < range.first) return false;
     return !IsCoarse(range) || OnGrid(run, range);
+}
+
+template <class Fn>
+void CLineTracker::ForEachOverlapping(const LineRange& range, Fn fn) {
+    for (CLineTrackerElement* run = runs_.Head(); run != nullptr && run->firstPgLoc <= range.last; run = Next(run)) {
+        if (Overlaps(run, range)) fn(*run);
+    }
 }
 
 const CLineTrackerElement* CLineTracker::FindFirstInRange(const LineRange& range) const {
@@ -242,9 +243,7 @@ void CLineTracker::MarkSwept(const LineRange& in, LineRange& out, int passes) {
 }
 
 void CLineTracker::TakeBackPass(const LineRange& range) {
-    for (CLineTrackerElement* run = runs_.Head(); run != nullptr && run->firstPgLoc <= range.last; run = Next(run)) {
-        if (Overlaps(run, range)) run->TakeBackPass();
-    }
+    ForEachOverlapping(range, [](CLineTrackerElement& run) { run.TakeBackPass(); });
 }
 
 int CLineTracker::GetMaskRow(const LineRange& range, int passesPerRow, int storeValue) const {
@@ -257,9 +256,7 @@ int CLineTracker::GetMaskRow(const LineRange& range, int passesPerRow, int store
 }
 
 void CLineTracker::SetDivisionInRange(const LineRange& range, std::uint8_t division) {
-    for (CLineTrackerElement* run = runs_.Head(); run != nullptr && run->firstPgLoc <= range.last; run = Next(run)) {
-        if (Overlaps(run, range)) run->division = division;
-    }
+    ForEachOverlapping(range, [division](CLineTrackerElement& run) { run.division = division; });
 }
 
 int CLineTracker::GetPassesAndMoved(const LineRange& range, int& moved) const {
@@ -282,9 +279,8 @@ void CLineTracker::ScalePasses(const LineRange& range, int multiplier, int divis
     // Only the rows under the window change.
     SplitAt(runs_.Head(), range.first);
     SplitAt(runs_.Head(), range.last + 1);
-    for (CLineTrackerElement* run = runs_.Head(); run != nullptr && run->firstPgLoc <= range.last; run = Next(run)) {
-        if (!Overlaps(run, range)) continue;
-        const long long scaled = addend + static_cast<long long>(multiplier) * run->passes / divisor;
-        run->passes = static_cast<std::uint16_t>(std::clamp<long long>(scaled, 0, 65535));
-    }
+    ForEachOverlapping(range, [&](CLineTrackerElement& run) {
+        const long long scaled = addend + static_cast<long long>(multiplier) * run.passes / divisor;
+        run.passes = static_cast<std::uint16_t>(std::clamp<long long>(scaled, 0, 65535));
+    });
 }

@@ -14,7 +14,6 @@ public:
 
     void AddPass(std::uint8_t newDivision);
     void TakeBackPass();
-    void SetPhase(std::uint8_t newDivision);
     // Which row of the mask cycle the run's next rows print with.
     int MaskRow(int divisions, int passesPerRow, int storeValue) const;
 
@@ -24,16 +23,15 @@ public:
     std::uint8_t moved = 0;
 };
 
-class CLineTracker : public CTrackerBase {
+class CLineTracker {
 public:
     explicit CLineTracker(std::uint8_t plane) : plane_(plane), range_{plane, 0, -1, 1} {}
-    ~CLineTracker() override;
+    ~CLineTracker();
 
     void SetPgLocsPerIR(std::int32_t step) { step_ = step; }
     std::int32_t GetPgLocsPerIR() const;
     void SetDivisions(int divisions) { divisions_ = divisions; }
     int GetDivisions() const { return divisions_; }
-    std::uint8_t GetPlane() const { return plane_; }
 
     // The smart-pass line set of the plane.
     void SetRange(std::uint8_t plane, std::int32_t first, std::int32_t last, std::int32_t step) {
@@ -49,7 +47,7 @@ public:
     std::int32_t GetFirstUnsweptPgLoc(int& found) const;
     std::int32_t GetDataAtOrAfter(std::int32_t pgLoc, int& found) const;
     std::int32_t GetRunEnd(std::int32_t pgLoc, int& found) const;
-    int IsCovered(const LineRange& range) const override;
+    int IsCovered(const LineRange& range) const;
 
     void AlignRuns(const LineRange& range);
     void AddPass(const LineRange& range, std::uint8_t division);
@@ -62,8 +60,6 @@ public:
     void ScalePasses(const LineRange& range, int multiplier, int divisor, int addend);
 
     const CLineTrackerElement* Head() const { return runs_.Head(); }
-    const CLineTrackerElement* GetSweepCursor() const { return sweepCursor_; }
-    const CLineTrackerElement* GetPrintCursor() const { return printCursor_; }
     std::uint16_t GetRunCount() const { return runs_.Count(); }
     static const CLineTrackerElement* Next(const CLineTrackerElement* run) {
         return RunList<CLineTrackerElement>::Next(run);
@@ -80,6 +76,8 @@ private:
     bool InRange(const CTrackerElement* run, const LineRange& range) const;
     // The window touches the run (queries and marks on unsplit runs).
     bool Overlaps(const CTrackerElement* run, const LineRange& range) const;
+    template <class Fn>
+    void ForEachOverlapping(const LineRange& range, Fn fn);
     // Splits `run` behind row index `index`; the new run inherits its state
     // and passes, or starts afresh.
     void SplitAfter(CLineTrackerElement* run, std::int32_t index, bool inherit);

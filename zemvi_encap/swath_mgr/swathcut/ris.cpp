@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
@@ -99,6 +100,13 @@ void CRasterInputStore::SetPlaneOffsets(std::span<const std::int32_t> offsets) {
     offsets_.fill(0);
     const std::size_t n = std::min(offsets.size(), static_cast<std::size_t>(planes_));
     std::copy_n(offsets.begin(), n, offsets_.begin());
+    auto band = [this](int from) {
+        if (from >= planes_) return OffsetBand{};
+        const auto [lo, hi] = std::minmax_element(offsets_.begin() + from, offsets_.begin() + planes_);
+        return OffsetBand{*lo, *hi};
+    };
+    colourBand_ = band(1);
+    allBand_ = band(0);
 }
 
 bool CRasterInputStore::SetPlaneMap(std::uint8_t count, const std::uint8_t* map, std::int32_t baseResolution,
@@ -131,7 +139,6 @@ bool CRasterInputStore::SetPlaneMap(std::uint8_t count, const std::uint8_t* map,
     }
     planeMap_ = map;
     mapCount_ = count;
-    baseRes_ = baseResolution;
     rowStep_ = step;
     return true;
 }
@@ -178,23 +185,6 @@ bool CRasterInputStore::Configure(const RasterStoreInfo* info) {
 
 // -------------------------------------------------------------------- input
 
-void CRasterInputStore::OffsetBand(bool withBlack, std::int32_t& lo, std::int32_t& hi) const {
-    lo = std::numeric_limits<std::int32_t>::max();
-    hi = std::numeric_limits<std::int32_t>::min();
-    for (int p = withBlack ? 0 : 1; p < planes_; ++p) {
-        lo = std::min(lo, offsets_[static_cast<std::size_t>(p)]);
-        hi = std::max(hi, offsets_[static_cast<std::size_t>(p)]);
-    }
-    if (lo > hi) lo = hi = 0;
-}
-
-std::int32_t CRasterInputStore::LargestOffset() const {
-    std::int32_t lo = 0;
-    std::int32_t hi = 0;
-    OffsetBand(true, lo, hi);
-    return hi;
-}
-
 void CRasterInputStore::StartPageIfNeeded() {
     if (started_) return;
     // A flag of its own rather than "position 0": a page that comes back to
@@ -233,18 +223,15 @@ bool CRasterInputStore::AcceptsRows() const {
 void CRasterInputStore::UpdateCombined(bool colourData, bool blackData, std::int32_t step, std::int32_t rows) {
     // rows > 0: a skip of that many row times; the combined trackers then
     // take their own number of rows.  rows == 0: one input row time.
-    auto update = [&](CCombinedBlankTracker& combined, bool withBlack, bool blank) {
-        std::int32_t lo = 0;
-        std::int32_t hi = 0;
-        OffsetBand(withBlack, lo, hi);
+    auto update = [&](CCombinedBlankTracker& combined, const OffsetBand& band, bool blank) {
         const std::int32_t g = combined.Tracker().GetStep();
         if (g <= 0) return;
         const std::int32_t own = rows > 0 ? step / g : 1;
-        combined.Update(rows > 0 ? own * g : rowStep_, position_, rowStep_, lo, hi - lo);
-        if (blank) combined.AddTrailing(own, position_ + hi, hi - lo);
+        combined.Update(rows > 0 ? own * g : rowStep_, position_, rowStep_, band.lo, band.hi - band.lo);
+        if (blank) combined.AddTrailing(own, position_ + band.hi, band.hi - band.lo);
     };
-    update(*colourBlank_, false, !colourData);
-    update(*allBlank_, true, !colourData && !blackData);
+    update(*colourBlank_, colourBand_, !colourData);
+    update(*allBlank_, allBand_, !colourData && !blackData);
 }
 
 void CRasterInputStore::AddRaster(const void* raster, std::span<const std::uint16_t> values) {
@@ -297,7 +284,7 @@ void CRasterInputStore::SetEndOfPage(int flag) {
         endOfPage_ = flag != 0 ? 1 : 0;
         return;
     }
-    const std::int32_t c = LargestOffset();
+    const std::int32_t c = allBand_.hi;
     if (flag != 0 && endOfPage_ == 0) {
         FillEndOfPageBlanks(true);
         if (c > 0) position_ += c;
@@ -312,12 +299,9 @@ void CRasterInputStore::SetEndOfPage(int flag) {
 void CRasterInputStore::FillEndOfPageBlanks(bool add) {
     // Below the last row time every plane is blank down to the lowest plane's
     // last row; the combined trackers follow where all their members are.
-    const std::int32_t b = std::max(LargestOffset(), 0);
-    std::int32_t colourLo = 0;
-    std::int32_t allLo = 0;
-    std::int32_t hi = 0;
-    OffsetBand(false, colourLo, hi);
-    OffsetBand(true, allLo, hi);
+    const std::int32_t b = std::max(allBand_.hi, 0);
+    const std::int32_t colourLo = colourBand_.lo;
+    const std::int32_t allLo = allBand_.lo;
     const std::int32_t end = position_ + b - 1;
     if (!add) {
         allBlank_->RemoveRows(position_ + allLo, end);
@@ -393,10 +377,7 @@ std::int32_t CRasterInputStore::GetPgLocsPerIR(int plane) const {
 
 std::int32_t CRasterInputStore::GetFilledPgLoc() const {
     if (endOfPage_ != 0) return position_;
-    std::int32_t lo = 0;
-    std::int32_t hi = 0;
-    OffsetBand(true, lo, hi);
-    return position_ - rowStep_ + lo;
+    return position_ - rowStep_ + allBand_.lo;
 }
 
 template <class Get>
@@ -529,7 +510,7 @@ int CRasterInputStore::FindBlankWindow(LineRange& window, std::int32_t minLength
         ZASSERT(clipId == 8 || clipId == planes_ + 2, 0, "invalid BlankPlaneId");
     }
     if (rows <= 0) return fail();
-    return tracker->FindBlankWindowOrClear(window, minLength, minGap, rows, endOfPage_, rowStep_ + position_ - 1);
+    return tracker->FindBlankWindow(window, minLength, minGap, rows, endOfPage_, rowStep_ + position_ - 1);
 }
 
 int CRasterInputStore::HasDataOutsideWindows(std::span<const LineRange> windows, std::int32_t margin) const {
@@ -633,6 +614,12 @@ int CRasterInputStore::GetDivisionForRange(const LineRange& range, int passesPer
 
 int CRasterInputStore::SetDivision(int count, std::span<const LineRange> ranges, std::span<const int> divisions) {
     count = std::min({count, static_cast<int>(ranges.size()), static_cast<int>(divisions.size())});
+    // Passes of the window's first run and whether it was moved; a window
+    // without a run counts as unprinted.
+    auto firstRun = [this](const LineRange& r) {
+        const CLineTrackerElement* run = Lines(r.plane)->FindFirstInRange(r);
+        return std::pair<int, bool>{run != nullptr ? run->passes : 0, run != nullptr && run->moved != 0};
+    };
     // The leader is the window printed most (a moved run wins a tie); planes
     // with a single division have nothing to match.
     int leader = -1;
@@ -640,9 +627,7 @@ int CRasterInputStore::SetDivision(int count, std::span<const LineRange> ranges,
     for (int i = 0; i < count; ++i) {
         const LineRange& r = ranges[static_cast<std::size_t>(i)];
         if (!IsPlane(r.plane) || Lines(r.plane)->GetDivisions() == 1) continue;
-        const CLineTrackerElement* run = Lines(r.plane)->FindFirstInRange(r);
-        const int passes = run != nullptr ? run->passes : 0;
-        const bool moved = run != nullptr && run->moved != 0;
+        const auto [passes, moved] = firstRun(r);
         if (leader < 0 || passes > leaderPasses || (passes == leaderPasses && moved)) {
             leader = i;
             leaderPasses = passes;
@@ -656,9 +641,7 @@ int CRasterInputStore::SetDivision(int count, std::span<const LineRange> ranges,
         if (i == leader || divisions[static_cast<std::size_t>(i)] == division || !IsPlane(r.plane)) continue;
         CLineTracker* tracker = Lines(r.plane);
         if (tracker->GetDivisions() == 1) continue;
-        const CLineTrackerElement* run = tracker->FindFirstInRange(r);
-        const int passes = run != nullptr ? run->passes : 0;
-        const bool moved = run != nullptr && run->moved != 0;
+        const auto [passes, moved] = firstRun(r);
         const int firstSweep = r.step > 0 ? std::max(1, tracker->GetPgLocsPerIR() / r.step) : 1;
         ZASSERT(passes == firstSweep || (passes == 0 && moved), 0,
                 "Can't change division unless this is the first sweep");

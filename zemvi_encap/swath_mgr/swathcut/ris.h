@@ -134,8 +134,6 @@ private:
     bool AcceptsRows() const;
     void UpdateCombined(bool colourData, bool blackData, std::int32_t step, std::int32_t rows);
     void FillEndOfPageBlanks(bool add);
-    void OffsetBand(bool withBlack, std::int32_t& lo, std::int32_t& hi) const;
-    std::int32_t LargestOffset() const;
 
     const CPrintModeConfig* config_;
     const EngineProfile& profile_;
@@ -155,12 +153,19 @@ private:
     std::array<std::int32_t, kMaxPlanes> advanceCounters_{};
     std::int32_t position_ = 0;
     std::int32_t nativeRes_ = 0;
-    std::int32_t baseRes_ = 0;
     std::int32_t rowStep_ = 0;
     std::int32_t lookAheadLimit_ = 0;
     std::array<std::int32_t, kGeometryValues> geometry_{};
     std::int32_t lastUsablePgLoc_ = -1;
     std::int32_t lastPrintedPgLoc_ = kNothingPrinted;
     std::array<std::int32_t, kMaxPlanes> offsets_{};
+    // Lowest and highest offset over the colour planes and over all planes;
+    // kept with the offsets because every row reads them.
+    struct OffsetBand {
+        std::int32_t lo = 0;
+        std::int32_t hi = 0;
+    };
+    OffsetBand colourBand_;
+    OffsetBand allBand_;
     std::int32_t storeValue_ = 1;
 };

@@ -9,13 +9,3 @@ std::int32_t CTrackerElement::IndexAt(std::int32_t pgLoc, std::int32_t step) con
     if (step <= 0) return firstIndex;
     return (pgLoc - firstPgLoc) / step + firstIndex;
 }
-
-void CTrackerElement::Link(CTrackerElement* element, bool overwrite) {
-    ZASSERT(overwrite || next == nullptr, 0, "we should have initialized it to SCNull");
-    next = element;
-}
-
-int CTrackerBase::IsCovered(const LineRange&) const {
-    ZASSERT(false, 0, "doh!");
-    return 0;
-}

@@ -22,10 +22,6 @@ public:
     }
     std::int32_t IndexAt(std::int32_t pgLoc, std::int32_t step) const;
 
-    // Links `element` behind this run; a run that is already linked is only
-    // relinked when the caller says so.
-    void Link(CTrackerElement* element, bool overwrite);
-
     CTrackerElement* next = nullptr;
     std::int32_t firstPgLoc;
     std::int32_t firstIndex;
@@ -57,7 +53,7 @@ public:
             head_ = element;
         } else {
             element->next = at->next;
-            at->Link(element, true);
+            at->next = element;
         }
         if (element->next == nullptr) tail_ = element;
         ++count_;
@@ -97,16 +93,4 @@ private:
     Element* head_ = nullptr;
     Element* tail_ = nullptr;
     std::uint16_t count_ = 0;
-};
-
-// Common base of the trackers.
-class CTrackerBase {
-public:
-    CTrackerBase() = default;
-    CTrackerBase(const CTrackerBase&) = delete;
-    CTrackerBase& operator=(const CTrackerBase&) = delete;
-    virtual ~CTrackerBase() = default;
-
-    // Only line trackers know what covering a window means.
-    virtual int IsCovered(const LineRange& range) const;
 };
