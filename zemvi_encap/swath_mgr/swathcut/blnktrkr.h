@@ -14,7 +14,7 @@ public:
     void Grow(std::int32_t rows) { lastIndex += rows; }
 };
 
-class CBlankTracker {
+class CBlankTracker : public CTrackerBase {
 public:
     explicit CBlankTracker(int blankId) : blankId_(blankId) {}
 

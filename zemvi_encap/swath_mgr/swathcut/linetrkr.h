@@ -23,10 +23,10 @@ public:
     std::uint8_t moved = 0;
 };
 
-class CLineTracker {
+class CLineTracker : public CTrackerBase {
 public:
     explicit CLineTracker(std::uint8_t plane) : plane_(plane), range_{plane, 0, -1, 1} {}
-    ~CLineTracker();
+    ~CLineTracker() override;
 
     void SetPgLocsPerIR(std::int32_t step) { step_ = step; }
     std::int32_t GetPgLocsPerIR() const;
@@ -47,7 +47,7 @@ public:
     std::int32_t GetFirstUnsweptPgLoc(int& found) const;
     std::int32_t GetDataAtOrAfter(std::int32_t pgLoc, int& found) const;
     std::int32_t GetRunEnd(std::int32_t pgLoc, int& found) const;
-    int IsCovered(const LineRange& range) const;
+    int IsCovered(const LineRange& range) const override;
 
     void AlignRuns(const LineRange& range);
     void AddPass(const LineRange& range, std::uint8_t division);

@@ -9,3 +9,8 @@ std::int32_t CTrackerElement::IndexAt(std::int32_t pgLoc, std::int32_t step) con
     if (step <= 0) return firstIndex;
     return (pgLoc - firstPgLoc) / step + firstIndex;
 }
+
+int CTrackerBase::IsCovered(const LineRange&) const {
+    ZASSERT(false, 0, "doh!");
+    return 0;
+}

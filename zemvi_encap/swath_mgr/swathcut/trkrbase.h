@@ -94,3 +94,15 @@ private:
     Element* tail_ = nullptr;
     std::uint16_t count_ = 0;
 };
+
+// Common base of the trackers: only line trackers know what covering a window
+// means, so the base answers "not covered" with its check.
+class CTrackerBase {
+public:
+    CTrackerBase() = default;
+    CTrackerBase(const CTrackerBase&) = delete;
+    CTrackerBase& operator=(const CTrackerBase&) = delete;
+    virtual ~CTrackerBase() = default;
+
+    virtual int IsCovered(const LineRange& range) const;
+};
