@@ -1,6 +1,5 @@
 #include "platform/guid.h"
 
-#include <memory>
 #include <mutex>
 #include <random>
 

@@ -1,7 +1,6 @@
 #include "platform/printers.h"
 
 #include <cstring>
-#include <memory>
 #include <mutex>
 
 namespace winspool {

@@ -67,6 +67,19 @@ double Inches(std::int32_t dots, std::int32_t resolution) {
     return resolution == 0 ? dots : static_cast<double>(dots) / resolution;
 }
 
+// For the entry points that answer with a result rather than throw: a value
+// the host threw passes through as the result, anything else is E_FAIL.
+template <class Body>
+HRESULT Reported(Body body) {
+    try {
+        return body();
+    } catch (unsigned int result) {
+        return static_cast<HRESULT>(result);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
 }  // namespace
 
 CRenderModuleBase* CreateRenderModule(const ModuleProfile& profile) noexcept {
@@ -111,7 +124,6 @@ HRESULT CRenderModule::Attach(JobSettings* settings, CRasterSource* source) {
 
 void CRenderModule::Detach() {
     rasterSource_ = nullptr;
-    peer_ = nullptr;
     properties_ = nullptr;
 }
 
@@ -129,7 +141,7 @@ void CRenderModule::SetEngineOption(std::uint32_t value) { jobOptions_.words[0] 
 // ---------------------------------------------------------------- job start
 
 HRESULT CRenderModule::StartJob() {
-    try {
+    return Reported([&] {
         if (properties_ == nullptr || stream_ == nullptr) Fail(kInvalidParameter);
         std::optional<JobDateTime> date;
         if (PrintsToFile()) {
@@ -154,11 +166,7 @@ HRESULT CRenderModule::StartJob() {
         jobWriter_->StartJob(stream_, guid.Data1, &penMap_, level, 0, version ? version->c_str() : nullptr,
                              date ? &*date : nullptr, 0, &jobOptions_);
         return S_OK;
-    } catch (unsigned int result) {
-        return static_cast<HRESULT>(result);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 std::unique_ptr<CZemviJobWriterBase> CRenderModule::CreateJobWriter() const {
@@ -291,7 +299,6 @@ void CRenderModule::RequireHost() const {
 }
 
 void CRenderModule::StartPageFromBands() {
-    pageInfoKind_ = kPageInfoKind;
     mediaCode_ = RequiredInt(HostProperty::Media, kInvalidData);
     const std::int32_t quality = RequiredEnum(HostProperty::PrintQuality, kInvalidData);
     qualityCode_ = QualityCode(quality);
@@ -346,11 +353,9 @@ void CRenderModule::StartPageFromBands() {
     for (PlaneGroupInfo& info : groups_) {
         if (!info.present) continue;
         info.rowsPerPageRow = info.verticalResolution / pageVerticalResolution_;
-        info.leftBytes = info.rightBytes = info.bitOffset = 0;
     }
-    topRowsToSkip_ = pageInfo_->edgeFlag != 0
-                         ? static_cast<std::int32_t>(std::ceil(pageVerticalResolution_ * topEdge_))
-                         : 0;
+    // A page from bands has no edges, so no rows to skip at its top.
+    topRowsToSkip_ = 0;
     for (int g = 0; g < 2; ++g) groupPresent_[static_cast<std::size_t>(g)] = groups_[static_cast<std::size_t>(g)].present != 0;
 
     BuildPlaneTable(false);
@@ -373,7 +378,7 @@ void CRenderModule::FillPageInfo() {
     const std::int32_t x = pageHorizontalResolution_;
     const std::int32_t y = pageVerticalResolution_;
     PageInfo page{};
-    page.kind = pageInfoKind_;
+    page.kind = kPageInfoKind;
     page.horizontalResolution = static_cast<std::uint16_t>(x);
     page.verticalResolution = static_cast<std::uint16_t>(y);
     page.pageWidth = Dots32(paperWidth_, x);
@@ -391,19 +396,16 @@ void CRenderModule::ReadEdgeExtents() {
     PageInfo& page = *pageInfo_;
     const bool edge = BoolProperty(HostProperty::EdgeFlag);
     page.edgeFlag = edge ? 1 : 0;
-    auto extent = [&](std::uint32_t id) { return edge ? OptionalFloat(id).value_or(0.0f) : 0.0f; };
-    horizontalExtent20_ = extent(HostProperty::HorizontalExtent20);
-    horizontalExtent21_ = extent(HostProperty::HorizontalExtent21);
-    verticalExtent22_ = extent(HostProperty::VerticalExtent22);
-    verticalExtent23_ = extent(HostProperty::VerticalExtent23);
-    page.horizontalExtent20 = Dots16(static_cast<double>(horizontalExtent20_), page.horizontalResolution);
-    page.horizontalExtent21 = Dots16(static_cast<double>(horizontalExtent21_), page.horizontalResolution);
-    page.verticalExtent22 = Dots16(static_cast<double>(verticalExtent22_), page.verticalResolution);
-    page.verticalExtent23 = Dots16(static_cast<double>(verticalExtent23_), page.verticalResolution);
+    auto extent = [&](std::uint32_t id, std::int32_t resolution) {
+        return Dots16(edge ? static_cast<double>(OptionalFloat(id).value_or(0.0f)) : 0.0, resolution);
+    };
+    page.horizontalExtent20 = extent(HostProperty::HorizontalExtent20, page.horizontalResolution);
+    page.horizontalExtent21 = extent(HostProperty::HorizontalExtent21, page.horizontalResolution);
+    page.verticalExtent22 = extent(HostProperty::VerticalExtent22, page.verticalResolution);
+    page.verticalExtent23 = extent(HostProperty::VerticalExtent23, page.verticalResolution);
 }
 
 void CRenderModule::StartEmptyPage() {
-    pageInfoKind_ = kPageInfoKind;
     mediaCode_ = RequiredInt(HostProperty::Media, kInvalidData);
     qualityCode_ = QualityCode(RequiredEnum(HostProperty::PrintQuality, kInvalidData));
 
@@ -520,7 +522,6 @@ void CRenderModule::BuildPlaneTable(bool colourPlanesRequired) {
         put(0, 1, pageHorizontalResolution_, pageVerticalResolution_);
     }
     if (count > profile_.planeSlots) Fail(kInvalidData);
-    planeTableCount_ = count;
     rasterFormat_.Set(count, planeTable_, code);
 }
 
@@ -549,16 +550,12 @@ HRESULT CRenderModule::RenderBand(bool last) {
 }
 
 HRESULT CRenderModule::FlushBand() {
-    try {
+    return Reported([&] {
         if (!groupPresent_[0] && !groupPresent_[1]) return S_OK;
         lastBand_ = true;
         const HRESULT result = ProcessBand();
         return result < 0 ? result : S_OK;
-    } catch (unsigned int result) {
-        return static_cast<HRESULT>(result);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 int CRenderModule::PlaneIdFor(int group, int plane) const {
@@ -571,9 +568,29 @@ int CRenderModule::PlaneIdFor(int group, int plane) const {
     return plane + 1;
 }
 
-void CRenderModule::HandOver(std::unique_ptr<CRasterBandList>& list) {
-    if (list && list->Count() > 0 && jobWriter_) jobWriter_->AddRasters(list.get());
-    list.reset();
+void CRenderModule::SendPendingBlankRows() {
+    if (pendingBlankRows_ <= 0) return;
+    if (jobWriter_) jobWriter_->BlankLines(static_cast<std::uint32_t>(pendingBlankRows_));
+    pendingBlankRows_ = 0;
+}
+
+// In the two-group layout the black group's lines go to plane 6, with plane 0
+// kept empty beside them.
+void CRenderModule::StoreGroupRow(int group, CRasterGroupBand& band, std::int32_t row) {
+    const PlaneGroupInfo& info = groups_[static_cast<std::size_t>(group)];
+    const auto length = static_cast<std::uint32_t>(std::max(0, info.rowBytes));
+    const bool blackAsSix = group == 1 && twoGroupLayout_;
+    for (int p = 0; p < info.planeCount; ++p) {
+        const int id = blackAsSix ? 6 : PlaneIdFor(group, p);
+        for (int s = 0; s < info.rowsPerPageRow; ++s) {
+            for (int l = 0; l < info.linesPerRow; ++l) {
+                const std::uint8_t* line = band.LineAddress(info.rowsPerPageRow * row + s, p, l);
+                if (blackAsSix) currentBand_->StoreLine(0, l, s, line, length, CRasterLine::kEmpty);
+                const CRasterLine::Mode mode = line != nullptr ? CRasterLine::kCopy : CRasterLine::kEmpty;
+                currentBand_->StoreLine(id, l, s, line, length, mode);
+            }
+        }
+    }
 }
 
 HRESULT CRenderModule::ProcessBand() {
@@ -602,70 +619,43 @@ HRESULT CRenderModule::ProcessBand() {
         rows = rows < 0 ? groupRows : std::min(rows, groupRows);
     }
     rows = std::max(rows, 0);
+    const std::int32_t skipped = std::min(rows, topRowsToSkip_);
+    topRowsToSkip_ -= skipped;
 
     if (!input[0].hasData && !input[1].hasData) {
-        if (rows > topRowsToSkip_) {
-            pendingBlankRows_ += rows - topRowsToSkip_;
-            topRowsToSkip_ = 0;
-        } else {
-            topRowsToSkip_ -= rows;
-        }
+        pendingBlankRows_ += rows - skipped;
         // Blank rows that end the page are not sent.
         if (lastBand_) pendingBlankRows_ = 0;
         return S_OK;
     }
 
-    std::int32_t first;
-    if (rows > topRowsToSkip_) {
-        first = topRowsToSkip_;
-        topRowsToSkip_ = 0;
-    } else {
-        first = rows;
-        topRowsToSkip_ -= rows;
-    }
+    // Every row of the band has the same line slots: a row without any is
+    // held as blank, and one with lines of data first sends the held rows.
+    auto hasLines = [&](int g) {
+        const PlaneGroupInfo& info = groups_[static_cast<std::size_t>(g)];
+        return info.planeCount > 0 && info.rowsPerPageRow > 0 && info.linesPerRow > 0;
+    };
+    const bool rowHasSlots = (input[0].present && hasLines(0)) || (input[1].present && hasLines(1));
+    const bool rowHasData = (input[0].hasData && hasLines(0)) || (input[1].hasData && hasLines(1));
 
     std::unique_ptr<CRasterBandList> list;
-    for (std::int32_t r = first; r < rows; ++r) {
+    for (std::int32_t r = skipped; r < rows; ++r) {
         if (!currentBand_) currentBand_ = std::make_unique<CRasterBand>(rasterFormat_, static_cast<std::uint32_t>(rowBytes_));
-        int slots = 0;
-        for (int g : {1, 0}) {
-            const GroupBand& in = input[static_cast<std::size_t>(g)];
-            if (!in.present) continue;
-            const PlaneGroupInfo& info = groups_[static_cast<std::size_t>(g)];
-            const std::int32_t length = std::max(0, info.rowBytes - info.rightBytes - info.leftBytes);
-            for (int p = 0; p < info.planeCount; ++p) {
-                for (int s = 0; s < info.rowsPerPageRow; ++s) {
-                    for (int l = 0; l < info.linesPerRow; ++l) {
-                        ++slots;
-                        if (!in.hasData) continue;
-                        const std::uint8_t* line = in.band->LineAddress(info.rowsPerPageRow * r + s, p, l);
-                        if (line != nullptr) line += info.leftBytes;
-                        int id = PlaneIdFor(g, p);
-                        if (pendingBlankRows_ > 0) {
-                            HandOver(list);
-                            if (jobWriter_) jobWriter_->BlankLines(static_cast<std::uint32_t>(pendingBlankRows_));
-                            pendingBlankRows_ = 0;
-                        }
-                        if (g == 1 && twoGroupLayout_) {
-                            currentBand_->StoreLine(0, l, s, line, static_cast<std::uint32_t>(length), CRasterLine::kEmpty);
-                            id = 6;
-                        }
-                        currentBand_->StoreLine(id, l, s, line, static_cast<std::uint32_t>(length),
-                                                line != nullptr ? CRasterLine::kCopy : CRasterLine::kEmpty);
-                    }
-                }
-            }
-        }
-        if (slots == 0) {
+        if (!rowHasSlots) {
             ++pendingBlankRows_;
             continue;
+        }
+        if (rowHasData) SendPendingBlankRows();
+        for (int g : {1, 0}) {
+            const GroupBand& in = input[static_cast<std::size_t>(g)];
+            if (in.hasData) StoreGroupRow(g, *in.band, r);
         }
         if (!list) list = std::make_unique<CRasterBandList>(true);
         list->Append(currentBand_.get());
         currentBand_.release();
     }
     currentBand_.reset();
-    HandOver(list);
+    if (list && jobWriter_) jobWriter_->AddRasters(list.get());
     return S_OK;
 }
 
@@ -682,13 +672,9 @@ HRESULT CRenderModule::EndPage() {
 }
 
 HRESULT CRenderModule::EndJob() {
-    try {
+    return Reported([&] {
         if (!jobWriter_) return S_OK;
         jobWriter_->EndJob();
         return jobWriter_->OutputFailed() ? kOutputLostResult : S_OK;
-    } catch (unsigned int result) {
-        return static_cast<HRESULT>(result);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }

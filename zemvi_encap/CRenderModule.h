@@ -26,9 +26,6 @@ struct PlaneGroupInfo {
     std::int32_t present = 0;
     std::int32_t verticalResolution = 0;
     std::int32_t horizontalResolution = 0;
-    std::int32_t leftBytes = 0;
-    std::int32_t bitOffset = 0;
-    std::int32_t rightBytes = 0;
     std::int32_t rowsPerPageRow = 0;
     std::int32_t rowBytes = 0;
     std::int32_t linesPerRow = 0;
@@ -106,25 +103,20 @@ private:
 
     // Band intake.
     int PlaneIdFor(int group, int plane) const;
-    void HandOver(std::unique_ptr<CRasterBandList>& list);
+    void SendPendingBlankRows();
+    void StoreGroupRow(int group, CRasterGroupBand& band, std::int32_t row);
 
     const ModuleProfile& profile_;
     JobWriterFactory jobWriterFactory_;
 
-    float verticalExtent22_ = 0;
-    std::uint32_t pageInfoKind_ = kPageInfoKind;
     std::int32_t qualityCode_ = 0;
     std::int32_t mediaCode_ = 0;
     bool twoGroupLayout_ = false;
-    float verticalExtent23_ = 0;
-    float horizontalExtent21_ = 0;
-    float horizontalExtent20_ = 0;
     bool pageStarted_ = false;
     std::unique_ptr<CRasterBand> currentBand_;
     CPenMap penMap_;
     std::int32_t rowBytes_ = 0;
     PlaneTable planeTable_{};
-    std::int32_t planeTableCount_ = 0;
     RasterFormat rasterFormat_;
     double paperHeight_ = 0;
     std::unique_ptr<CZemviJobWriterBase> jobWriter_;
@@ -145,7 +137,6 @@ private:
     std::unique_ptr<PageInfo> pageInfo_;
     bool sixPlanePage_ = false;
     JobOptions jobOptions_{};
-    void* peer_ = nullptr;  // never set: the host gives no peer
     CHostProperties* properties_ = nullptr;
     COutputStream* stream_ = nullptr;
 };

@@ -75,11 +75,8 @@ int CZemviJobWriter::StartPage(std::int32_t mediaCode, PageInfo* page, std::int3
     if (!spooler_) OpenSpooler();
     rastersSeen_ = false;
     blankBandLimit_ = static_cast<std::uint32_t>(format.GetMinYResolution() / 300) * 168;
-    qualityCode_ = qualityCode;
-    mediaCode_ = mediaCode;
     format_ = format;
     page->bottomEdge = 0;
-    page_ = page;
     dataDelay_ = 1;
     heldData_.clear();
 

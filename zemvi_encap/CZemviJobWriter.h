@@ -34,7 +34,6 @@ public:
 
     const JobOptions& Options() const { return options_; }
     const CSwathManager& SwathManager() const { return swathManager_; }
-    std::uint16_t NextReference() const { return reference_.Peek(); }
     std::uint32_t BlankBandLimit() const { return blankBandLimit_; }
 
 protected:
@@ -67,12 +66,9 @@ private:
     std::uint32_t jobId_ = 0;
     std::uint16_t dataDelay_ = 1;
     std::deque<std::vector<std::uint8_t>> heldData_;
-    PageInfo* page_ = nullptr;
     RasterFormat format_;
     std::uint32_t blankBandLimit_ = 0;
     bool rastersSeen_ = false;
-    std::int32_t qualityCode_ = 0;
-    std::int32_t mediaCode_ = 0;
     int mode_;
     JobOptions options_{};
     bool outputFailed_ = false;

@@ -125,6 +125,28 @@ TEST_F(BandIntake, BlankRowsKeepTheirPlaceAcrossBands) {
     EXPECT_EQ(Feed({{true, 2}, {false, 4}}), (std::vector<std::string>{"AddRasters 2", "EndPage"}));
 }
 
+// Data in either group ends the held blank rows, and a group without data
+// still gives the row its place.
+TEST_F(BandIntake, HeldBlankRowsGoOutBeforeEitherGroupsData) {
+    RecordedModule m;
+    m.source.groups[0] = FakeGroup{.present = true, .hasData = false, .planes = 3, .rows = 3};
+    m.source.groups[1] = FakeGroup{.present = true, .hasData = false, .rows = 3};
+    m.StartJobAndPage();
+    m.module->RenderBand(false);
+    m.source.groups[0].hasData = true;
+    m.source.groups[0].rows = 2;
+    m.source.groups[1].rows = 2;
+    m.module->RenderBand(false);
+    EXPECT_EQ(std::vector<std::string>(m.log->calls.begin() + 2, m.log->calls.end()),
+              (std::vector<std::string>{"BlankLines 3", "AddRasters 2"}));
+    ASSERT_EQ(m.log->bands.size(), 2u);
+    for (const auto& band : m.log->bands) {
+        EXPECT_EQ(band.size(), 3u);
+        for (const auto& line : band) EXPECT_NE(line.planeId, 0);
+    }
+    EXPECT_EQ(m.module->GetPendingBlankRows(), 0);
+}
+
 TEST_F(BandIntake, BlankRowsDoNotCarryIntoTheNextPage) {
     RecordedModule m;
     m.source.groups[1] = FakeGroup{.present = true, .hasData = false, .rows = 7};
