@@ -6,11 +6,7 @@
 
 namespace zemvimon {
 
-void* AllocZeroed(std::size_t bytes) {
-    void* block = win::GlobalAlloc(win::GMEM_FIXED, bytes);
-    if (block) std::memset(block, 0, bytes);
-    return block;
-}
+void* AllocZeroed(std::size_t bytes) { return win::GlobalAlloc(win::GMEM_FIXED | win::GMEM_ZEROINIT, bytes); }
 
 void FreeZeroed(void* block) { win::GlobalFree(block); }
 

@@ -55,7 +55,7 @@ namespace {
 constexpr DWORD kMaxJobInfoSize = 64 * 1024;
 }
 
-bool GetSpoolerJobStatus(HANDLE printer, DWORD jobId, DWORD* status) {
+bool SpoolerDeletingJob(HANDLE printer, DWORD jobId) {
     auto getJob = GetSpoolerFunction<win::GetJobWFn>("GetJobW");
     if (getJob == nullptr) return false;
     DWORD needed = 0;
@@ -63,14 +63,11 @@ bool GetSpoolerJobStatus(HANDLE printer, DWORD jobId, DWORD* status) {
     if (needed < sizeof(win::JOB_INFO_1W) || needed > kMaxJobInfoSize) return false;
     auto* buffer = static_cast<BYTE*>(AllocZeroed(needed));
     if (buffer == nullptr) return false;
+    win::JOB_INFO_1W info{};
     bool ok = getJob(printer, jobId, 1, buffer, needed, &needed) != 0;
-    if (ok) {
-        win::JOB_INFO_1W info;
-        std::memcpy(&info, buffer, sizeof info);
-        *status = info.Status;
-    }
+    if (ok) std::memcpy(&info, buffer, sizeof info);
     FreeZeroed(buffer);
-    return ok;
+    return ok && (info.Status & win::JOB_STATUS_DELETING);
 }
 
 bool NewestJob(PortEntry* port, HANDLE* printer, DWORD* jobId) {

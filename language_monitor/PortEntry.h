@@ -14,7 +14,6 @@ inline constexpr std::uint32_t kPortSignature = 0x4F4A;
 
 // PortEntry flags.
 inline constexpr std::uint32_t kPortBusy = 0x1;
-inline constexpr std::uint32_t kPortErrorShown = 0x8;
 inline constexpr std::uint32_t kPrinterCancelled = 0x100;
 inline constexpr std::uint32_t kLastWriteFailed = 0x200;
 
@@ -36,7 +35,6 @@ struct PortEntry {
     JobEntry* jobs;  // newest first
     HANDLE port;  // the port monitor's handle
     HANDLE monitorPort;  // the port monitor's monitor handle, for reopening
-    std::uint32_t lastPortStatus;
     JobControl* control;
     DWORD deviceIdControlCode;
     // A close waits for writes in progress, and refuses new ones.
@@ -57,9 +55,9 @@ void UnlinkPortEntry(PortEntry* entry);
 
 namespace zemvimon {
 
-// The spooler's status bits of a job (GetJobW level 1); false when the
-// spooler cannot tell.
-bool GetSpoolerJobStatus(HANDLE printer, DWORD jobId, DWORD* status);
+// Whether the spooler is deleting the job (GetJobW level 1); false when it
+// cannot tell.
+bool SpoolerDeletingJob(HANDLE printer, DWORD jobId);
 // The newest job of the port, copied under the lock; false when it has none.
 bool NewestJob(PortEntry* port, HANDLE* printer, DWORD* jobId);
 

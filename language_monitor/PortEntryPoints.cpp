@@ -247,9 +247,7 @@ BOOL MonEndDocPort(HANDLE handle) {
         HANDLE printer = nullptr;
         DWORD jobId = 0;
         bool haveJob = NewestJob(port, &printer, &jobId);
-        DWORD status = 0;
-        if (haveJob && GetSpoolerJobStatus(printer, jobId, &status) && (status & win::JOB_STATUS_DELETING) &&
-            GetOsKind() != 4) {
+        if (haveJob && SpoolerDeletingJob(printer, jobId) && GetOsKind() != 4) {
             // Pads out whatever packet the printer was cut off in.
             BYTE zeros[kZeroFlushBlock] = {};
             for (int i = 0; i < kZeroFlushWrites; ++i) {

@@ -42,12 +42,6 @@ bool HeaderUsable(const BYTE* bytes) { return LoadBE16(bytes + 1) >= kMinHeaderL
 ZemviChannel* ZemviChannel::Create(JobControl* control, PortEntry* port) {
     auto* channel = NewRecord<ZemviChannel>();
     if (channel == nullptr) return nullptr;
-    channel->port_ = control->port;
-    channel->portStartDoc_ = control->portStartDoc;
-    channel->portEndDoc_ = control->portEndDoc;
-    channel->portWrite_ = control->portWrite;
-    channel->portRead_ = control->portRead;
-    channel->driverData_ = control->driverData;
     channel->control_ = control;
     channel->portEntry_ = port;
     return channel;
@@ -60,28 +54,27 @@ void ZemviChannel::Destroy(ZemviChannel* channel) { DeleteRecord(channel); }
 BOOL ZemviChannel::StartDoc(WCHAR* printerName, DWORD jobId, DWORD level, BYTE* docInfo) {
     spoolerJobId_ = jobId;
     hostJobId_ = 0;
-    awaitingHostId_ = 1;
-    if (portStartDoc_ == nullptr) return win::FALSE_;
+    awaitingHostId_ = true;
+    if (control_->portStartDoc == nullptr) return win::FALSE_;
     // A port that did not start gets no control packets.
-    if (!portStartDoc_(port_, printerName, jobId, level, docInfo)) return win::FALSE_;
+    if (!control_->portStartDoc(control_->port, printerName, jobId, level, docInfo)) return win::FALSE_;
     portStarted_ = true;
     RunStartSequence();
     return win::TRUE_;
 }
 
 void ZemviChannel::RunStartSequence() {
-    startSequence_ = 1;
     StartStatusThread(control_);
     Send(MonitorPacket::Sync);
     Send(MonitorPacket::SyncComplete);
     Send(MonitorPacket::Reset);
 
-    pacing_ = 0;
+    pacing_ = false;
     if (Send(MonitorPacket::PacingOn)) {
         for (int round = 0; round < kPacingProbeRounds; ++round) {
             BOOL read = ReadResponses(true);
             if (read && creditTable_) {
-                pacing_ = 1;
+                pacing_ = true;
                 break;
             }
             if (!read) break;
@@ -96,7 +89,7 @@ void ZemviChannel::RunStartSequence() {
             if (!ReadResponses(false)) break;
             PaceReads();  // a port whose reads return at once must not make this a spin
         }
-        if (statusTextCount_ != texts) statusReports_ = 1;
+        if (statusTextCount_ != texts) statusReports_ = true;
     }
 
     Send(MonitorPacket::QueryOpen);
@@ -112,15 +105,15 @@ void ZemviChannel::RunStartSequence() {
 }
 
 BOOL ZemviChannel::EndDoc() {
-    if (startSequence_) RunEndSequence();
+    if (portStarted_) RunEndSequence();
     creditTable_ = false;
     creditCount_ = 0;
     BOOL result = win::FALSE_;
-    if (portStarted_ && portEndDoc_) result = portEndDoc_(port_);
+    if (portStarted_ && control_->portEndDoc) result = control_->portEndDoc(control_->port);
     portStarted_ = false;
-    pacing_ = 0;
-    statusReports_ = 0;
-    awaitingHostId_ = 1;
+    pacing_ = false;
+    statusReports_ = false;
+    awaitingHostId_ = true;
     return result;
 }
 
@@ -142,20 +135,19 @@ void ZemviChannel::RunEndSequence() {
         cut = true;
     }
 
-    if (pacing_ && partialState_ == kNothingHeld && !cut) {
+    if (cut || partialState_ != kNothingHeld) {
+        DropHeld();
+        SendCancelSequence();
+    } else if (pacing_) {
         if (statusReports_) Send(MonitorPacket::StatusReportsOff);
         Send(MonitorPacket::Setting01Off);
         Send(MonitorPacket::Setting04Off);
-        if (Send(MonitorPacket::PacingOff)) pacing_ = 0;
-    } else if (partialState_ != kNothingHeld || cut) {
-        DropHeld();
-        SendCancelSequence();
+        if (Send(MonitorPacket::PacingOff)) pacing_ = false;
     } else {
         Send(MonitorPacket::Sync);
         Send(MonitorPacket::SyncComplete);
     }
     Send(MonitorPacket::Reset);
-    startSequence_ = 0;
 }
 
 // ---------------------------------------------------------------- job data
@@ -303,12 +295,8 @@ bool ZemviChannel::PacedRound(const BYTE* bytes, DWORD length, DWORD* position, 
     case Tail::kNone:
         break;
     case Tail::kHoldHead:
-        Hold(bytes + *position, rest, kHeadHeld, 0);
-        *position += rest;
-        *written += rest;
-        break;
     case Tail::kHoldPacket:
-        Hold(bytes + *position, rest, kPacketHeld, tailPacketLength);
+        Hold(bytes + *position, rest, tail == Tail::kHoldHead ? kHeadHeld : kPacketHeld, tailPacketLength);
         *position += rest;
         *written += rest;
         break;
@@ -402,7 +390,7 @@ void ZemviChannel::CaptureHostJobId(const BYTE* bytes, std::size_t available) {
     PacketView packet;
     if (!ParsePacket(bytes, available, &packet) || packet.commandBytes[0] != 0) return;
     hostJobId_ = LoadBE32(packet.commandBytes + 1);
-    awaitingHostId_ = 0;
+    awaitingHostId_ = false;
 }
 
 void ZemviChannel::FollowUnpacedStream(const BYTE* bytes, DWORD count) {
@@ -431,7 +419,7 @@ void ZemviChannel::FollowUnpacedStream(const BYTE* bytes, DWORD count) {
         }
         if (followHead_[4] == 0 && followHead_[5] == 0 && followHead_[kLengthPeek] == 0) {
             hostJobId_ = LoadBE32(followHead_ + kLengthPeek + 1);
-            awaitingHostId_ = 0;
+            awaitingHostId_ = false;
         }
         followSkip_ = GetPacketLength(followHead_, kMinHeaderLength) - static_cast<std::uint32_t>(kMinHeaderLength);
         followHeld_ = 0;
@@ -442,7 +430,7 @@ DWORD ZemviChannel::WritePortAll(const BYTE* bytes, DWORD count) {
     DWORD total = 0;
     for (int call = 0; call < kMaxPortWriteCalls && total < count; ++call) {
         DWORD written = 0;
-        BOOL ok = portWrite_(port_, const_cast<BYTE*>(bytes + total), count - total, &written);
+        BOOL ok = control_->portWrite(control_->port, const_cast<BYTE*>(bytes + total), count - total, &written);
         total += std::min(written, count - total);
         // A failing port is not hammered: its error stands.
         if (!ok) return total;
@@ -474,9 +462,7 @@ void ZemviChannel::PaceReads() {
 bool ZemviChannel::JobBeingDeleted() {
     HANDLE printer = nullptr;
     DWORD jobId = 0;
-    DWORD status = 0;
-    if (!NewestJob(portEntry_, &printer, &jobId)) return false;
-    return GetSpoolerJobStatus(printer, jobId, &status) && (status & win::JOB_STATUS_DELETING);
+    return NewestJob(portEntry_, &printer, &jobId) && SpoolerDeletingJob(printer, jobId);
 }
 
 bool ZemviChannel::PortClosing() const { return portEntry_->closing.load(); }
@@ -518,7 +504,7 @@ BOOL ZemviChannel::ReadResponses(bool creditTableOnly) {
     std::memcpy(work, read_, readHeld_);
     DWORD room = static_cast<DWORD>(kPacketBufferSize - readHeld_);
     DWORD got = 0;
-    BOOL result = portRead_(port_, work + readHeld_, room, &got);
+    BOOL result = control_->portRead(control_->port, work + readHeld_, room, &got);
     if (!result) got = 0;
     got = std::min(got, room);  // a port that claims more than it was given room for
     DWORD total = readHeld_ + got;
@@ -637,8 +623,9 @@ void ZemviChannel::HandleDataResponse(std::uint16_t reference, const BYTE* data,
 }
 
 void ZemviChannel::WriteRegistryValue(const WCHAR* name, const BYTE* data, DWORD size) {
-    if (driverData_ == nullptr || driverData_->key == nullptr) return;
-    win::RegSetValueExW(driverData_->key, name, win::REG_BINARY, data, size);
+    const DriverDataKey* driverData = control_->driverData;
+    if (driverData == nullptr || driverData->key == nullptr) return;
+    win::RegSetValueExW(driverData->key, name, win::REG_BINARY, data, size);
 }
 
 void ZemviChannel::CopyStatusText(char* out) const {

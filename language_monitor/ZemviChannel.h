@@ -38,7 +38,7 @@ public:
     void CopyStatusText(char* out) const;
     DWORD SpoolerJobId() const { return spoolerJobId_; }
     DWORD HostJobId() const { return hostJobId_; }
-    bool Pacing() const { return pacing_ != 0; }
+    bool Pacing() const { return pacing_; }
 
 private:
     enum PartialState : std::uint32_t {
@@ -73,12 +73,6 @@ private:
     void HandleDataResponse(std::uint16_t reference, const BYTE* data, std::uint32_t length);
     void WriteRegistryValue(const WCHAR* name, const BYTE* data, DWORD size);
 
-    HANDLE port_;
-    win::StartDocPortFn portStartDoc_;
-    win::EndDocPortFn portEndDoc_;
-    win::WritePortFn portWrite_;
-    win::ReadPortFn portRead_;
-    DriverDataKey* driverData_;
     JobControl* control_;
     PortEntry* portEntry_;
     std::int32_t credits_[256];
@@ -91,14 +85,13 @@ private:
     std::uint32_t partialHeld_;
     std::uint32_t partialLength_;
     std::uint32_t partialState_;
-    std::uint32_t pacing_;
-    std::uint32_t statusReports_;
+    bool pacing_;
+    bool statusReports_;
     std::uint32_t statusTextCount_;
     char statusText_[kStatusTextSize];
     DWORD spoolerJobId_;
     DWORD hostJobId_;
-    std::uint32_t awaitingHostId_;
-    std::uint32_t startSequence_;
+    bool awaitingHostId_;
     // Bytes of a packet whose head the port took before it stopped taking
     // more; they are the first the spooler offers again.
     std::uint32_t owed_;

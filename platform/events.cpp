@@ -122,6 +122,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         return WAIT_FAILED;
     }
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    bool timedOut = false;
     for (;;) {
         for (DWORD i = 0; i < count; ++i) {
             EventObject* event = Lookup(handles[i]);
@@ -134,19 +135,12 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
                 return WAIT_OBJECT_0 + i;
             }
         }
-        if (milliseconds == INFINITE) {
+        // The look after a time-out is the last: a set that raced it still counts.
+        if (timedOut) return WAIT_TIMEOUT;
+        if (milliseconds == INFINITE)
             S().changed.wait(lock);
-        } else if (S().changed.wait_until(lock, deadline) == std::cv_status::timeout) {
-            // One last look: a set that raced the time-out still counts.
-            for (DWORD i = 0; i < count; ++i) {
-                EventObject* event = Lookup(handles[i]);
-                if (event && event->signalled) {
-                    if (!event->manualReset) event->signalled = false;
-                    return WAIT_OBJECT_0 + i;
-                }
-            }
-            return WAIT_TIMEOUT;
-        }
+        else
+            timedOut = S().changed.wait_until(lock, deadline) == std::cv_status::timeout;
     }
 }
 

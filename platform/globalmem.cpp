@@ -10,14 +10,11 @@ namespace win {
 namespace {
 std::mutex failMutex;
 int failCountdown = 0;
-bool failAll = false;
 std::atomic<long> outstanding{0};
 
 bool ShouldFail() {
     std::lock_guard<std::mutex> lock(failMutex);
-    if (failAll) return true;
-    if (failCountdown > 0 && --failCountdown == 0) return true;
-    return false;
+    return failCountdown > 0 && --failCountdown == 0;
 }
 }  // namespace
 
@@ -47,12 +44,6 @@ void* GlobalFree(void* block) {
 void FakeGlobalMemory::FailAllocation(int nth) {
     std::lock_guard<std::mutex> lock(failMutex);
     failCountdown = nth;
-    failAll = false;
-}
-
-void FakeGlobalMemory::FailAll() {
-    std::lock_guard<std::mutex> lock(failMutex);
-    failAll = true;
 }
 
 long FakeGlobalMemory::Outstanding() { return outstanding.load(); }

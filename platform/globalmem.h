@@ -19,8 +19,6 @@ class FakeGlobalMemory {
 public:
     // The n-th allocation from now (1 = the next) fails; 0 turns failures off.
     static void FailAllocation(int nth);
-    // Every allocation from now on fails, until FailAllocation(0).
-    static void FailAll();
     static long Outstanding();
 };
 

@@ -6,7 +6,6 @@
 namespace win {
 
 struct ModuleObject {
-    WString name;
     std::map<std::string, FARPROC> exports;
     int loads = 0;
     DWORD lastFlags = 0;
@@ -80,7 +79,6 @@ void ModuleTable::Define(const WString& library, std::map<std::string, FARPROC> 
     std::lock_guard<std::mutex> lock(tableMutex);
     auto& object = Libraries()[Folded(library)];
     if (!object) object = std::make_shared<ModuleObject>();
-    object->name = library;
     object->exports = std::move(exports);
     Defined()[Folded(library)] = object;
 }

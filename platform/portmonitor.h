@@ -63,10 +63,6 @@ struct MONITOR2 {
 };
 static_assert(sizeof(void*) != 8 || sizeof(MONITOR2) == 160);
 
-}  // namespace win
-
-namespace win {
-
 inline constexpr DWORD ERROR_WRITE_FAULT = 29;
 inline constexpr DWORD ERROR_OPERATION_ABORTED = 995;
 inline constexpr DWORD ERROR_TIMEOUT = 1460;

@@ -17,7 +17,6 @@ struct State {
     std::set<HANDLE> open;
     std::uintptr_t nextHandle = 0x1000;
     bool failOpen = false;
-    bool failGetJob = false;
 };
 
 State& S() {
@@ -68,7 +67,7 @@ BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* job, DWORD size, DW
     call.jobId = jobId;
     call.level = level;
     S().calls.push_back(call);
-    if (S().failGetJob || level != 1 || S().open.count(printer) == 0) {
+    if (level != 1 || S().open.count(printer) == 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE_;
     }
@@ -121,7 +120,6 @@ void FakeSpooler::Reset() {
         S().jobStatus.clear();
         S().open.clear();
         S().failOpen = false;
-        S().failGetJob = false;
     }
     ModuleTable::Define(u"spoolss.dll", {
                                             {"OpenPrinterW", AsProc(&OpenPrinterW)},
@@ -153,11 +151,6 @@ void FakeSpooler::SetJobStatus(DWORD jobId, DWORD status) {
 void FakeSpooler::FailOpenPrinter(bool fail) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().failOpen = fail;
-}
-
-void FakeSpooler::FailGetJob(bool fail) {
-    std::lock_guard<std::mutex> lock(S().mutex);
-    S().failGetJob = fail;
 }
 
 int FakeSpooler::OpenPrinterCount() {

@@ -81,7 +81,6 @@ public:
     static std::vector<SpoolerCall> Calls(const std::string& function);
     static void SetJobStatus(DWORD jobId, DWORD status);
     static void FailOpenPrinter(bool fail);
-    static void FailGetJob(bool fail);
     static int OpenPrinterCount();  // printers open now
 };
 
