@@ -15,13 +15,6 @@ namespace {
 
 std::mutex tableMutex;
 
-std::u16string Folded(const WString& text) {
-    std::u16string out = text;
-    for (char16_t& c : out)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    return out;
-}
-
 // Objects stay alive for the process so that a handle never dangles, even
 // when a test redefines the library under it.
 std::map<std::u16string, std::shared_ptr<ModuleObject>>& Libraries() {

@@ -9,8 +9,6 @@
 
 namespace win {
 
-using HANDLE = void*;
-
 struct MONITORINIT {
     DWORD cbSize;
     HANDLE hSpooler;

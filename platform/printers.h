@@ -14,7 +14,7 @@ using win::BOOL;
 using win::BYTE;
 using win::DWORD;
 using win::WCHAR;
-using HANDLE = void*;
+using win::HANDLE;
 
 inline constexpr DWORD REG_BINARY = 3;
 inline constexpr DWORD REG_DWORD = 4;

@@ -12,13 +12,6 @@ struct RegistryKey {
 
 namespace {
 
-std::u16string Folded(const WString& text) {
-    std::u16string out = text;
-    for (char16_t& c : out)
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-    return out;
-}
-
 struct State {
     std::mutex mutex;
     std::map<std::u16string, std::map<std::u16string, RegistryValue>> keys;

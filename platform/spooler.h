@@ -12,8 +12,6 @@
 
 namespace win {
 
-using HANDLE = void*;
-
 inline constexpr DWORD JOB_STATUS_PAUSED = 0x1;
 inline constexpr DWORD JOB_STATUS_ERROR = 0x2;
 inline constexpr DWORD JOB_STATUS_DELETING = 0x4;

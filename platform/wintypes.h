@@ -14,6 +14,7 @@ using BYTE = std::uint8_t;
 using HRESULT = std::int32_t;
 using WCHAR = char16_t;
 using WString = std::u16string;
+using HANDLE = void*;
 
 inline constexpr BOOL TRUE_ = 1;
 inline constexpr BOOL FALSE_ = 0;
@@ -39,6 +40,9 @@ inline constexpr DWORD ERROR_INVALID_PRINT_MONITOR = 3007;
 // Per-thread last error, as SetLastError/GetLastError keep it.
 void SetLastError(DWORD code);
 DWORD GetLastError();
+
+// ASCII letters folded to lower case: names the system compares without case.
+WString Folded(const WString& text);
 
 // UTF-8 <-> 16-bit wide text for the narrow corners of the stand-ins.
 WString Widen(const std::string& text);
