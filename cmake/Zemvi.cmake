@@ -26,19 +26,25 @@ function(zemvi_glob_library name)
   zemvi_strict(${name})
 endfunction()
 
-# A render module: its configuration folder becomes a static library that the
-# tests link, and export.cpp alone makes the shared library around it.
+# Every source of the calling folder but export.cpp becomes the static library
+# <core>, which the tests link; export.cpp alone makes the shared library
+# <shared> around it, whose only exports are the ones export.cpp marks.
+function(zemvi_core_and_export core shared)
+  file(GLOB core_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER core_sources EXCLUDE REGEX "/export\\.cpp$")
+  add_library(${core} STATIC ${core_sources})
+  zemvi_strict(${core})
+
+  add_library(${shared} SHARED export.cpp)
+  zemvi_strict(${shared})
+  set_target_properties(${shared} PROPERTIES PREFIX "")
+  target_link_libraries(${shared} PRIVATE ${core})
+  target_link_options(${shared} PRIVATE -Wl,--no-undefined)
+endfunction()
+
+# A render module: its configuration folder on top of the shared frame.
 function(zemvi_render_module short)
-  file(GLOB config_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER config_sources EXCLUDE REGEX "/export\\.cpp$")
-  add_library(${short}_config STATIC ${config_sources})
-  zemvi_strict(${short}_config)
+  zemvi_core_and_export(${short}_config ${short}mod)
   target_include_directories(${short}_config PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${short}_config PUBLIC zemvi_frame)
-
-  add_library(${short}mod SHARED export.cpp)
-  zemvi_strict(${short}mod)
-  set_target_properties(${short}mod PROPERTIES PREFIX "")
-  target_link_libraries(${short}mod PRIVATE ${short}_config)
-  target_link_options(${short}mod PRIVATE -Wl,--no-undefined)
 endfunction()
