@@ -1,0 +1,336 @@
+// The base mask: for every base level and pattern pixel, which pass prints
+// it.  A weighted error diffusion over the passes; the random index sequence
+// and the serpentine column order are part of the result (the two sub-sweep
+// runs of one mask must make the same choices), so neither may be reordered.
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstring>
+
+#include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/fwmskr.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/maskercheck.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/maskertables.h"
+
+namespace {
+
+constexpr std::int8_t kUnassigned = -2;
+constexpr std::int32_t kStartChoice = INT32_MIN + 8;
+constexpr std::int32_t kDeadChoice = INT32_MIN + 9;
+
+// Error arithmetic runs wide and is kept to 32 bits when stored.
+std::int32_t Saturate(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+int Wrap(int column, int width) { return column < 0 ? column + width : (column >= width ? column - width : column); }
+
+}  // namespace
+
+std::unique_ptr<std::uint16_t[]> FWGeneratedMaskDesc::FillPassWeights() const {
+    const int H = MaskHeight, A = Advance, P = Passes;
+    const int kind = FullTaper != 0 ? 2 : (TaperRamp != 0 ? 1 : 0);
+    auto weights = TryAllocate<std::uint16_t>(static_cast<std::size_t>(H));
+    auto old = TryAllocate<int>(static_cast<std::size_t>(H));
+    auto w = TryAllocate<int>(static_cast<std::size_t>(H));
+    if (weights == nullptr || old == nullptr || w == nullptr) {
+        ZASSERT(false, 0, "doh failed a new ");
+        return nullptr;
+    }
+    const int divisor = kind == 2 ? P - 1 : P;
+    if (divisor <= 0) {
+        ZASSERT(false, 0, "doh - divide by zero is bad");
+        return nullptr;
+    }
+    const int base = std::min((P / 2 + 32767) / divisor, 32767);
+    int ramp = TaperLength + (kind == 2 ? SineAmplitude : 0);
+    const int offset = kind == 2 ? A * (P - 1) : A * P;
+    ZASSERT(ramp <= H, 0, "doh - that'd be bad");
+    std::fill_n(w.get(), H, base);
+    if (ramp > 0) {
+        std::fill_n(w.get(), H, 4095);
+        int half = 0;
+        if (Overlap > 0 && kind == 2 && (MaskerFlags & maskerflag::kSCurveTaper) == 0) {
+            ramp -= Overlap;
+            half = (Overlap + 1) / 2;
+        }
+        for (int i = 0; i < ramp; ++i) {
+            int rise = 16384;
+            if (kind != 0) {
+                const int j = i < ramp / 2 ? i : i - 1;
+                rise = (ramp / 2 + j * 32767) / ramp;
+            }
+            int fall = 32767 - rise;
+            if (rise < 4097) rise = 4096;
+            if (fall < 4097) fall = 4096;
+            const bool inside = half + i < H && half + offset + i < H;
+            ZASSERT(inside, 0, "doh - that'd be bad");
+            if (half + i < H) w[half + i] = rise;
+            if (half + offset + i < H) w[half + offset + i] = fall;
+        }
+        for (int r = half; r < H - half; ++r) {
+            if (w[r] < 4096) w[r] = 32767;
+        }
+        if (half > 0) {
+            std::copy_n(w.get(), H, old.get());
+            for (int i = 0; i < H; ++i) {
+                int sum = 0;
+                for (int r = i - half; r < i - half + Overlap; ++r) {
+                    if (r >= 0 && r < H) sum += old[r];
+                }
+                w[i] = (sum + half) / (2 * half + 1);
+            }
+            ramp += Overlap;
+        }
+        if ((MaskerFlags & maskerflag::kSCurveTaper) != 0) {
+            for (int i = 0; i < ramp; ++i) {
+                for (int r : {i, offset + i}) {
+                    if (r < H) w[r] = TaperSCurve[static_cast<std::size_t>(std::min(w[r] >> 9, 127))];
+                }
+            }
+        }
+        const int floor = 32767 / MaskWidth;
+        for (int r = 0; r < H; ++r) w[r] = std::max((w[r] * base + 16383) / 32767, floor);
+    }
+    for (int r = 0; r < H; ++r) weights[r] = static_cast<std::uint16_t>(std::min(w[r] * 2, 0xFFFF));
+    return weights;
+}
+
+std::unique_ptr<std::uint8_t[]> FWGeneratedMaskDesc::BuildShiftVector() const {
+    auto shift = TryAllocate<std::uint8_t>(MaskWidth);
+    if (shift == nullptr) {
+        ZASSERT(false, 0, "doh failed a new ");
+        return nullptr;
+    }
+    const int jitter = SineAmplitude - ShiftedRange + 1;
+    for (int c = 0; c < MaskWidth; ++c) {
+        const std::size_t phase = static_cast<std::size_t>((c % SinePeriod) * 128 / SinePeriod);
+        const int wave = (ShiftCosine[phase] * ShiftedRange) >> 8;
+        shift[static_cast<std::size_t>(c)] =
+            static_cast<std::uint8_t>(wave + MaskerRandomTable[static_cast<std::size_t>(c) & 0xFF] % jitter);
+    }
+    return shift;
+}
+
+bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
+    const int H = MaskHeight, W = MaskWidth, A = Advance, P = Passes, L = MaskLevels, E = expVert;
+    const int K = P + (SineAmplitude != 0 || Overlap != 0 ? 1 : 0) + (SineAmplitude + Overlap > A ? 1 : 0);
+    const int T = P > 1 ? A : Overlap + SineAmplitude;
+    const int kind = FullTaper != 0 ? 2 : (TaperRamp != 0 ? 1 : 0);
+    const int V = std::max(VPC / (expHor * NumSubSweeps), 1);
+    const auto& table = DiffusionWeights[V == 1 ? 0 : (V < 4 ? 1 : 2)];
+    const bool edgeCoupling = !((kind == 2 && P < 3) || (kind == 1 && P < 2));
+    const std::size_t KW = static_cast<std::size_t>(K) * static_cast<std::size_t>(W);
+
+    if (!Check(H <= mask.allocatedRows && W <= mask.allocatedColumns, "doh-must not know what i am doing") ||
+        !Check(W % V == 0, "doh-mask must be a integer number of VPC's wide")) {
+        return false;
+    }
+    auto deadRow = TryAllocateZeroed<std::uint8_t>(static_cast<std::size_t>(H));
+    auto err = TryAllocate<std::int32_t>(KW);
+    auto next = TryAllocate<std::int32_t>(KW);
+    auto saved = TryAllocateZeroed<std::int32_t>(KW);
+    auto age = TryAllocate<std::uint8_t>(KW);
+    auto dots = TryAllocate<std::uint8_t>(static_cast<std::size_t>(H));
+    auto accumulated = TryAllocate<std::uint16_t>(static_cast<std::size_t>(H));
+    auto used = TryAllocate<std::uint8_t>(static_cast<std::size_t>(K));
+    auto deadSlot = TryAllocate<std::uint8_t>(static_cast<std::size_t>(K));
+    auto weightByte = TryAllocate<std::uint8_t>(static_cast<std::size_t>(K));
+    auto wA = TryAllocate<std::int32_t>(static_cast<std::size_t>(K));
+    auto wB = TryAllocate<std::int32_t>(static_cast<std::size_t>(K));
+    if (!deadRow || !err || !next || !saved || !age || !dots || !accumulated || !used || !deadSlot || !weightByte ||
+        !wA || !wB) {
+        ZASSERT(false, 0, "doh failed a new ");
+        return false;
+    }
+    bool anyDead = false;
+    if (ReplacementActive != 0 && (MaskerFlags & maskerflag::kChoiceAvoidsDead) != 0) {
+        const int shift = std::countr_zero(static_cast<unsigned>(E));
+        for (std::uint16_t n : DeadNozzles()) {
+            for (int s = 1; s <= NumSubSweeps; ++s) {
+                const int x = (s - SubSweepNumber) * SubSweepOffset + n - FirstNozzle - RowShift;
+                const int row = x <= 0 ? 0 : x >> shift;
+                if (row < H) deadRow[static_cast<std::size_t>(row)] = anyDead = true;
+            }
+        }
+    }
+    std::fill_n(mask.Data(), mask.AllocatedBytes(), kUnassigned);
+    const auto passWeights = FillPassWeights();
+    const auto shift = BuildShiftVector();
+    if (passWeights == nullptr || shift == nullptr) return false;
+
+    auto cell = [&](int row, int column) -> std::int8_t& { return mask.Row(static_cast<std::size_t>(row))[column]; };
+    auto assigned = [&](int row, int column) { return cell(row, column) >= 0; };
+    auto at = [W](std::int32_t* array, int k, int c) -> std::int32_t& { return array[k * W + c]; };
+    const auto& curves = ChoiceCurves;
+
+    MaskerRandom random(RandomSeed);
+    for (int a = 0; a < L; ++a) {
+        std::fill_n(dots.get(), H, std::uint8_t{0});
+        std::fill_n(accumulated.get(), H, std::uint16_t{0});
+        std::fill_n(age.get(), KW, std::uint8_t{0});
+        for (int k = 0; k < K; ++k) {
+            for (int c = 0; c < W; ++c) at(err.get(), k, c) = (random.Next() * 10) >> 8;
+            random.Skip(RandomStride);
+        }
+        if (kind != 0) {
+            const int f = (K / 2 + 256) / K + 10;
+            for (int c = 0; c < W; ++c) {
+                at(err.get(), 0, c) = (random.Next() * f) >> 8;
+                if (Overlap > 0) at(err.get(), K - 1, c) = (random.Next() * f) >> 8;
+            }
+        }
+        for (int t = 0; t < T; ++t) {
+            const int s0 = ((random.Next() & 15) + t) % W;
+            if (t == A - 1) {
+                for (int k = 1; k < K; ++k) {
+                    for (int c = 0; c < W; ++c) {
+                        at(err.get(), k - 1, c) = Saturate(std::int64_t{at(err.get(), k - 1, c)} + at(saved.get(), k, c));
+                    }
+                }
+            }
+            const bool ascending = (t & 1) != 0;
+            const int dir = ascending ? 1 : -1;
+            const int blockStart = s0 - s0 % V;
+            const int first = ascending ? blockStart : Wrap(blockStart + V - 2, W);
+            std::fill_n(used.get(), K, std::uint8_t{0});
+            std::fill_n(next.get(), KW, 0);
+            for (int k = 0; k < K; ++k) {
+                deadSlot[k] = 0;
+                for (int s = 1; anyDead && s <= NumSubSweeps; ++s) {
+                    const int r = (s - SubSweepNumber) * SubSweepOffset + t + k * A;
+                    if (r >= 0 && r < H && deadRow[static_cast<std::size_t>(r)] != 0) deadSlot[k] = 1;
+                }
+            }
+            int c1 = Wrap(first - dir, W), c2 = c1;
+            for (int visit = 0, c = first; visit < W; ++visit, c = Wrap(c + dir, W)) {
+                const bool lastVisit = visit == W - 1;
+                if (ascending ? c % V == 0 : c % V == V - 1) {
+                    const int lo = ascending ? c : c - V + 1;
+                    for (int k = 0; k < K && t + k * A < H; ++k) {
+                        used[k] = static_cast<std::uint8_t>(
+                            std::count_if(mask.Row(static_cast<std::size_t>(t + k * A)) + lo,
+                                          mask.Row(static_cast<std::size_t>(t + k * A)) + lo + V,
+                                          [](std::int8_t v) { return v >= 0; }));
+                    }
+                }
+                const int sh = shift[static_cast<std::size_t>(c)];
+                int firstSlot = K, lastSlot = -1;
+                std::int64_t rowSum = 0;
+                int slots = 0;
+                for (int k = 0; t + k * A < H; ++k, ++slots) {
+                    const int r = t + k * A;
+                    int w = 0;
+                    if (r >= sh && r <= H - SineAmplitude - 1 + sh) {
+                        w = passWeights[static_cast<std::size_t>(kind == 2 ? r : r - sh)];
+                        const int wb = std::clamp((w + 128) >> 8, 1, 255);
+                        accumulated[r] = static_cast<std::uint16_t>(std::min(accumulated[r] + wb, 65000));
+                        weightByte[k] = static_cast<std::uint8_t>(std::min(wb, 127));
+                        firstSlot = std::min(firstSlot, k);
+                        lastSlot = k;
+                    } else {
+                        weightByte[k] = 0;
+                    }
+                    rowSum += w;
+                    wA[k] = wB[k] = Saturate(std::int64_t{at(err.get(), k, c)} + w);
+                    if (deadSlot[k] != 0) {
+                        rowSum -= w;
+                        wA[k] = kDeadChoice;
+                        wB[k] = 0;
+                    }
+                }
+                const int nx = Wrap(c + dir, W), pv = Wrap(c - dir, W);
+                for (int k = firstSlot; k <= lastSlot; ++k) {
+                    if (wA[k] <= 0) continue;
+                    std::int64_t e = wA[k];
+                    const int wb = weightByte[k];
+                    const int r = t + k * A;
+                    if (accumulated[r] == 0 || wb == 0) {
+                        ZASSERT(false, 0, "doh - no divide by zeros");
+                        continue;
+                    }
+                    const int density = static_cast<int>((std::int64_t{dots[r]} * (1 << 18) + accumulated[r] / 2) /
+                                                         accumulated[r]);
+                    if (density > 2048) {
+                        e = std::min<std::int64_t>(e, (random.Next() & 7) + 56);
+                    } else if (density < 512) {
+                        e = 4 * e;
+                    }
+                    const int theta = DitherMatrix32[static_cast<std::size_t>((r + 4 * k) % 32)]
+                                                    [static_cast<std::size_t>((c + 4 * k) % 32)];
+                    const bool left1 = assigned(r, c1), left2 = assigned(r, c2);
+                    const bool up1 = assigned(t < 2 ? r - t : r - 1, c), up2 = assigned(t < 2 ? r - t : r - 2, c);
+                    const auto byte = static_cast<std::size_t>(wb);
+                    int n = theta < curves.D[byte] ? (left1 && left2) + (up1 && up2) : left1 + up1;
+                    if (edgeCoupling && t == A - 1 && assigned(r + 1 == H ? 0 : r + 1, c)) n += 3;
+                    if (lastVisit && assigned(r, nx)) n += 3;
+                    if (n == 0) {
+                        if (P > 3) {
+                            const int span = lastSlot - firstSlot + 1;
+                            const int j1 = firstSlot + (k - 1 - firstSlot + span) % span;
+                            const int j2 = firstSlot + (k + 1 - firstSlot) % span;
+                            if (wB[j1] < 0) e += wB[j1];
+                            if (wB[j2] < 0) e += wB[j2];
+                            e = std::max<std::int64_t>(e, 0);
+                        }
+                        if (theta < curves.C[byte]) {
+                            const std::int64_t g = curves.A[byte] + 256;
+                            if (wb <= 85) {
+                                e = (g * e) >> 8;
+                            } else {
+                                const int divisor = 256 + (85 - wb) * 192 / 43;
+                                if (Check(divisor > 0, "doh - no divide by zeros")) e = g * e / divisor;
+                            }
+                        }
+                        const int slotAge = age[static_cast<std::size_t>(k) * static_cast<std::size_t>(W) +
+                                                static_cast<std::size_t>(c)];
+                        if (slotAge > curves.E[byte]) e = ((curves.B[byte] + 256) * std::int64_t{slotAge - curves.E[byte]} * e) >> 8;
+                    } else if (n <= 2) {
+                        e = std::min<std::int64_t>(e, (random.Next() & 7) + 64 + ((curves.D[byte] * e) >> 8));
+                    } else {
+                        e = std::min<std::int64_t>(e, random.Next() & 7);
+                    }
+                    wA[k] = Saturate(e);
+                }
+                int chosen = -1;
+                std::int32_t best = kStartChoice;
+                for (int k = firstSlot; k <= lastSlot; ++k) {
+                    if (!assigned(t + k * A, c) && used[k] == 0 && wA[k] > best) {
+                        best = wA[k];
+                        chosen = k;
+                    }
+                }
+                // No eligible pass: the pixel keeps no drop at this level.
+                if (Check(chosen >= 0, "doh - never found a valid choice")) {
+                    cell(t + chosen * A, c) = static_cast<std::int8_t>(a);
+                    auto& count = dots[static_cast<std::size_t>(t + chosen * A)];
+                    count = static_cast<std::uint8_t>(std::min(count + 1, 255));
+                    wB[chosen] = Saturate(std::int64_t{wB[chosen]} - rowSum);
+                    for (int k = 0; k < K; ++k) {
+                        auto& slotAge = age[static_cast<std::size_t>(k) * static_cast<std::size_t>(W) +
+                                            static_cast<std::size_t>(c)];
+                        slotAge = static_cast<std::uint8_t>(k == chosen ? 0 : std::min(slotAge + 1, 255));
+                    }
+                    ZASSERT(used[chosen] == 0, 0, "doh - already used that VPC block");
+                    ++used[chosen];
+                }
+                for (int k = 0; k < slots; ++k) {
+                    const std::int64_t e = wB[k];
+                    const auto& share = table[weightByte[k]];
+                    const std::int64_t e1 = share[1] * e / 256, e2 = share[2] * e / 256, e3 = share[3] * e / 256;
+                    const std::int64_t e0 = e - e1 - e2 - e3;
+                    at(err.get(), k, nx) = Saturate(at(err.get(), k, nx) + e0);
+                    at(next.get(), k, nx) = Saturate(at(next.get(), k, nx) + e1);
+                    at(next.get(), k, c) = Saturate(at(next.get(), k, c) + e2);
+                    at(next.get(), k, pv) = Saturate(at(next.get(), k, pv) + e3);
+                }
+                c2 = c1;
+                c1 = c;
+            }
+            std::swap(err, next);
+            if (t == 0) std::copy_n(err.get(), KW, saved.get());
+        }
+    }
+    for (int r = T; r < A; ++r) std::fill_n(mask.Row(static_cast<std::size_t>(r)), mask.allocatedColumns, std::int8_t{0});
+    return true;
+}

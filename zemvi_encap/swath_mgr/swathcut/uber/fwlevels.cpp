@@ -1,0 +1,263 @@
+// Expansion, depletion, doubling and level quantization: the steps that
+// change the mask's resolution and turn its sub-levels into drop codes.
+#include <algorithm>
+#include <bit>
+
+#include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/fwmskr.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/maskercheck.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/maskertables.h"
+
+namespace {
+
+constexpr std::int8_t kNever = -3;
+constexpr std::int8_t kDepletedNever = -5;
+constexpr int kValueOffset = 10;  // lookup rows start at value -10
+
+int Log2(unsigned value) { return std::countr_zero(value); }
+
+}  // namespace
+
+bool FWGeneratedMaskDesc::DoPixelExpansion(CPrintMask& mask) {
+    if (!Check(mask.attributes[CPrintMask::kExpanded] == 0, "DoPixelExpansion - already expanded")) return false;
+    mask.attributes[CPrintMask::kExpanded] = 1;
+    if (expVert == 1 && expHor == 1) return true;
+
+    const int L = mask.levels, e = expVert * expHor;
+    auto lut = TryAllocate<std::int16_t>(static_cast<std::size_t>((L + kValueOffset) * e));
+    if (lut == nullptr) {
+        ZASSERT(false, 0, "p_ExpansionLUT create failed ");
+        return false;
+    }
+    std::fill_n(lut.get(), (L + kValueOffset) * e, std::int16_t{-1});
+    auto entry = [&](int value, int position) -> std::int16_t& { return lut[(value + kValueOffset) * e + position]; };
+    for (int value = -kValueOffset; value < 0; ++value) {
+        for (int j = 0; j < e; ++j) {
+            entry(value, j) = static_cast<std::int16_t>(value == -5 ? L * e + j : (value == -6 ? (L + 1) * e + j : kNever));
+        }
+    }
+    // Round j gives level v the sub-level j x L + v, at a rolling position.
+    for (int n = 0, p = 0, round = 0; round < e; ++round) {
+        for (int v = 0; v < L; ++v) {
+            p %= e;
+            while (entry(v, p) != -1) p = (p + 1) % e;
+            entry(v, p) = static_cast<std::int16_t>(n++);
+            ++p;
+        }
+    }
+    const int shiftV = Log2(expVert), shiftH = Log2(expHor);
+    const int rows = mask.rows * expVert, columns = mask.columns * expHor;
+    const int period = mask.advance * expVert;
+    // Backwards, so no source pixel is overwritten before it is read.
+    for (int R = rows - 1; R >= 0; --R) {
+        const std::size_t expansionRow = static_cast<std::size_t>((R % period) & (ExpMaskRows - 1)) * ExpMaskCols;
+        const std::int8_t* source = mask.Row(static_cast<std::size_t>(R >> shiftV));
+        std::int8_t* out = mask.Row(static_cast<std::size_t>(R));
+        for (int C = columns - 1; C >= 0; --C) {
+            const int s = source[C >> shiftH];
+            const auto q = static_cast<int>(pExpMask[expansionRow + static_cast<std::size_t>(C & (ExpMaskCols - 1))]);
+            out[C] = s + kValueOffset >= 0 && s < L ? static_cast<std::int8_t>(entry(s, q)) : kNever;
+        }
+    }
+    mask.rows = static_cast<std::uint16_t>(rows);
+    mask.columns = static_cast<std::uint16_t>(columns);
+    mask.levels = static_cast<std::uint16_t>(L * e);
+    mask.advance = static_cast<std::uint16_t>(period);
+    ZASSERT(mask.columns == mask.allocatedColumns / DoubleHor, 0, "PixelExpansion:  post expand not allocated width");
+    return true;
+}
+
+bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
+    const int n = NumDropLevels, maxDrops = pDropsPerPixel[static_cast<std::size_t>(n - 1)];
+    const auto drops = [&](int i) { return static_cast<int>(pDropsPerPixel[static_cast<std::size_t>(i)]); };
+    int target = ((100 - DepletionPercent) * maxDrops * 100 + 50) / 100;
+    if (DepletionRatioNum != 0 && DepletionRatioDen != 0) {
+        const int num = DepletionRatioNum, den = DepletionRatioDen;
+        const int ratio = (num * 100 + den / 2) / den;
+        if (ratio >= 71 && ratio <= 129) {
+            target = (((num * target + den / 2) / den) * DepletionBlend + 50 + (100 - DepletionBlend) * target) / 100;
+        }
+    }
+    target = std::min(target, maxDrops * 100);
+    DropTarget = static_cast<std::uint16_t>(target);
+
+    int count = 0;
+    for (int i = 0;; ++i) {
+        count = i == 0 ? drops(0) : drops(i) - drops(i - 1);
+        DepletionLevel = static_cast<std::uint16_t>(i);
+        if (drops(i) * 100 >= target || i == n - 1) break;
+    }
+    // The kept range is the level the target stops in (not the last level):
+    // levels above it go whole, and this one keeps its share.
+    const int top = drops(DepletionLevel) - 1, low = drops(DepletionLevel) - count;
+    if (!Check(count != 0, "thats no good") ||
+        !Check(top >= 0 && low >= 0 && low * 100 <= target, "humm that can't be good")) {
+        return false;
+    }
+    const int kept = ((target - low * 100) * 100 + count * 50) / (count * 100);
+    const int remove = 100 - std::max(kept, 0);
+    const int rows = mask.rows, columns = mask.columns, advance = mask.advance;
+    const bool spacing = !(remove > 50 || 100 - remove < 100 / columns);
+
+    const int passes = rows / advance + 1;
+    auto errA = TryAllocate<int>(static_cast<std::size_t>(columns));
+    auto errB = TryAllocate<int>(static_cast<std::size_t>(columns));
+    auto marks = TryAllocate<std::uint8_t>(static_cast<std::size_t>(passes));
+    if (errA == nullptr || errB == nullptr || marks == nullptr) {
+        ZASSERT(false, 0, "errors new failed ");
+        return false;
+    }
+    MaskerRandom random;
+    for (int c = 0; c < columns; ++c) errA[c] = (random.Next() * remove) >> 10;
+    mask.attributes[CPrintMask::kDepleted] = 1;
+    ZASSERT(rows / advance < 32, 0, "uber, depletion currently a max of 32 passes");
+
+    int e = 0;
+    for (int t = 0; t < advance; ++t) {
+        const int step = (e * 1024 + 512) / columns;
+        for (int c = 0, fraction = 0; c < columns; ++c) {
+            errA[c] += step / 1024;
+            fraction += step % 1024;
+            if (fraction > 1023) {
+                ++errA[c];
+                fraction -= 1024;
+            }
+        }
+        e = 0;
+        std::fill_n(marks.get(), passes, std::uint8_t{0});
+        std::fill_n(errB.get(), columns, 0);
+        // One slot short of the bottom: the last mask row is never visited.
+        const int slots = (rows - t - 1 + advance - 1) / advance;
+        for (int i = 0; i < columns; ++i) {
+            const int c = (((t & 1) != 0 ? i : columns - 1 - i) + t % columns) % columns;
+            const bool firstColumn = i == 0, lastColumn = i == columns - 1;
+            e += errA[c];
+            // The slot order is fixed on entering the column.
+            const bool forward = (e & 1) != 0;
+            for (int j = 0; j < slots; ++j) {
+                const int slot = forward ? j : slots - 1 - j;
+                const int row = slot * advance + t;
+                if (!Check(row < rows, "depletion: doh outside error buffer")) continue;
+                std::int8_t& v = mask.Row(static_cast<std::size_t>(row))[c];
+                if (v > top) {
+                    ++v;
+                } else if (v >= low) {
+                    e += remove;
+                    if (e > 99 && (!lastColumn || marks[slot] == 0)) {
+                        e -= 100;
+                        v = static_cast<std::int8_t>(top + 1);
+                        if (firstColumn && spacing) marks[slot] = 1;
+                    }
+                }
+            }
+            errB[c] += e / 2;
+            e -= e / 2;
+        }
+        std::swap(errA, errB);
+    }
+
+    const int codes = (1 << BitsPerLevel) - 1;
+    if (exK == 0 || DepletionLevel + 1 == codes) {
+        for (int r = 0; r < rows; ++r) {
+            std::int8_t* row = mask.Row(static_cast<std::size_t>(r));
+            std::replace_if(row, row + columns, [top](std::int8_t v) { return v > top; }, kDepletedNever);
+        }
+    } else {
+        // The depleted drops fire at the highest code alone: the levels after
+        // the kept one end at top + 1, and drops of higher levels go.
+        if (!BuildDotLUT(mask)) return false;
+        for (int r = 0; r < rows; ++r) {
+            std::int8_t* row = mask.Row(static_cast<std::size_t>(r));
+            std::replace_if(row, row + columns, [top](std::int8_t v) { return v > top + 1; }, kDepletedNever);
+        }
+        for (int i = DepletionLevel + 1; i < codes; ++i) {
+            pDropsPerPixel[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(top + 1);
+        }
+        ++mask.levels;
+        NumDropLevels = static_cast<std::uint16_t>(codes);
+    }
+    ZASSERT(exK == 0 || exK == codes, 0, "exK needs to be mapped to the highest level for k depletion to work right");
+    ZASSERT(NumDropLevels <= codes, 0, "shingle masker: not enough room for all the stuff");
+    return true;
+}
+
+bool FWGeneratedMaskDesc::BuildDotLUT(CPrintMask& mask) {
+    const int d = DepletionLevel + 1;
+    ZASSERT(d != 0, 0, "how would that happen? ");
+    if (!Check(d <= mask.levelCapacityA, "bad depletion level ")) return false;
+    ZASSERT(TrevoEncap == 0 || d == 1, 0, "anything else might break trevo encap ");
+    if (!mask.AllocateDotLUT()) {
+        ZASSERT(false, 0, "m_pDotLUT create failed ");
+        return false;
+    }
+    const int rows = mask.levelCapacityA, columns = mask.levelCapacityB;
+    std::uint8_t* lut = mask.DotLUT();
+    for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) lut[i * columns + j] = 0 < i && i <= j ? 1 : 0;
+    }
+    for (int i = d + 1; i < rows; ++i) lut[i * columns + columns - 1] = 0;
+    for (int j = d; j < columns - 1; ++j) lut[(rows - 1) * columns + j] = 1;
+    return true;
+}
+
+void FWGeneratedMaskDesc::DoVerticalDoubling(CPrintMask& mask) {
+    const int shift = Log2(DoubleVert);
+    for (int R = mask.rows * DoubleVert - 1; R >= 0; --R) {
+        std::copy_n(mask.Row(static_cast<std::size_t>(R >> shift)), mask.columns, mask.Row(static_cast<std::size_t>(R)));
+    }
+    mask.rows = static_cast<std::uint16_t>(mask.rows * DoubleVert);
+    mask.levels = static_cast<std::uint16_t>(mask.levels * DoubleVert);
+}
+
+void FWGeneratedMaskDesc::DoHorizontalDoubling(CPrintMask& mask) {
+    const int shift = Log2(DoubleHor);
+    const int columns = mask.columns * DoubleHor;
+    for (int r = 0; r < mask.rows; ++r) {
+        std::int8_t* row = mask.Row(static_cast<std::size_t>(r));
+        for (int C = columns - 1; C >= 0; --C) row[C] = row[C >> shift];
+    }
+    mask.columns = static_cast<std::uint16_t>(columns);
+    mask.levels = static_cast<std::uint16_t>(mask.levels * DoubleHor);
+}
+
+bool FWGeneratedMaskDesc::DoLevelQuantization(CPrintMask& mask) {
+    const int n = NumDropLevels, maxDrops = pDropsPerPixel[static_cast<std::size_t>(n - 1)];
+    ZASSERT(maxDrops <= mask.levels, 0, "not enough mask levels for drops requested");
+    mask.attributes[CPrintMask::kQuantized] = 1;
+    const int mapSize = mask.levels + kValueOffset + 4 * expVert * expHor;
+    auto map = TryAllocateZeroed<std::uint8_t>(static_cast<std::size_t>(mapSize));
+    if (map == nullptr) {
+        ZASSERT(false, 0, "doh failed a new ");
+        return false;
+    }
+    for (int i = 0, position = kValueOffset; i < n; ++i) {
+        const int now = pDropsPerPixel[static_cast<std::size_t>(i)];
+        const int before = i == 0 ? 0 : pDropsPerPixel[static_cast<std::size_t>(i - 1)];
+        const int count = i == 0 ? now : (now > before ? now - before : (i == n - 1 ? 1 : 0));
+        for (int j = 0; j < count; ++j, ++position) {
+            if (position <= maxDrops + kValueOffset && position < mask.levels + kValueOffset) {
+                map[static_cast<std::size_t>(position)] = static_cast<std::uint8_t>(i + 1);
+            }
+        }
+    }
+    const int offset = FirstNozzle - 1;
+    for (int r = mask.rows - 1; r >= 0; --r) {
+        if (!Check(offset + r < mask.allocatedRows, "doh, off bottom of mask")) continue;
+        const std::int8_t* in = mask.Row(static_cast<std::size_t>(r));
+        std::int8_t* out = mask.Row(static_cast<std::size_t>(offset + r));
+        for (int c = 0; c < mask.columns; ++c) {
+            const int index = in[c] + kValueOffset;
+            const bool inside = index >= 0 && index < mapSize;
+            ZASSERT(inside, 0, "iLevel out of bounds");
+            out[c] = inside ? static_cast<std::int8_t>(map[static_cast<std::size_t>(index)]) : 0;
+        }
+    }
+    for (int r = 0; r < offset; ++r) std::fill_n(mask.Row(static_cast<std::size_t>(r)), mask.allocatedColumns, std::int8_t{0});
+    for (int r = offset + mask.rows; r < PenHeight && r < mask.allocatedRows; ++r) {
+        std::fill_n(mask.Row(static_cast<std::size_t>(r)), mask.allocatedColumns, std::int8_t{0});
+    }
+    mask.levels = NumDropLevels;
+    mask.rows = PenHeight;
+    FirstNozzle = 1;
+    return true;
+}

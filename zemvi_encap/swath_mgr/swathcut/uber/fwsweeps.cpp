@@ -1,0 +1,217 @@
+// The steps that fit the expanded mask to how it prints: overlap rows,
+// sub-sweep split, two-pass overload, and the dead-nozzle steps.
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <vector>
+
+#include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/boosting.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/fwmskr.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/maskercheck.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/maskertables.h"
+
+namespace {
+
+constexpr std::int8_t kNever = -3;
+
+// The i-th column of a serpentine row visit that starts at `offset`.
+int SerpentineColumn(int row, int i, int offset, int columns) {
+    return (((row & 1) != 0 ? i : columns - 1 - i) + offset) % columns;
+}
+
+}  // namespace
+
+void FWGeneratedMaskDesc::MatchOverlapRows(CPrintMask& mask) {
+    const int M = pDropsPerPixel[static_cast<std::size_t>(NumDropLevels - 1)] - 1;
+    ZASSERT((MaskerFlags & maskerflag::kMatchOverlap) != 0 && Overlap != 0, 0, "why would we be here?");
+    const int band = std::min<int>(Overlap * expVert, mask.rows);
+    for (int i = 0; i < band; ++i) {
+        std::int8_t* top = mask.Row(static_cast<std::size_t>(i));
+        std::int8_t* bottom = mask.Row(static_cast<std::size_t>(mask.rows - band + i));
+        for (int c = 0; c < mask.columns; ++c) {
+            const int t = top[c], b = bottom[c];
+            if (t >= 0 && t <= M && (b > M || b < 0)) bottom[c] = static_cast<std::int8_t>(M);
+            if (b >= 0 && b <= M && (t > M || t < 0)) top[c] = static_cast<std::int8_t>(M);
+        }
+    }
+}
+
+bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
+    ZASSERT(VPC == 1, 0, "no NUA with valid pixel compression, yet");
+    if (!Check(NumSubSweeps > 1, "DoMaskSplitting - only 1 subsweep?") ||
+        !Check(NumSubSweeps < 3, "DoMaskSplitting - no longer support >2 sub sweeps")) {
+        return false;
+    }
+    const int rows = mask.rows, columns = mask.columns, levels = mask.levels;
+    const int share = SubSweepNumber == 1 ? MaskOverloadPercent / 2 : 100 - MaskOverloadPercent / 2;
+    const int noise = share / 4 * 2;
+    const bool zeroing = MaskOverloadPercent < 100 && (MaskerFlags & maskerflag::kZeroing) != 0;
+
+    // Per row, which sub-sweep's nozzle is dead (bit 0: sub-sweep 1, bit 1: 2).
+    auto dead = TryAllocateZeroed<std::uint8_t>(static_cast<std::size_t>(rows));
+    auto errA = TryAllocate<int>(static_cast<std::size_t>(columns));
+    auto errB = TryAllocate<int>(static_cast<std::size_t>(columns));
+    if (dead == nullptr || errA == nullptr || errB == nullptr) {
+        ZASSERT(false, 0, "errors new failed ");
+        return false;
+    }
+    if (ReplacementActive != 0 && (MaskerFlags & maskerflag::kSplitHonoursDead) != 0) {
+        for (std::uint16_t n : DeadNozzles()) {
+            for (int s = 1; s <= NumSubSweeps; ++s) {
+                const int row = (s - SubSweepNumber) * SubSweepOffset + n - FirstNozzle - RowShift;
+                if (row >= 0 && row < rows) dead[static_cast<std::size_t>(row)] |= static_cast<std::uint8_t>(1u << (s - 1));
+            }
+        }
+    }
+    MaskerRandom random;
+    for (int v = 0; v < levels; ++v) {
+        for (int c = 0; c < columns; ++c) errA[c] = (random.Next() * share) >> 8;
+        for (int r = 0; r < rows; ++r) {
+            const int deadHere = dead[static_cast<std::size_t>(r)];
+            ZASSERT(deadHere != 3, 0, "humm, shouldn't be here, both are dead ");
+            // Entry 0 keeps the drop in this sub-sweep, 1 gives it to the other.
+            int first = SubSweepNumber == 1 ? 0 : 1, second = 1 - first;
+            if (deadHere == 1) first = second = SubSweepNumber == 1 ? 1 : 0;
+            if (deadHere == 2) first = second = SubSweepNumber == 1 ? 0 : 1;
+            std::fill_n(errB.get(), columns, 0);
+            std::int8_t* row = mask.Row(static_cast<std::size_t>(r));
+            int e = 0;
+            for (int i = 0; i < columns; ++i) {
+                const int c = SerpentineColumn(r, i, (2 * r) % columns, columns);
+                e += errA[c];
+                if (row[c] == v) {
+                    e += (noise >> 1) - ((random.Next() * noise + 128) >> 8) + share;
+                    int entry = second;
+                    if (e > 100) {
+                        entry = first;
+                        e -= 100;
+                    }
+                    row[c] = static_cast<std::int8_t>(entry * levels + v);
+                    if (zeroing && entry == 1 && deadHere != 1) {
+                        ZASSERT(false, 0, "overloading, zeroing, and NUA currently not functional ");
+                        row[c] = kNever;
+                    }
+                }
+                errB[c] += e / 2;
+                e -= e / 2;
+                if (i == columns - 1) errB[c] += e;
+            }
+            std::swap(errA, errB);
+        }
+    }
+    mask.levels = static_cast<std::uint16_t>(levels * NumSubSweeps);
+    return true;
+}
+
+bool FWGeneratedMaskDesc::doMaskOverload(CPrintMask& mask) {
+    ZASSERT(VPC == 1, 0, "no overloading with valid pixel compression");
+    ZASSERT(Passes == 2 && NumSubSweeps == 1, 0,
+            "doMaskOverload: this function currently only works with a 2p uniform advance mask");
+    const int rows = mask.rows, columns = mask.columns, advance = mask.advance;
+    const int percent = MaskOverloadPercent;
+    const bool under = percent <= 100;
+    const bool zeroing = percent < 100 && (MaskerFlags & maskerflag::kZeroing) != 0;
+    const int d = std::abs(100 - percent);
+    const int folded = d > 49 ? 100 - d : d;
+    const int noise = folded / 2 / 4 * 2;
+    const auto dead = DeadRowFlags(mask);
+    const std::size_t width = static_cast<std::size_t>(columns);
+    auto topNow = TryAllocate<int>(width), bottomNow = TryAllocate<int>(width);
+    auto topNext = TryAllocate<int>(width), bottomNext = TryAllocate<int>(width);
+    if (dead == nullptr || !topNow || !bottomNow || !topNext || !bottomNext) {
+        ZASSERT(false, 0, "errors new failed ");
+        return false;
+    }
+    MaskerRandom random;
+    for (int c = 0; c < columns; ++c) {
+        topNow[c] = (random.Next() * d) >> 8;
+        bottomNow[c] = (random.Next() * d) >> 8;
+    }
+    for (int v = 0; v < mask.levels; ++v) {
+        for (int r = 0; r < rows - advance; ++r) {
+            std::fill_n(topNext.get(), columns, 0);
+            std::fill_n(bottomNext.get(), columns, 0);
+            if (dead[static_cast<std::size_t>(r)] == 0 && dead[static_cast<std::size_t>(r + advance)] == 0) {
+                std::int8_t* topRow = mask.Row(static_cast<std::size_t>(r));
+                std::int8_t* bottomRow = mask.Row(static_cast<std::size_t>(r + advance));
+                for (int i = 0; i < columns; ++i) {
+                    const int c = SerpentineColumn(r, i, r % columns, columns);
+                    const int t = topRow[c], b = bottomRow[c];
+                    const int z = (noise >> 1) - ((random.Next() * noise + 128) >> 8) + d;
+                    int et = topNow[c], eb = bottomNow[c];
+                    if (t == v && r <= advance) {
+                        et += z;
+                        if (et > 99 && t >= 0 && (t < b || b < 0)) {
+                            et -= 100;
+                            if (under) {
+                                topRow[c] = zeroing ? kNever : static_cast<std::int8_t>(b);
+                            } else {
+                                bottomRow[c] = static_cast<std::int8_t>(t);
+                            }
+                        }
+                    }
+                    if (b == v) {
+                        eb += z;
+                        if (eb > 99 && b >= 0 && (b < t || t < 0)) {
+                            eb -= 100;
+                            if (under) {
+                                bottomRow[c] = zeroing ? kNever : static_cast<std::int8_t>(t);
+                            } else {
+                                topRow[c] = static_cast<std::int8_t>(b);
+                            }
+                        }
+                    }
+                    const int nx = (r & 1) != 0 ? (c + 1) % columns : (c + columns - 1) % columns;
+                    topNow[nx] += et / 2;
+                    topNext[c] += et - et / 2;
+                    bottomNow[nx] += eb / 2;
+                    bottomNext[c] += eb - eb / 2;
+                }
+            }
+            std::swap(topNow, topNext);
+            std::swap(bottomNow, bottomNext);
+        }
+    }
+    return true;
+}
+
+bool FWGeneratedMaskDesc::NozzleReplacement(CPrintMask& mask) {
+    if (!Check(DeadNozzleCount != 0, "NozzleReplacement - no dead nozzles?")) return true;
+    const auto dead = DeadRowFlags(mask);
+    if (dead == nullptr) return false;
+    const int group = expVert;
+    for (int r = 0; r < mask.rows; ++r) {
+        if (dead[static_cast<std::size_t>(r)] == 0) continue;
+        const int start = r - r % group;
+        int partner = -1;
+        for (int step = 1; step < group; ++step) {
+            const int candidate = start + (r - start + step) % group;
+            if (candidate < mask.rows && dead[static_cast<std::size_t>(candidate)] == 0) {
+                partner = candidate;
+                break;
+            }
+        }
+        if (partner < 0) continue;
+        std::int8_t* deadRow = mask.Row(static_cast<std::size_t>(r));
+        std::int8_t* liveRow = mask.Row(static_cast<std::size_t>(partner));
+        for (int c = 0; c < mask.columns; ++c) {
+            if (deadRow[c] >= 0 && deadRow[c] < liveRow[c]) std::swap(deadRow[c], liveRow[c]);
+        }
+    }
+    return true;
+}
+
+bool FWGeneratedMaskDesc::DoBoosting(CPrintMask& mask) {
+    std::vector<int> rows;
+    for (std::uint16_t n : DeadNozzles()) rows.push_back(int{n} - FirstNozzle - RowShift);
+    const BoostGrid<std::int8_t> grid{mask.Data(), mask.allocatedColumns, mask.columns, 0, mask.rows - 1};
+    return BoostDeadRows(grid, rows, MaskerFlags, false);
+}
+
+void FWGeneratedMaskDesc::ClearDeadNozzleRows(CPrintMask& mask) {
+    for (std::uint16_t n : DeadNozzles()) {
+        const int row = int{n} - FirstNozzle - RowShift;
+        if (row >= 0 && row < mask.rows) std::fill_n(mask.Row(static_cast<std::size_t>(row)), mask.columns, std::int8_t{0});
+    }
+}
