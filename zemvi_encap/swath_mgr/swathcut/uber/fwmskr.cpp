@@ -146,6 +146,7 @@ bool FWGeneratedMaskDesc::CheckInputs() {
                    PowerOfTwoUpTo256(ExpMaskCols),
                "DoPixelExpansion: not a power of 2") ||
         !Check(PowerOfTwoUpTo256(DoubleVert) && PowerOfTwoUpTo256(DoubleHor), "Doubling: not a power of 2") ||
+        !Check(DoubleVert <= expVert && DoubleHor <= expHor, "doh, that should not be zero") ||
         !Check(pExpMask.size() == std::size_t{ExpMaskRows} * ExpMaskCols, "expansion mask size")) {
         return false;
     }
@@ -206,7 +207,10 @@ bool FWGeneratedMaskDesc::CheckInputs() {
         return false;
     }
     TaperLength = FullTaper == 0 ? Overlap : static_cast<std::uint16_t>(Advance + Overlap);
-    MaskLevels = static_cast<std::uint16_t>(std::min<std::uint32_t>((maxDrops + inVert - 1) / inVert, Passes));
+    // Levels per base pixel over the rows one pixel expands to; a doubled
+    // row repeats its source, so it adds no sub-levels.
+    const std::uint32_t expandedRows = inVert / DoubleVert;
+    MaskLevels = static_cast<std::uint16_t>(std::min<std::uint32_t>((maxDrops + expandedRows - 1) / expandedRows, Passes));
     if (!Check(MaskLevels != 0, "umm whats that?")) return false;
 
     const std::uint64_t slots = Passes + (SineAmplitude != 0 || Overlap != 0 ? 1 : 0) +

@@ -1,0 +1,246 @@
+// Invariants of generated masks, checked by reading the masks back as drops
+// on paper, independently of how the masker chooses.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <map>
+#include <numeric>
+#include <thread>
+
+#include "masker/MaskerFixture.h"
+#include "support/AssertRecorder.h"
+
+namespace {
+
+// Small masks over the axes that shape a mask without removing or moving
+// drops: passes, overlap, shifted boundary, tapers, expansion, doubling,
+// blocks, levels and seeds.
+std::vector<MaskSpec> Conserving() {
+    std::vector<MaskSpec> specs;
+    auto add = [&](MaskSpec spec) { specs.push_back(std::move(spec)); };
+    add({.name = "one pass", .passes = 1, .bits = 1, .drops = {1}});
+    add({.name = "one pass with overlap", .passes = 1, .advance = 6, .overlap = 2, .bits = 1, .drops = {1}});
+    add({.name = "two passes two levels", .passes = 2});
+    add({.name = "four passes overlap and sine", .passes = 4, .advance = 6, .overlap = 2, .sine = 4,
+         .shiftedRange = 2, .sinePeriods = 2, .drops = {1, 2, 3}});
+    add({.name = "full taper with expansion", .passes = 4, .advance = 4, .overlap = 2, .expVert = 2,
+         .drops = {2, 4}, .fullTaper = 1});
+    add({.name = "expanded both ways", .passes = 4, .advance = 4, .expVert = 2, .expHor = 2, .drops = {2, 4, 8}});
+    add({.name = "vertical doubling", .passes = 2, .expVert = 2, .doubleVert = 2, .drops = {2, 4}});
+    add({.name = "horizontal doubling", .passes = 2, .expHor = 2, .doubleHor = 2, .drops = {2, 4}});
+    add({.name = "ramp and s-curve", .passes = 3, .advance = 5, .overlap = 2, .drops = {1, 3},
+         .flags = maskerflag::kSCurveTaper, .taperRamp = 1});
+    add({.name = "two-column blocks", .passes = 2, .vpc = 2, .bits = 1, .drops = {1}});
+    add({.name = "three bits", .passes = 3, .advance = 4, .expVert = 2, .bits = 3, .drops = {1, 2, 3, 4, 5}});
+    add({.name = "pattern below the first nozzle", .passes = 2, .sine = 3, .shiftedRange = 3, .drops = {1, 2},
+         .firstNozzle = 5, .extraRows = 3, .seed = 77, .stride = 13});
+    add({.name = "sine with jitter only", .passes = 4, .advance = 4, .sine = 2, .width = 24, .drops = {2, 3},
+         .taperRamp = 1});
+    return specs;
+}
+
+TEST(MaskerInvariants, DropConservation) {
+    for (const auto& spec : Conserving()) {
+        SCOPED_TRACE(spec.name);
+        AssertRecorder checks;
+        const auto mask = Generate(spec);
+        ASSERT_NE(mask, nullptr);
+        EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
+        EXPECT_EQ(mask->rows, spec.PenHeight());
+        const PlacedMask placed[] = {{mask.get(), spec.firstNozzle}};
+        for (int t = 0; t < spec.advance; ++t) {
+            for (int c = 0; c < spec.width; ++c) {
+                for (std::size_t level = 1; level <= spec.drops.size(); ++level) {
+                    ASSERT_EQ(Printed(spec, placed, t, c, static_cast<int>(level)), spec.drops[level - 1])
+                        << "pixel " << t << "," << c << " level " << level;
+                }
+            }
+        }
+        // Rows outside the placed pattern never fire.
+        for (int r = 0; r < mask->rows; ++r) {
+            if (r >= spec.firstNozzle - 1 && r < spec.firstNozzle - 1 + spec.Height() * spec.expVert) continue;
+            for (int c = 0; c < mask->allocatedColumns; ++c) ASSERT_EQ(mask->Row(static_cast<std::size_t>(r))[c], 0);
+        }
+    }
+}
+
+TEST(MaskerInvariants, BaseMaskSlotRules) {
+    for (const auto& spec : Conserving()) {
+        SCOPED_TRACE(spec.name);
+        auto d = Describe(spec);
+        std::unique_ptr<CPrintMask> mask;
+        ASSERT_TRUE(d->AdjustInputsGetMaskStruct(mask));
+        ASSERT_TRUE(d->DoChoiceFill(*mask));
+        const int H = d->MaskHeight, W = d->MaskWidth, A = d->Advance, L = d->MaskLevels;
+        const int T = spec.passes > 1 ? A : spec.overlap + spec.sine;
+        for (int t = 0; t < A; ++t) {
+            for (int c = 0; c < W; ++c) {
+                std::vector<int> levels;
+                for (int r = t; r < H; r += A) {
+                    const int v = mask->Row(static_cast<std::size_t>(r))[c];
+                    ASSERT_TRUE(v == -2 || (v >= 0 && v < L)) << v;
+                    if (v >= 0) levels.push_back(v);
+                }
+                std::sort(levels.begin(), levels.end());
+                std::vector<int> all(static_cast<std::size_t>(L));
+                std::iota(all.begin(), all.end(), 0);
+                // Each level on its own pass; one-pass tails fire at level 0.
+                if (t < T) {
+                    EXPECT_EQ(levels, all) << "pixel " << t << "," << c;
+                } else {
+                    EXPECT_EQ(mask->Row(static_cast<std::size_t>(t))[c], 0);
+                }
+            }
+        }
+        // Within a block of V columns a pass row takes at most one pixel.
+        const int V = std::max(spec.vpc / spec.expHor, 1);
+        for (int r = 0; V > 1 && r < H; ++r) {
+            for (int c = 0; c < W; c += V) {
+                const auto* row = mask->Row(static_cast<std::size_t>(r));
+                EXPECT_LE(std::count_if(row + c, row + c + V, [](std::int8_t v) { return v >= 0; }), 1);
+            }
+        }
+    }
+}
+
+TEST(MaskerInvariants, SameDescriptorSameBytes) {
+    for (const auto& spec : Conserving()) {
+        SCOPED_TRACE(spec.name);
+        EXPECT_EQ(Bytes(*Generate(spec)), Bytes(*Generate(spec)));
+    }
+}
+
+TEST(MaskerInvariants, ThreadsMakeTheMasksOneThreadMakes) {
+    auto makeAll = [] {
+        std::vector<std::vector<std::int8_t>> masks;
+        for (int round = 0; round < 3; ++round) {
+            for (const auto& spec : Conserving()) masks.push_back(Bytes(*Generate(spec)));
+        }
+        return masks;
+    };
+    const auto alone = makeAll();
+    auto first = std::async(std::launch::async, makeAll);
+    auto second = std::async(std::launch::async, makeAll);
+    EXPECT_EQ(first.get(), alone);
+    EXPECT_EQ(second.get(), alone);
+}
+
+MaskSpec SplitSpec(std::uint16_t overload = 100) {
+    return {.name = "two sub-sweeps", .passes = 4, .advance = 4, .overlap = 2, .expVert = 2, .subSweeps = 2,
+            .subSweepOffset = 3, .overload = overload, .drops = {2, 4}, .firstNozzle = 5, .extraRows = 2};
+}
+
+TEST(MaskerInvariants, SubSweepsShareEveryDropOnce) {
+    const MaskSpec spec = SplitSpec();
+    const auto first = Generate(spec, 1);
+    const auto second = Generate(spec, 2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const PlacedMask both[] = {{first.get(), spec.FirstNozzle(1)}, {second.get(), spec.FirstNozzle(2)}};
+    int inFirst = 0, inSecond = 0;
+    for (int t = 0; t < spec.advance; ++t) {
+        for (int c = 0; c < spec.width; ++c) {
+            for (std::size_t level = 1; level <= spec.drops.size(); ++level) {
+                ASSERT_EQ(Printed(spec, both, t, c, static_cast<int>(level)), spec.drops[level - 1]);
+            }
+            ASSERT_EQ(PrintedInBoth(spec, both[0], both[1], t, c), 0);
+            inFirst += Printed(spec, std::span(both).first(1), t, c, 2);
+            inSecond += Printed(spec, std::span(both).last(1), t, c, 2);
+        }
+    }
+    // Half each, give or take the diffusion's noise.
+    EXPECT_NEAR(inFirst, inSecond, (inFirst + inSecond) / 10);
+}
+
+TEST(MaskerInvariants, OverloadAddsDropsUnderloadRemovesThem) {
+    struct Case {
+        std::uint16_t percent;
+        std::uint16_t flags;
+    };
+    for (const Case c : {Case{130, 0}, Case{70, maskerflag::kZeroing}, Case{70, 0}}) {
+        SCOPED_TRACE(testing::Message() << "overload " << c.percent << " flags " << c.flags);
+        MaskSpec spec{.name = "two-pass", .passes = 2, .advance = 6, .width = 32, .overload = c.percent,
+                      .drops = {1, 2}, .flags = c.flags};
+        const auto mask = Generate(spec);
+        ASSERT_NE(mask, nullptr);
+        const PlacedMask placed[] = {{mask.get(), 1}};
+        int changed = 0;
+        for (int t = 0; t < spec.advance; ++t) {
+            for (int col = 0; col < spec.width; ++col) {
+                for (int level = 1; level <= 2; ++level) {
+                    const int printed = Printed(spec, placed, t, col, level);
+                    const int wanted = spec.drops[static_cast<std::size_t>(level - 1)];
+                    if (c.percent > 100) {
+                        ASSERT_GE(printed, wanted);
+                    } else {
+                        ASSERT_LE(printed, wanted);
+                    }
+                    changed += printed != wanted;
+                }
+                // Zeroing never leaves one drop on both passes of a pixel.
+                if (c.flags != 0) {
+                    const int first = mask->Row(static_cast<std::size_t>(t))[col];
+                    const int second = mask->Row(static_cast<std::size_t>(t + spec.advance))[col];
+                    EXPECT_FALSE(first != 0 && first == second);
+                }
+            }
+        }
+        EXPECT_GT(changed, 0);
+    }
+}
+
+TEST(MaskerInvariants, DepletionKeepsItsTarget) {
+    // Drops {2, 4} at 25%: the second level keeps half its drops, the first
+    // level all; with the extra black level the removed drops fire there.
+    for (std::uint16_t exK : {0, 3}) {
+        SCOPED_TRACE(testing::Message() << "exK " << exK);
+        MaskSpec spec{.name = "depleted", .passes = 4, .advance = 4, .width = 64, .expVert = 2, .depletion = 25,
+                      .exK = exK, .drops = {2, 4}};
+        auto d = Describe(spec);
+        const auto mask = d->FWGenerateMask();
+        ASSERT_NE(mask, nullptr);
+        EXPECT_EQ(d->DropTarget, 300);
+        EXPECT_EQ(d->DepletionLevel, 1);
+        EXPECT_EQ(d->NumDropLevels, exK == 0 ? 2 : 3);
+        EXPECT_EQ(mask->DotLUT() != nullptr, exK != 0);
+        const PlacedMask placed[] = {{mask.get(), 1}};
+        long second = 0;
+        for (int t = 0; t < spec.advance; ++t) {
+            for (int c = 0; c < spec.width; ++c) {
+                ASSERT_EQ(Printed(spec, placed, t, c, 1), 2);
+                const int upTo2 = Printed(spec, placed, t, c, 2);
+                ASSERT_GE(upTo2, 2);
+                ASSERT_LE(upTo2, 4);
+                second += upTo2 - 2;
+                if (exK != 0) {
+                    ASSERT_EQ(Printed(spec, placed, t, c, 3), 4);
+                }
+            }
+        }
+        // Two drops a pixel at the second level, half of them kept.
+        const long pixels = long{spec.advance} * spec.width;
+        EXPECT_NEAR(static_cast<double>(second) / static_cast<double>(pixels), 1.0, 0.15);
+    }
+}
+
+TEST(MaskerInvariants, DeadNozzleOfSubSweepOnePrintsInSubSweepTwo) {
+    MaskSpec spec = SplitSpec();
+    spec.dead = {9};
+    spec.flags = maskerflag::kSplitHonoursDead;
+    const auto first = Generate(spec, 1);
+    const auto second = Generate(spec, 2);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    // Nozzle 9 prints pattern row 9 - 5 = 4 in sub-sweep 1.
+    const int patternRow = 9 - spec.FirstNozzle(1);
+    const auto* dead = first->Row(static_cast<std::size_t>(spec.FirstNozzle(1) - 1 + patternRow));
+    const auto* live = second->Row(static_cast<std::size_t>(spec.FirstNozzle(2) - 1 + patternRow));
+    int printedLive = 0;
+    for (int c = 0; c < first->columns; ++c) {
+        EXPECT_EQ(dead[c], 0);
+        printedLive += live[c] != 0;
+    }
+    EXPECT_GT(printedLive, 0);
+}
+
+}  // namespace
