@@ -46,7 +46,10 @@ bool CRasterBandList::PlaneHasData(int plane) const {
 
 namespace {
 
-// Visits every line of the plane in every band, as GetLine indexes them.
+// Visits every line of the plane in every band, as GetLine indexes them.  A
+// line that holds no bytes (never stored on this page, as the lines of a
+// plane an earlier page left in the format are, or stored from an empty host
+// line) has no extent: its start and end are both 0 and would read as data.
 template <class Visit>
 void ForEachPlaneLine(const std::vector<CRasterBand*>& bands, int plane, Visit visit) {
     for (const CRasterBand* band : bands) {
@@ -54,7 +57,8 @@ void ForEachPlaneLine(const std::vector<CRasterBand*>& bands, int plane, Visit v
         const int lines = scale > 0 ? band->GetPlaneLinesPerRow(plane) : 0;
         for (int b = 0; b < scale; ++b) {
             for (int a = 0; a < lines; ++a) {
-                if (const CRasterLine* line = band->GetLine(plane, a, b)) visit(*line);
+                const CRasterLine* line = band->GetLine(plane, a, b);
+                if (line != nullptr && line->StoredLength() != 0) visit(*line);
             }
         }
     }

@@ -34,8 +34,8 @@ public:
     // the whole list are not empty (the modules that find blank rows by content).
     void SetPlaneDataByExtents(bool on) { planeDataByExtents_ = on; }
     // Smallest data start and largest data end over every line of the plane in
-    // every band, in the lines' own byte units; 0xFFFF and -1 when no band
-    // has the plane.
+    // every band, in the lines' own byte units; 0xFFFF and -1 when no line of
+    // the plane holds any bytes.
     std::uint16_t GetPlaneDataStart(int plane) const;
     std::int32_t GetPlaneDataEnd(int plane) const;
 

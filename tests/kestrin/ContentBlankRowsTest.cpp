@@ -75,6 +75,7 @@ struct ModelGroup {
 struct ModelPage {
     int rows = 0;
     int rowBytes = 8;
+    bool twoGroupLayout = false;  // black as the whole-group plane 6
     std::vector<ModelGroup> groups{2};
 
     bool RowHasData(int row) {
@@ -217,11 +218,11 @@ private:
     std::shared_ptr<Received> log_;
 };
 
-// Plane ids of group 0's host planes, as the 7-slot plane table numbers them.
-int PlaneIdOf(int group, int planes, int plane) {
+// Plane id of a host plane, as the 7-slot plane table numbers it.
+int PlaneIdOf(const ModelPage& page, int group, int plane) {
     static constexpr int kFivePlanes[] = {1, 4, 2, 5, 3};
-    if (group == 1) return 0;
-    return planes == 5 ? kFivePlanes[plane] : plane + 1;
+    if (group == 1) return page.twoGroupLayout ? 6 : 0;
+    return page.groups[0].shape.planes == 5 ? kFivePlanes[plane] : plane + 1;
 }
 
 // The lines with data the job writer must receive for one model row.
@@ -237,7 +238,7 @@ LineMap ExpectedLines(ModelPage& page, int row) {
                     if (page.IsAllZero(line)) continue;
                     std::vector<std::uint8_t> bytes(line, line + page.rowBytes);
                     bytes.resize((static_cast<std::size_t>(page.rowBytes) + 3) & ~std::size_t{3}, 0);
-                    lines[{PlaneIdOf(g, group.shape.planes, p), s, l}] = bytes;
+                    lines[{PlaneIdOf(page, g, p), s, l}] = bytes;
                 }
             }
         }
@@ -273,6 +274,7 @@ ModelPage MakePage(std::mt19937& random) {
     page.rows = 1 + static_cast<int>(random() % 40);
     page.rowBytes = 1 + static_cast<int>(random() % 13);
     const int layout = static_cast<int>(random() % 3);
+    page.twoGroupLayout = layout == 0 && random() % 2 == 0;
     GroupShape black{.present = layout != 2, .verticalResolution = random() % 2 ? 1200 : 600, .planes = 1,
                      .linesPerRow = 1 + static_cast<int>(random() % 2)};
     GroupShape colour{.present = layout != 1, .verticalResolution = 600, .planes = random() % 2 ? 3 : 5,
@@ -327,6 +329,7 @@ TEST_P(ContentBlankRows, ReceivedRowsRebuildEveryPage) {
     for (int pageNumber = 0; pageNumber < 300; ++pageNumber) {
         SCOPED_TRACE(pageNumber);
         page = MakePage(random);
+        properties.enums[HostProperty::PlaneLayout] = page.twoGroupLayout ? 3 : 2;
         ASSERT_EQ(module.StartPage(), 0);
         for (int first = 0; first < page.rows;) {
             const int count = std::min(page.rows - first, 1 + static_cast<int>(random() % 7));
@@ -434,6 +437,25 @@ TEST(CRasterBandList, ColourPlanesNeedDataExtentsWhereTheModuleSaysSo) {
         EXPECT_EQ(list.PlaneHasData(4), !byExtents);  // third group flag set, plane 4 empty
         EXPECT_TRUE(list.PlaneHasData(5));
     }
+}
+
+// Lines that hold no bytes have no extent: a plane an earlier page left in
+// the format, never stored on this page, and a line stored from zero bytes.
+TEST(CRasterBandList, LinesHoldingNoBytesAreNoData) {
+    const RasterFormat format = SevenSlotFormat({{1, 600, 600, 0, 0}, {1, 600, 600, 0, 4}, {1, 600, 600, 0, 5},
+                                                 {1, 600, 600, 0, 6}});
+    const std::uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    CRasterBandList list(true);
+    list.SetPlaneDataByExtents(true);
+    auto band = std::make_unique<CRasterBand>(format, 8);
+    band->StoreLine(6, 0, 0, data, 8, CRasterLine::kCopy);
+    band->StoreLine(5, 0, 0, data, 0, CRasterLine::kCopy);
+    list.Append(band.release());
+    ASSERT_TRUE(list.SecondGroupFlag());
+    EXPECT_TRUE(list.PlaneHasData(6));
+    EXPECT_FALSE(list.PlaneHasData(4));
+    EXPECT_FALSE(list.PlaneHasData(5));
+    EXPECT_EQ(list.GetPlaneDataEnd(4), -1);
 }
 
 }  // namespace
