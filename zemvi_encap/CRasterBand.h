@@ -47,6 +47,13 @@ public:
     std::uint16_t GetDataStart() const { return dataStart_; }
     std::int32_t GetDataEnd() const { return dataEnd_; }
     int GetPlaneLinesPerRow(int plane) const { return format_.GetPlane(plane).linesPerRow; }
+    // Line groups the plane has per band row: its vertical resolution over
+    // the format's smallest (0 for an absent plane).
+    int GetPlaneRowScale(int plane) const {
+        return plane >= 0 && plane < format_.Slots() && firstLine_[static_cast<std::size_t>(plane)] >= 0
+                   ? subRows_[static_cast<std::size_t>(plane)]
+                   : 0;
+    }
     std::uint16_t GetPlaneXResolution(int plane) const { return format_.GetPlaneXResolution(plane); }
     std::uint16_t GetPlaneYResolution(int plane) const { return format_.GetPlaneYResolution(plane); }
     const RasterFormat& Format() const { return format_; }

@@ -1,5 +1,8 @@
 #include "zemvi_encap/CRasterBandList.h"
 
+#include <algorithm>
+#include <cstdint>
+
 CRasterBandList::~CRasterBandList() {
     if (!ownsBands_) return;
     for (CRasterBand* band : bands_) delete band;
@@ -32,10 +35,45 @@ std::vector<std::unique_ptr<CRasterBand>> CRasterBandList::TakeBands() {
 }
 
 bool CRasterBandList::PlaneHasData(int plane) const {
+    bool flag = colourFlag_;
     switch (GroupOfPlane(plane)) {
         case PlaneGroup::Black: return blackFlag_;
-        case PlaneGroup::Second: return secondGroupFlag_;
+        case PlaneGroup::Second: flag = secondGroupFlag_; break;
         case PlaneGroup::Colour: break;
     }
-    return colourFlag_;
+    return flag && (!planeDataByExtents_ || GetPlaneDataEnd(plane) >= GetPlaneDataStart(plane));
+}
+
+namespace {
+
+// Visits every line of the plane in every band, as GetLine indexes them.  A
+// line that holds no bytes (never stored on this page, as the lines of a
+// plane an earlier page left in the format are, or stored from an empty host
+// line) has no extent: its start and end are both 0 and would read as data.
+template <class Visit>
+void ForEachPlaneLine(const std::vector<CRasterBand*>& bands, int plane, Visit visit) {
+    for (const CRasterBand* band : bands) {
+        const int scale = band->GetPlaneRowScale(plane);
+        const int lines = scale > 0 ? band->GetPlaneLinesPerRow(plane) : 0;
+        for (int b = 0; b < scale; ++b) {
+            for (int a = 0; a < lines; ++a) {
+                const CRasterLine* line = band->GetLine(plane, a, b);
+                if (line != nullptr && line->StoredLength() != 0) visit(*line);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+std::uint16_t CRasterBandList::GetPlaneDataStart(int plane) const {
+    std::uint16_t start = 0xFFFF;
+    ForEachPlaneLine(bands_, plane, [&](const CRasterLine& line) { start = std::min(start, line.DataStart()); });
+    return start;
+}
+
+std::int32_t CRasterBandList::GetPlaneDataEnd(int plane) const {
+    std::int64_t end = -1;
+    ForEachPlaneLine(bands_, plane, [&](const CRasterLine& line) { end = std::max<std::int64_t>(end, line.DataEnd()); });
+    return static_cast<std::int32_t>(std::min<std::int64_t>(end, INT32_MAX));
 }

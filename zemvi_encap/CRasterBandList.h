@@ -30,6 +30,15 @@ public:
     std::uint16_t GetPlaneXResolution(std::size_t i, int plane) const { return bands_[i]->GetPlaneXResolution(plane); }
     std::uint16_t GetPlaneYResolution(std::size_t i, int plane) const { return bands_[i]->GetPlaneYResolution(plane); }
 
+    // A colour or third-group plane has data only when its data extents over
+    // the whole list are not empty (the modules that find blank rows by content).
+    void SetPlaneDataByExtents(bool on) { planeDataByExtents_ = on; }
+    // Smallest data start and largest data end over every line of the plane in
+    // every band, in the lines' own byte units; 0xFFFF and -1 when no line of
+    // the plane holds any bytes.
+    std::uint16_t GetPlaneDataStart(int plane) const;
+    std::int32_t GetPlaneDataEnd(int plane) const;
+
 private:
     std::vector<CRasterBand*> bands_;
     bool ownsBands_;
@@ -38,4 +47,5 @@ private:
     bool secondGroupFlag_ = false;
     std::uint16_t dataStart_ = 0;
     std::int32_t dataEnd_ = 0;
+    bool planeDataByExtents_ = false;
 };

@@ -12,6 +12,7 @@
 #include "platform/local_time.h"
 #include "platform/printers.h"
 #include "platform/version_info.h"
+#include "zemvi_encap/BlankLine.h"
 #include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/JobStartSettings.h"
 
@@ -574,23 +575,40 @@ void CRenderModule::SendPendingBlankRows() {
     pendingBlankRows_ = 0;
 }
 
+void CRenderModule::SendHeldRows(std::unique_ptr<CRasterBandList>& list) {
+    if (pendingBlankRows_ <= 0) return;
+    if (list && jobWriter_) jobWriter_->AddRasters(list.get());
+    list.reset();
+    SendPendingBlankRows();
+}
+
 // In the two-group layout the black group's lines go to plane 6, with plane 0
-// kept empty beside them.
-void CRenderModule::StoreGroupRow(int group, CRasterGroupBand& band, std::int32_t row) {
+// kept empty beside them.  Answers whether a line with data was stored; with
+// blank rows by content, all-zero lines are stored empty and the first line
+// with data sends the rows held before it.
+bool CRenderModule::StoreGroupRow(int group, CRasterGroupBand& band, std::int32_t row,
+                                  std::unique_ptr<CRasterBandList>& list) {
     const PlaneGroupInfo& info = groups_[static_cast<std::size_t>(group)];
     const auto length = static_cast<std::uint32_t>(std::max(0, info.rowBytes));
     const bool blackAsSix = group == 1 && twoGroupLayout_;
+    bool stored = false;
     for (int p = 0; p < info.planeCount; ++p) {
         const int id = blackAsSix ? 6 : PlaneIdFor(group, p);
         for (int s = 0; s < info.rowsPerPageRow; ++s) {
             for (int l = 0; l < info.linesPerRow; ++l) {
                 const std::uint8_t* line = band.LineAddress(info.rowsPerPageRow * row + s, p, l);
                 if (blackAsSix) currentBand_->StoreLine(0, l, s, line, length, CRasterLine::kEmpty);
-                const CRasterLine::Mode mode = line != nullptr ? CRasterLine::kCopy : CRasterLine::kEmpty;
-                currentBand_->StoreLine(id, l, s, line, length, mode);
+                bool data = line != nullptr;
+                if (data && profile_.blankRowsByContent) {
+                    data = IsBlankLine(line, info.rowBytes) == 0;
+                    if (data) SendHeldRows(list);
+                }
+                currentBand_->StoreLine(id, l, s, line, length, data ? CRasterLine::kCopy : CRasterLine::kEmpty);
+                stored = stored || data;
             }
         }
     }
+    return stored;
 }
 
 HRESULT CRenderModule::ProcessBand() {
@@ -645,16 +663,27 @@ HRESULT CRenderModule::ProcessBand() {
             ++pendingBlankRows_;
             continue;
         }
-        if (rowHasData) SendPendingBlankRows();
+        if (rowHasData && !profile_.blankRowsByContent) SendPendingBlankRows();
+        bool stored = false;
         for (int g : {1, 0}) {
             const GroupBand& in = input[static_cast<std::size_t>(g)];
-            if (in.hasData) StoreGroupRow(g, *in.band, r);
+            if (in.hasData) stored = StoreGroupRow(g, *in.band, r, list) || stored;
         }
-        if (!list) list = std::make_unique<CRasterBandList>(true);
+        if (profile_.blankRowsByContent && !stored) {
+            // A row of zero bytes is a blank row; its band serves the next row.
+            ++pendingBlankRows_;
+            continue;
+        }
+        if (!list) {
+            list = std::make_unique<CRasterBandList>(true);
+            list->SetPlaneDataByExtents(profile_.planeDataByExtents);
+        }
         list->Append(currentBand_.get());
         currentBand_.release();
     }
     currentBand_.reset();
+    // Blank rows that end the page are not sent.
+    if (lastBand_) pendingBlankRows_ = 0;
     if (list && jobWriter_) jobWriter_->AddRasters(list.get());
     return S_OK;
 }

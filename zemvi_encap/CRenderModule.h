@@ -104,7 +104,9 @@ private:
     // Band intake.
     int PlaneIdFor(int group, int plane) const;
     void SendPendingBlankRows();
-    void StoreGroupRow(int group, CRasterGroupBand& band, std::int32_t row);
+    // Held blank rows go out after the bands collected before them.
+    void SendHeldRows(std::unique_ptr<CRasterBandList>& list);
+    bool StoreGroupRow(int group, CRasterGroupBand& band, std::int32_t row, std::unique_ptr<CRasterBandList>& list);
 
     const ModuleProfile& profile_;
     JobWriterFactory jobWriterFactory_;

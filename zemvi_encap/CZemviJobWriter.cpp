@@ -194,7 +194,10 @@ void CZemviJobWriter::SendSweepData(std::span<const std::uint8_t> data) {
     for (;;) {
         const std::size_t chunk = std::min(zemvi::kSweepDataChunk, data.size() - at);
         if (chunk == 0) return;
-        Send(zemvi::SweepDataHeader(reference_.Next(), static_cast<std::uint16_t>(chunk)), data.subspan(at, chunk));
+        const std::span<const std::uint8_t> sent = CodeSweepChunk(data.subspan(at, chunk));
+        Send(zemvi::SweepDataHeader(reference_.Next(), static_cast<std::uint16_t>(sent.size()),
+                                    static_cast<std::uint16_t>(chunk)),
+             sent);
         at += chunk;
         if (chunk != zemvi::kSweepDataChunk) return;
     }

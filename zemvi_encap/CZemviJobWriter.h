@@ -41,6 +41,9 @@ protected:
     virtual void SendJobOpening();
     virtual zemvi::Bytes BuildLoadPage(std::uint16_t reference, const zemvi::LoadPageFields& fields);
     virtual void KeepCompressionLevel(std::uint32_t level);
+    // The bytes one sweep-data chunk goes out as: the chunk itself, or a
+    // coded form the module's writer makes of it.
+    virtual std::span<const std::uint8_t> CodeSweepChunk(std::span<const std::uint8_t> chunk) { return chunk; }
 
     void Send(const zemvi::Bytes& header, std::span<const std::uint8_t> data = {});
     // Sync, sync complete, twice.

@@ -31,4 +31,10 @@ struct ModuleProfile {
     int jobWriterMode;
     bool jobOptionsDefaults;
     JobWriterMaker makeJobWriter;
+
+    // Band intake stores all-zero lines empty and holds rows of them as blank
+    // rows; band lists count a colour or third-group plane as having data
+    // only when its lines' data extents are not empty.
+    bool blankRowsByContent = false;
+    bool planeDataByExtents = false;
 };

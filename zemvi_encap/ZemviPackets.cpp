@@ -227,7 +227,11 @@ Bytes SweepPens(std::uint16_t reference, const LoadSweepFields& fields) {
 }
 
 Bytes SweepDataHeader(std::uint16_t reference, std::uint16_t dataLength) {
-    return PacketBuilder(kTypeCommand, 4, reference, dataLength).BE16(dataLength).Fill(3, 0xFF).Finish();
+    return SweepDataHeader(reference, dataLength, dataLength);
+}
+
+Bytes SweepDataHeader(std::uint16_t reference, std::uint16_t dataLength, std::uint16_t rawLength) {
+    return PacketBuilder(kTypeCommand, 4, reference, dataLength).BE16(rawLength).Fill(3, 0xFF).Finish();
 }
 
 Bytes EjectPage(std::uint16_t reference, std::uint8_t ejectValue) {

@@ -132,6 +132,8 @@ Bytes LoadPage(std::uint16_t reference, const LoadPageFields& fields);
 Bytes LoadSweep(std::uint16_t reference, const LoadSweepFields& fields);
 Bytes SweepPens(std::uint16_t reference, const LoadSweepFields& fields);
 Bytes SweepDataHeader(std::uint16_t reference, std::uint16_t dataLength);
+// A coded chunk: the length sent, then the chunk's raw length.
+Bytes SweepDataHeader(std::uint16_t reference, std::uint16_t dataLength, std::uint16_t rawLength);
 Bytes EjectPage(std::uint16_t reference, std::uint8_t ejectValue);
 Bytes EndJob(std::uint16_t reference, std::uint32_t jobId);
 Bytes EndJobMode(std::uint16_t reference);

@@ -5,7 +5,9 @@
 
 #include <memory>
 
+#include "zemvi_encap/CWordRunLengthCoder.h"
 #include "zemvi_encap/CZemviJobWriter.h"
+#include "zemvi_encap/WordRunLengthState.h"
 
 class CDalmorJobWriter : public CZemviJobWriter {
 public:
@@ -17,9 +19,13 @@ protected:
     void SendJobOpening() override;
     zemvi::Bytes BuildLoadPage(std::uint16_t reference, const zemvi::LoadPageFields& fields) override;
     void KeepCompressionLevel(std::uint32_t level) override;
+    std::span<const std::uint8_t> CodeSweepChunk(std::span<const std::uint8_t> chunk) override;
 
 private:
     bool compression_ = false;
+    // Made by the first job that codes, kept until the writer goes.
+    std::unique_ptr<CWordRunLengthCoder> coder_;
+    std::unique_ptr<WordRunLengthState> coderState_;
 };
 
 std::unique_ptr<CZemviJobWriterBase> MakeDalmorJobWriter(const ModuleProfile& profile, int model, int mode);

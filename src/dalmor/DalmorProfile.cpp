@@ -14,6 +14,8 @@ const ModuleProfile& DalmorProfile() {
         .jobWriterMode = 1,
         .jobOptionsDefaults = false,
         .makeJobWriter = MakeDalmorJobWriter,
+        .blankRowsByContent = true,
+        .planeDataByExtents = true,
     };
     return profile;
 }

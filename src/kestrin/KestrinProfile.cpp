@@ -15,6 +15,8 @@ const ModuleProfile& KestrinProfile() {
         .jobWriterMode = 1,
         .jobOptionsDefaults = false,
         .makeJobWriter = MakeZemviJobWriter,
+        .blankRowsByContent = true,
+        .planeDataByExtents = true,
     };
     return profile;
 }
