@@ -650,9 +650,8 @@ HRESULT CRenderModule::ProcessBand() {
             const GroupBand& in = input[static_cast<std::size_t>(g)];
             if (in.hasData) StoreGroupRow(g, *in.band, r);
         }
-        if (!list) list = std::make_unique<CRasterBandList>(true);
-        list->Append(currentBand_.get());
-        currentBand_.release();
+        if (!list) list = std::make_unique<CRasterBandList>();
+        list->Append(std::move(currentBand_));
     }
     currentBand_.reset();
     if (list && jobWriter_) jobWriter_->AddRasters(list.get());

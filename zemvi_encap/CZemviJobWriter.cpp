@@ -135,12 +135,11 @@ int CZemviJobWriter::BlankLines(std::uint32_t count) {
     const std::uint32_t asBands = std::min(count, blankBandLimit_);
     const std::uint32_t rowBytes = static_cast<std::uint32_t>(format_.GetMinXResolution()) * 10 / 8;
     const int plane = format_.Code() == 3 ? 1 : 0;
-    CRasterBandList list(true);
+    CRasterBandList list;
     for (std::uint32_t i = 0; i < asBands; ++i) {
         auto band = std::make_unique<CRasterBand>(format_, rowBytes);
         band->StoreLine(plane, 0, 0, nullptr, rowBytes, CRasterLine::kEmpty);
-        list.Append(band.get());
-        band.release();
+        list.Append(std::move(band));
     }
     swathManager_.AddRasters(list);
     if (count > asBands) swathManager_.AddBlankRows(count - asBands);

@@ -12,9 +12,10 @@ void CSwathManager::SetupPage(const PageSetup&) {
 
 void CSwathManager::AddRasters(CRasterBandList& list) {
     // No sweep can use the bands yet, so they go as soon as they are counted.
+    const auto count = static_cast<std::uint32_t>(list.Count());
     std::vector<std::unique_ptr<CRasterBand>> bands = list.TakeBands();
-    rowCounter_ += static_cast<std::uint32_t>(list.Count());
-    bandRows_ += static_cast<std::uint32_t>(list.Count());
+    rowCounter_ += count;
+    bandRows_ += count;
 }
 
 void CSwathManager::AddBlankRows(std::uint32_t count) { rowCounter_ += count; }
