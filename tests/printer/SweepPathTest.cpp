@@ -57,14 +57,14 @@ std::uint32_t Checker(std::uint32_t set, std::uint32_t row, std::uint32_t column
 
 class SweepPath : public ::testing::Test {
 protected:
-    void StartPage(const std::vector<int>& planes, int width, int height) {
+    void StartPage(const std::vector<int>& planes, int width, int height, std::uint16_t rasterX = kDpi) {
         PlaneTable table{};
-        for (int id : planes) table[static_cast<std::size_t>(id)] = {1, kDpi, kDpi, 0, id};
+        for (int id : planes) table[static_cast<std::size_t>(id)] = {1, rasterX, kDpi, 0, id};
         format.Set(static_cast<int>(planes.size()), table, planes.size() == 1 ? 0 : 4);
         page.horizontalResolution = page.verticalResolution = kDpi;
         page.pageWidth = width;
         page.pageHeight = height;
-        rowBytes = static_cast<std::uint32_t>(width / 8);
+        rowBytes = static_cast<std::uint32_t>(width / 8 * rasterX / kDpi);
         writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, nullptr);
         writer.StartPage(0, &page, 0, format);
         sweepPage.config = store->GetConfig();
@@ -86,7 +86,8 @@ protected:
     }
     // Two complementary passes per band of 16 nozzle rows, alternating
     // direction, over the whole page and one band past its end.
-    void QueueTwoPassSweeps(const std::vector<std::uint32_t>& pens, int height) {
+    void QueueTwoPassSweeps(const std::vector<std::uint32_t>& pens, int height,
+                            void (*adjust)(PenSpec&, int pass) = nullptr) {
         for (int top = 0, n = 0; top < height + 16; top += 16) {
             for (int pass = 0; pass < 2; ++pass, ++n) {
                 std::vector<PenSpec> specs;
@@ -101,15 +102,19 @@ protected:
                     spec.maskSet = masks[static_cast<std::size_t>(pass)].data();
                     spec.maskRows = 16;
                     spec.maskColumns = 64;
+                    if (adjust != nullptr) adjust(spec, pass);
                     specs.push_back(spec);
                 }
                 supply.sweeps.push_back(MakeSweep(cutter, store, 2 * top, n % 2 == 0 ? 2 : 1, specs));
             }
         }
     }
-    printer::PrinterModel Print() {
+    printer::PrinterModel Print(std::uint8_t subSweeps = 1) {
         printer::Head head;
-        for (printer::HeadSlot& slot : head.slots) slot.nozzlesPerInch = 600;
+        for (printer::HeadSlot& slot : head.slots) {
+            slot.nozzlesPerInch = 600;
+            slot.subSweeps = subSweeps;
+        }
         head.pageTop = kPageTop;
         printer::PrinterModel model(head);
         EXPECT_TRUE(model.Run(stream.Bytes())) << model.Error();
@@ -168,4 +173,120 @@ TEST_F(SweepPath, TwoComplementaryPassesPrintTheImageOnce) {
     EXPECT_EQ(printed.dotsOutsidePage, 0u);
     EXPECT_EQ(printed.dotsOutsideData, 0u);
     ExpectPrinted(printed, 0, image, 1);
+}
+
+// Two planes whose pens sit apart on the head: the nearer plane's rows get
+// zero groups in front, the other's behind (swapped right to left), and the
+// announced data columns put both back where the host drew them.
+TEST_F(SweepPath, PlanesOffsetOnTheHeadLandOnTheirOwnColumns) {
+    const int width = 256, height = 40;
+    const Image black = TestImage(width, height, 2);
+    const Image cyan = TestImage(width, height, 3);
+    StartPage({0, 1}, width, height);
+    sweepPage.modelPlaneOffsets = {0, 16, 0, 0, 0, 0};  // 1/300 inch: 32 dots
+    penMap.SetEntry(1, 0, 3);
+    QueueTwoPassSweeps({0, 1}, height);
+    Feed({{0, &black}, {1, &cyan}});
+    writer.EndPage();
+
+    printer::PrinterModel model = Print();
+    ASSERT_EQ(model.Pages().size(), 1u);
+    const printer::PrintedPage& printed = model.Pages()[0];
+    EXPECT_EQ(printed.dotsOutsidePage, 0u);
+    EXPECT_EQ(printed.dotsOutsideData, 0u);
+    ExpectPrinted(printed, 0, black, 1);
+    ExpectPrinted(printed, 1, cyan, 1);
+    ASSERT_FALSE(model.Sweeps().empty());
+    const printer::AnnouncedSweep& first = model.Sweeps()[0];
+    EXPECT_EQ(first.pens.at(0).dataStart + 32 * 8, first.pens.at(1).dataStart);
+
+    // Each sweep's data comes after the next sweep's load packets.
+    const std::vector<std::string> log = model.PacketLog();
+    const std::vector<std::string> opening = {"load page", "load sweep", "sweep pens", "load sweep", "sweep pens",
+                                              "sweep data"};
+    ASSERT_GE(log.size(), 4 + opening.size());
+    EXPECT_EQ(std::vector<std::string>(log.begin() + 5, log.begin() + 5 + static_cast<std::ptrdiff_t>(opening.size())),
+              opening);
+    EXPECT_EQ(log.back(), "eject page");
+}
+
+// Data at twice the raster's resolution: each raster dot fires two dots.
+TEST_F(SweepPath, ExpandedRasterFiresTwoDotsPerPixel) {
+    const int width = 128, height = 24;
+    const Image image = TestImage(width, height, 4);
+    StartPage({0}, width, height);
+    QueueTwoPassSweeps({0}, height, [](PenSpec& spec, int) {
+        spec.dataXResolution = 1200;
+        spec.firingResolution = 1200;
+    });
+    Feed({{0, &image}});
+    writer.EndPage();
+
+    printer::PrinterModel model = Print();
+    Image wide(2 * width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!image.Bit(x, y)) continue;
+            wide.Set(2 * x, y);
+            wide.Set(2 * x + 1, y);
+        }
+    }
+    ASSERT_EQ(model.Pages().size(), 1u);
+    EXPECT_EQ(model.Pages()[0].planes.at(0).xResolution, 1200);
+    ExpectPrinted(model.Pages()[0], 0, wide, 1);
+}
+
+// Two bits per dot: the pen sends a mask parameter block ahead of its data,
+// the load sweep describes it, and each dot with any level set fires.
+TEST_F(SweepPath, TwoBitDotsSendTheirMaskBlock) {
+    const int width = 128, height = 24;
+    const Image image = TestImage(width, height, 5);
+    // The raster carries two bits per dot: level 1 where the image has ink.
+    Image levels(2 * width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (image.Bit(x, y)) levels.Set(2 * x + 1, y);
+        }
+    }
+    StartPage({0}, width, height, 2 * kDpi);
+    static std::vector<std::uint8_t> block(256);
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i);
+    // Two-bit masks: both bits of a dot follow the dot's checker cell.
+    static const std::array<std::vector<std::uint8_t>, 2> twoBitMasks = {
+        MaskSet(16, 16, 1, [](std::uint32_t, std::uint32_t r, std::uint32_t c) { return Checker(0, r, c / 2); }),
+        MaskSet(16, 16, 1, [](std::uint32_t, std::uint32_t r, std::uint32_t c) { return Checker(1, r, c / 2); })};
+    QueueTwoPassSweeps({0}, height, [](PenSpec& spec, int pass) {
+        spec.bitsPerDot = 2;
+        spec.maskSet = twoBitMasks[static_cast<std::size_t>(pass)].data();
+        spec.packedMask = block.data();
+        spec.blockSize = 256;
+    });
+    Feed({{0, &levels}});
+    writer.EndPage();
+
+    printer::PrinterModel model = Print();
+    ASSERT_EQ(model.Pages().size(), 1u);
+    ExpectPrinted(model.Pages()[0], 0, image, 1);
+    for (const printer::AnnouncedSweep& sweep : model.Sweeps()) {
+        if (sweep.pens.empty()) continue;
+        ASSERT_TRUE(sweep.pens.at(0).maskRecord);
+        EXPECT_EQ(sweep.pens.at(0).subSweeps, 1);
+        EXPECT_EQ(sweep.headerSize, 128u);  // 16 rows × 64 columns at one bit per level
+        // Left to right sends the block's first half, right to left its second.
+        EXPECT_EQ(sweep.data[0], sweep.direction == 0 ? 0 : 128);
+    }
+}
+
+// Two sub-sweeps: each block's rows go out as two interleaved streams.
+TEST_F(SweepPath, TwoSubSweepsInterleaveTwoStreams) {
+    const int width = 128, height = 24;
+    const Image image = TestImage(width, height, 6);
+    StartPage({0}, width, height);
+    QueueTwoPassSweeps({0}, height, [](PenSpec& spec, int) { spec.subSweeps = 2; });
+    Feed({{0, &image}});
+    writer.EndPage();
+
+    printer::PrinterModel model = Print(2);
+    ASSERT_EQ(model.Pages().size(), 1u);
+    ExpectPrinted(model.Pages()[0], 0, image, 1);
 }
