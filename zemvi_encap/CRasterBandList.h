@@ -1,4 +1,6 @@
-// The bands of consecutive page rows handed to the job writer together.
+// The bands of consecutive page rows handed on together.  A band the list
+// was given with Append is the list's own until TakeBands hands it on; a band
+// appended as a view belongs to someone else and must outlive the list.
 #pragma once
 
 #include <cstdint>
@@ -9,18 +11,19 @@
 
 class CRasterBandList {
 public:
-    // An owning list deletes its bands unless they were taken with TakeBands.
-    explicit CRasterBandList(bool ownsBands = false) : ownsBands_(ownsBands) {}
-    virtual ~CRasterBandList();
+    CRasterBandList() = default;
+    virtual ~CRasterBandList() = default;
     CRasterBandList(const CRasterBandList&) = delete;
     CRasterBandList& operator=(const CRasterBandList&) = delete;
 
-    void Append(CRasterBand* band);
-    // Passes ownership of the bands to the caller; the list still lists them.
+    void Append(std::unique_ptr<CRasterBand> band);
+    void AppendView(const CRasterBand& band);
+    // Hands the list's own bands to the caller, in order; the list is empty
+    // afterwards, so it never lists a band it no longer holds.
     std::vector<std::unique_ptr<CRasterBand>> TakeBands();
 
     std::size_t Count() const { return bands_.size(); }
-    CRasterBand* GetAt(std::size_t i) const { return bands_[i]; }
+    const CRasterBand* GetAt(std::size_t i) const { return bands_[i]; }
     bool PlaneHasData(int plane) const;
     bool BlackFlag() const { return blackFlag_; }
     bool ColourFlag() const { return colourFlag_; }
@@ -40,8 +43,10 @@ public:
     std::int32_t GetPlaneDataEnd(int plane) const;
 
 private:
-    std::vector<CRasterBand*> bands_;
-    bool ownsBands_;
+    void List(const CRasterBand& band);
+
+    std::vector<const CRasterBand*> bands_;
+    std::vector<std::unique_ptr<CRasterBand>> owned_;
     bool blackFlag_ = false;
     bool colourFlag_ = false;
     bool secondGroupFlag_ = false;

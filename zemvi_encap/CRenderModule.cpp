@@ -675,11 +675,10 @@ HRESULT CRenderModule::ProcessBand() {
             continue;
         }
         if (!list) {
-            list = std::make_unique<CRasterBandList>(true);
+            list = std::make_unique<CRasterBandList>();
             list->SetPlaneDataByExtents(profile_.planeDataByExtents);
         }
-        list->Append(currentBand_.get());
-        currentBand_.release();
+        list->Append(std::move(currentBand_));
     }
     currentBand_.reset();
     // Blank rows that end the page are not sent.

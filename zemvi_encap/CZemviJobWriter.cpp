@@ -15,7 +15,8 @@ std::unique_ptr<CZemviJobWriterBase> MakeZemviJobWriter(const ModuleProfile& pro
 
 CZemviJobWriter::CZemviJobWriter(const ModuleProfile& profile, int model, int mode)
     : profile_(profile),
-      swathManager_(model, mode),
+      swathManager_(model, mode, profile.planeSlots),
+      swathBuilder_(profile.planeSlots),
       format_(profile.planeSlots, profile.countPlanesBySpan),
       mode_(mode) {}
 
@@ -77,8 +78,8 @@ int CZemviJobWriter::StartPage(std::int32_t mediaCode, PageInfo* page, std::int3
     blankBandLimit_ = static_cast<std::uint32_t>(format.GetMinYResolution() / 300) * 168;
     format_ = format;
     page->bottomEdge = 0;
+    page_ = page;
     dataDelay_ = 1;
-    heldData_.clear();
 
     PageSetup setup;
     setup.mediaCode = mediaCode;
@@ -89,6 +90,7 @@ int CZemviJobWriter::StartPage(std::int32_t mediaCode, PageInfo* page, std::int3
     setup.penMapChanged = penMap_ != nullptr && penMap_->Changed();
     setup.options = options_;
     swathManager_.SetupPage(setup);
+    swathBuilder_.Prepare(swathManager_.GetSweepWidth(), swathManager_.GetNozzleRows());
 
     const PageRecord& record = swathManager_.GetPageRecord();
     zemvi::LoadPageFields fields;
@@ -135,12 +137,11 @@ int CZemviJobWriter::BlankLines(std::uint32_t count) {
     const std::uint32_t asBands = std::min(count, blankBandLimit_);
     const std::uint32_t rowBytes = static_cast<std::uint32_t>(format_.GetMinXResolution()) * 10 / 8;
     const int plane = format_.Code() == 3 ? 1 : 0;
-    CRasterBandList list(true);
+    CRasterBandList list;
     for (std::uint32_t i = 0; i < asBands; ++i) {
         auto band = std::make_unique<CRasterBand>(format_, rowBytes);
         band->StoreLine(plane, 0, 0, nullptr, rowBytes, CRasterLine::kEmpty);
-        list.Append(band.get());
-        band.release();
+        list.Append(std::move(band));
     }
     swathManager_.AddRasters(list);
     if (count > asBands) swathManager_.AddBlankRows(count - asBands);
@@ -165,10 +166,10 @@ int CZemviJobWriter::EndJob() {
 }
 
 void CZemviJobWriter::DrainSweeps(bool final) {
-    while (std::optional<ReadySweep> sweep = swathManager_.NextSweep()) {
-        Send(zemvi::LoadSweep(reference_.Next(), sweep->fields));
-        Send(zemvi::SweepPens(reference_.Next(), sweep->fields));
-        heldData_.push_back(std::move(sweep->codedData));
+    while (swathManager_.NextSweep()) {
+        SweepRecord& record = swathManager_.GetSweepRecord();
+        swathBuilder_.BuildSweep(record, swathManager_.CollectBands());
+        SendSweep(record);
         // Each sweep's data follows the next sweep's load packet.
         if (dataDelay_ != 0) {
             --dataDelay_;
@@ -183,10 +184,55 @@ void CZemviJobWriter::DrainSweeps(bool final) {
     }
 }
 
+void CZemviJobWriter::SendSweep(const SweepRecord& record) {
+    zemvi::LoadSweepFields fields;
+    if (page_ != nullptr) fields.page = *page_;
+    fields.rawBytes = static_cast<std::uint32_t>(record.rawBytes);
+    fields.verticalPosition = record.verticalPosition;
+    fields.coded = record.coded != 0;
+    fields.direction = record.direction;
+    fields.dataHeaderSize = static_cast<std::uint32_t>(record.headerSize);
+    fields.carriageSpeed = record.carriageSpeed;
+    fields.returnSpeed = record.returnSpeed;
+    fields.mediaByte52 = record.mediaByte52;
+    fields.mediaByte56 = record.mediaByte56;
+    fields.nearbyData = static_cast<std::uint8_t>(record.nearbyData);
+    fields.dryTime = record.dryTime;
+    fields.firstPlane = record.firstPlane != 0;
+    fields.codedBytes = static_cast<std::uint32_t>(record.codedBytes);
+    for (int slot = 0; slot < kSweepSlots; ++slot) {
+        if ((record.penDataMask >> slot & 1) == 0) continue;
+        const auto s = static_cast<std::size_t>(slot);
+        zemvi::SweepPen pen;
+        pen.slot = slot;
+        pen.dataStartColumn = static_cast<std::uint32_t>(record.dataStartColumn[s]);
+        pen.dataEndColumn = static_cast<std::uint32_t>(record.dataEndColumn[s]);
+        pen.divisionOffset = record.divisionOffset[s];
+        pen.dataVerticalResolution = record.dataVerticalResolution[s];
+        pen.effectiveNozzlePitch = record.effectiveNozzlePitch[s];
+        pen.dataHorizontalResolution = record.dataHorizontalResolution[s];
+        pen.penHorizontalResolution = record.penHorizontalResolution[s];
+        pen.firstNozzle = record.firstNozzle[s];
+        pen.lastNozzle = record.lastNozzle[s];
+        pen.penMapValue = penMap_ != nullptr ? penMap_->GetEntry(slot).second : 0;
+        pen.maskBlockPresent = record.maskBlockPresent[s] != 0;
+        pen.subSweepCount = record.subSweeps[s];
+        pen.maskColumns = record.maskColumns[s];
+        pen.subSweepRows = record.subSweepRows[s];
+        pen.maskBlockOffset = record.maskBlockOffset[s];
+        pen.maskWordC = record.maskWordC[s];
+        pen.maskWordD = record.maskWordD[s];
+        pen.streamOffset = static_cast<std::uint32_t>(record.streamOffset[s]);
+        fields.pens.push_back(pen);
+    }
+    Send(zemvi::LoadSweep(reference_.Next(), fields));
+    Send(zemvi::SweepPens(reference_.Next(), fields));
+}
+
 void CZemviJobWriter::SendOldestSweepData() {
-    if (heldData_.empty()) return;
-    SendSweepData(heldData_.front());
-    heldData_.pop_front();
+    SweepData* entry = swathBuilder_.TakeReadySweep();
+    if (entry == nullptr) return;
+    SendSweepData(entry->ReadChunk(entry->Used()));
 }
 
 void CZemviJobWriter::SendSweepData(std::span<const std::uint8_t> data) {

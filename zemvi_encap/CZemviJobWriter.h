@@ -3,12 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
 #include <vector>
 
 #include "zemvi_encap/COutputSpooler.h"
+#include "zemvi_encap/CSwathBuilder.h"
 #include "zemvi_encap/CZemviJobWriterBase.h"
 #include "zemvi_encap/ModuleProfile.h"
 #include "zemvi_encap/ZemviPackets.h"
@@ -34,6 +34,7 @@ public:
 
     const JobOptions& Options() const { return options_; }
     const CSwathManager& SwathManager() const { return swathManager_; }
+    CSwathManager& SwathManager() { return swathManager_; }
     std::uint32_t BlankBandLimit() const { return blankBandLimit_; }
 
 protected:
@@ -58,17 +59,19 @@ private:
     void OpenSpooler();
     void CloseSpooler();
     void DrainSweeps(bool final);
+    void SendSweep(const SweepRecord& record);
     void SendOldestSweepData();
 
     const ModuleProfile& profile_;
     CPenMap* penMap_ = nullptr;
     CSwathManager swathManager_;
+    CSwathBuilder swathBuilder_;
     std::unique_ptr<COutputSpooler> spooler_;
     COutputStream* stream_ = nullptr;
     zemvi::ReferenceCounter reference_;
     std::uint32_t jobId_ = 0;
     std::uint16_t dataDelay_ = 1;
-    std::deque<std::vector<std::uint8_t>> heldData_;
+    const PageInfo* page_ = nullptr;  // the frame's record of the current page
     RasterFormat format_;
     std::uint32_t blankBandLimit_ = 0;
     bool rastersSeen_ = false;

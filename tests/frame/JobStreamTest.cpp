@@ -262,8 +262,8 @@ struct WriterFixture {
         writer.StartPage(0, &page, 0, format);
     }
     void AddOneBand() {
-        CRasterBandList list(true);
-        list.Append(new CRasterBand(format, 80));
+        CRasterBandList list;
+        list.Append(std::make_unique<CRasterBand>(format, 80));
         writer.AddRasters(&list);
     }
     RecordingStream stream;

@@ -388,7 +388,7 @@ RasterFormat SevenSlotFormat(std::initializer_list<RasterFormatPlane> planes) {
 TEST(CRasterBandList, PlaneDataExtentsWalkEveryLineOfEveryBand) {
     // Plane 1 at 1200 rows per inch over a 600 format: two line groups per row.
     const RasterFormat format = SevenSlotFormat({{1, 600, 600, 0, 0}, {2, 600, 1200, 0, 1}, {1, 600, 600, 0, 2}});
-    CRasterBandList list(true);
+    CRasterBandList list;
     list.SetPlaneDataByExtents(true);
     const std::uint8_t zeros[16] = {};
     std::uint8_t mid[16] = {};
@@ -404,11 +404,11 @@ TEST(CRasterBandList, PlaneDataExtentsWalkEveryLineOfEveryBand) {
         for (int s = 0; s < 2; ++s)
             for (int l = 0; l < 2; ++l) band->StoreLine(1, l, s, zeros, 16, CRasterLine::kEmpty);
         band->StoreLine(2, 0, 0, zeros, 16, CRasterLine::kEmpty);
-        list.Append(band.release());
+        // Data in the last band's second line group, second line only.
+        if (b == 2) band->StoreLine(1, 1, 1, late, 16, CRasterLine::kCopy);
+        if (b == 1) band->StoreLine(1, 0, 1, mid, 16, CRasterLine::kCopy);
+        list.Append(std::move(band));
     }
-    // Data in the last band's second line group, second line only.
-    list.GetAt(2)->StoreLine(1, 1, 1, late, 16, CRasterLine::kCopy);
-    list.GetAt(1)->StoreLine(1, 0, 1, mid, 16, CRasterLine::kCopy);
     EXPECT_EQ(list.GetPlaneDataStart(1), 8);
     EXPECT_EQ(list.GetPlaneDataEnd(1), 16);
     // Every line of plane 2 is empty: end 0 below start 16.
@@ -425,11 +425,11 @@ TEST(CRasterBandList, ColourPlanesNeedDataExtentsWhereTheModuleSaysSo) {
     std::uint8_t data[8] = {0, 0, 0, 0, 0, 0, 0, 9};
     for (bool byExtents : {false, true}) {
         SCOPED_TRACE(byExtents);
-        CRasterBandList list(true);
+        CRasterBandList list;
         list.SetPlaneDataByExtents(byExtents);
         auto band = std::make_unique<CRasterBand>(format, 8);
         for (int id : {0, 1, 2, 4, 5}) band->StoreLine(id, 0, 0, data, 8, id == 1 || id == 5 ? CRasterLine::kCopy : CRasterLine::kEmpty);
-        list.Append(band.release());
+        list.Append(std::move(band));
         EXPECT_FALSE(list.PlaneHasData(0));  // black: its own flag only
         EXPECT_TRUE(list.PlaneHasData(1));
         EXPECT_EQ(list.PlaneHasData(2), !byExtents);  // colour flag set, plane 2 empty
@@ -445,12 +445,12 @@ TEST(CRasterBandList, LinesHoldingNoBytesAreNoData) {
     const RasterFormat format = SevenSlotFormat({{1, 600, 600, 0, 0}, {1, 600, 600, 0, 4}, {1, 600, 600, 0, 5},
                                                  {1, 600, 600, 0, 6}});
     const std::uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    CRasterBandList list(true);
+    CRasterBandList list;
     list.SetPlaneDataByExtents(true);
     auto band = std::make_unique<CRasterBand>(format, 8);
     band->StoreLine(6, 0, 0, data, 8, CRasterLine::kCopy);
     band->StoreLine(5, 0, 0, data, 0, CRasterLine::kCopy);
-    list.Append(band.release());
+    list.Append(std::move(band));
     ASSERT_TRUE(list.SecondGroupFlag());
     EXPECT_TRUE(list.PlaneHasData(6));
     EXPECT_FALSE(list.PlaneHasData(4));

@@ -1,6 +1,19 @@
 #include "zemvi_encap/swath_mgr/CSwathManager.h"
 
-CSwathManager::CSwathManager(int model, int mode) : model_(model), mode_(mode) {}
+#include <algorithm>
+
+#include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
+#include "zemvi_encap/swath_mgr/swathcut/config.h"
+
+namespace {
+
+std::int32_t FloorDiv(std::int32_t a, std::int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+}  // namespace
+
+CSwathManager::CSwathManager(int model, int mode, int slots) : model_(model), mode_(mode), slots_(slots) {
+    planeRowsUsed_.fill(-1);
+}
 
 void CSwathManager::SetupPage(const PageSetup&) {
     if (pageOpen_) ReleasePage();
@@ -10,21 +23,252 @@ void CSwathManager::SetupPage(const PageSetup&) {
     pageOpen_ = true;
 }
 
+void CSwathManager::StartSweeps(const SweepPage& page, CSweepSupply* supply) {
+    page_ = page;
+    supply_ = supply;
+    lastDirection_ = page.startDirection;
+}
+
 void CSwathManager::AddRasters(CRasterBandList& list) {
-    // No sweep can use the bands yet, so they go as soon as they are counted.
+    const auto count = static_cast<std::uint32_t>(list.Count());
     std::vector<std::unique_ptr<CRasterBand>> bands = list.TakeBands();
-    rowCounter_ += static_cast<std::uint32_t>(list.Count());
-    bandRows_ += static_cast<std::uint32_t>(list.Count());
+    bandRows_ += count;
+    for (std::unique_ptr<CRasterBand>& band : bands) {
+        if (page_ && page_->config != nullptr) {
+            for (int id = 0; id < slots_; ++id) {
+                if (!band->PlaneHasData(id)) continue;
+                const std::uint8_t plane = page_->config->GetPlaneOfPen(static_cast<std::uint32_t>(PenIdToSlot(
+                    static_cast<std::uint32_t>(id))));
+                if (plane < kPlanes) planePresent_[plane] = true;
+            }
+        }
+        // Only a page with sweeps reads its bands back.
+        if (supply_ != nullptr) bandIndex_.Add(std::move(band), static_cast<std::int32_t>(rowCounter_));
+        ++rowCounter_;
+    }
 }
 
 void CSwathManager::AddBlankRows(std::uint32_t count) { rowCounter_ += count; }
 
 void CSwathManager::EndOfPage() {}
 
-std::optional<ReadySweep> CSwathManager::NextSweep() { return std::nullopt; }
-
 void CSwathManager::ReleasePage() {
+    previous_.reset();
+    collected_.reset();
+    bandIndex_.Clear();
+    page_.reset();
+    supply_ = nullptr;
+    releasedRows_ = 0;
+    planeRowsUsed_.fill(-1);
+    planePresent_.fill(false);
+    sweepCounter_ = 0;
     rowCounter_ = 0;
     bandRows_ = 0;
     pageOpen_ = false;
+}
+
+std::int32_t CSwathManager::RowRatio() const {
+    if (!page_ || page_->config == nullptr) return 0;
+    const std::uint32_t minY = page_->format.GetMinYResolution();
+    return minY != 0 ? static_cast<std::int32_t>(page_->config->GetNativeVerticalResolution() / minY) : 0;
+}
+
+// The band index counter of a page location of the plane.  Rows above the
+// store's first row come out negative: no band holds them.
+std::int32_t CSwathManager::BandRow(std::int32_t row, int plane) const {
+    const std::int32_t ratio = RowRatio();
+    if (ratio <= 0 || plane < 0 || plane >= kPlanes) return 0;
+    return FloorDiv(row - page_->planeBaseRows[static_cast<std::size_t>(plane)], ratio);
+}
+
+void CSwathManager::ReleasePreviousSweep() {
+    if (!previous_) return;
+    for (const LineRange& range : previous_->GetRanges()) {
+        if (range.GetCount() == 0) continue;
+        if (supply_ != nullptr) supply_->FreeLines(range.plane, range);
+        if (range.plane >= kPlanes) continue;
+        const std::int32_t used = range.last - page_->planeBaseRows[range.plane];
+        planeRowsUsed_[range.plane] = std::max(planeRowsUsed_[range.plane], used);
+    }
+    // Bands leave once every plane with data is past them.
+    bool anyPlane = false;
+    std::int32_t m = INT32_MAX;
+    for (int p = 0; p < kPlanes; ++p) {
+        if (!planePresent_[static_cast<std::size_t>(p)]) continue;
+        anyPlane = true;
+        m = std::min(m, planeRowsUsed_[static_cast<std::size_t>(p)]);
+    }
+    const std::int32_t ratio = RowRatio();
+    if (anyPlane && m >= 0 && ratio > 0) {
+        bandIndex_.RemoveRange(releasedRows_ / ratio, m / ratio);
+        releasedRows_ = m;
+    }
+    bandIndex_.TrimEmptyHead();
+    previous_.reset();
+}
+
+bool CSwathManager::NextSweep() {
+    ReleasePreviousSweep();
+    if (supply_ == nullptr || !page_ || page_->config == nullptr || RowRatio() <= 0) return false;
+    std::unique_ptr<CSweep> sweep = supply_->GetNextSweep();
+    if (!sweep) return false;
+    previous_ = std::move(sweep);
+    SweepInfo info;
+    previous_->GetInfo(info);
+    record_ = SweepRecord{};
+    FillPageFields(info);
+    for (std::uint32_t i = 0; i < info.penCount && i < info.pens.size(); ++i) {
+        if (info.pens[i] != nullptr) FillPen(*info.pens[i], info.position);
+    }
+    ++sweepCounter_;
+    return true;
+}
+
+std::uint8_t CSwathManager::Direction(std::uint32_t kind) {
+    std::uint8_t direction = 0;
+    switch (kind) {
+        case 1: direction = 1; break;
+        case 2: direction = 0; break;
+        case 3:
+        case 5: direction = lastDirection_ != 0 ? 0 : 1; break;
+        case 4: direction = lastDirection_; break;
+        default: direction = 0; break;
+    }
+    lastDirection_ = direction;
+    return direction;
+}
+
+void CSwathManager::FillPageFields(const SweepInfo& info) {
+    const SweepPage& page = *page_;
+    const CPrintModeConfig& config = *page.config;
+    const std::int32_t perRow = 2400 / std::max<std::int32_t>(config.GetNativeVerticalResolution(), 1);
+    record_.verticalPosition = page.verticalOrigin + perRow * (info.position - config.GetPlaneNozzleOffset(0));
+
+    std::uint32_t kind = info.direction;
+    if (page.oneDirection) kind = 1;
+    if (page.mediaSpeed.U32(0) != 0) kind = page.mediaSpeed.U32(0);
+    record_.direction = Direction(kind);
+
+    record_.carriageSpeed = static_cast<std::uint8_t>(info.carriageSpeed);
+    record_.returnSpeed = static_cast<std::uint8_t>(info.returnSpeed != 0 ? info.returnSpeed : info.carriageSpeed);
+    record_.mediaByte52 = page.mediaSpeed.U8(52);
+    record_.mediaByte56 = page.mediaSpeed.U8(56);
+    record_.nearbyData = 1;
+    if (page.mediaSpeed.U8(55) == 0) {
+        record_.nearbyData =
+            page.alternatingMedia ? 0 : previous_->HasNearbyData(static_cast<std::int32_t>(page.mediaSpeed.U32(8)));
+    }
+    record_.dryTime = page.mediaDryTime.U8(0);
+    record_.nativeHorizontalResolution = config.GetNativeHorizontalResolution();
+    record_.inkFluxWindow = static_cast<std::int32_t>(page.mediaSpeed.U32(104));
+    record_.speedTableChoice = page.speedTableChoice;
+    record_.speedTable = page.speedTable;
+    record_.speedTableCount = page.speedTableCount;
+}
+
+void CSwathManager::FillPen(const ::SweepPen& pen, std::int32_t position) {
+    const SweepPage& page = *page_;
+    const CPrintModeConfig& config = *page.config;
+    const int slot = PenIdToSlot(pen.penId);
+    if (slot >= slots_) return;
+    const auto s = static_cast<std::size_t>(slot);
+    const int plane = config.GetPlaneOfPen(pen.penId);
+    if (plane >= kPlanes) {
+        ZASSERT(false, 0, "sweep pen on no print plane");
+        return;
+    }
+    record_.penPresent[s] = 1;
+    record_.penHorizontalResolution[s] = static_cast<std::uint16_t>(pen.firingResolution);
+    const std::uint16_t npi = config.GetPlaneNpi(plane);
+    record_.nozzlesPerInch[s] = npi;
+    switch (config.GetPlanePenPartitions(plane)) {
+        case 1: record_.effectiveNozzlePitch[s] = npi; break;
+        case 2:
+            record_.effectiveNozzlePitch[s] =
+                pen.partitions == 1 || pen.partitions == 2 ? static_cast<std::uint16_t>(npi / 2) : npi;
+            break;
+        default: break;
+    }
+    record_.firstNozzle[s] = static_cast<std::uint16_t>(pen.firstNozzle);
+    record_.lastNozzle[s] = static_cast<std::uint16_t>(pen.lastNozzle);
+    record_.firstBandRow[s] = BandRow(pen.range.first, plane);
+    record_.lastBandRow[s] = BandRow(pen.range.last, plane);
+
+    if (pen.maskRecord != nullptr) {
+        const PenMaskRecord& mask = *pen.maskRecord;
+        record_.maskSet[s] = mask.maskSet;
+        record_.maskFirstRow[s] = static_cast<std::int32_t>(mask.firstNozzleRow);
+        record_.dataHorizontalResolution[s] = mask.dataHorizontalResolution;
+        record_.dataVerticalResolution[s] = mask.dataVerticalResolution;
+        record_.subSweeps[s] = static_cast<std::uint8_t>(mask.subSweeps);
+        record_.bitsPerDot[s] = static_cast<std::uint8_t>(mask.bitsPerDot);
+        record_.twoMask[s] = mask.valuesPresent;
+        record_.maskWordG[s] = static_cast<std::int32_t>(mask.valueA);
+        record_.maskParameter[s] = static_cast<std::int32_t>(mask.valueB);
+        record_.maskWordC[s] = mask.lastValue;
+        record_.maskWordD[s] = mask.maskWordD;
+        record_.maskBlockPresent[s] = mask.bitsPerDot != 1 ? 1 : 0;
+        if (record_.maskBlockPresent[s] != 0 && mask.subSweeps != 0) {
+            const std::uint32_t ssc = mask.subSweeps;
+            record_.maskColumns[s] = static_cast<std::uint16_t>(mask.maskColumns);
+            record_.subSweepRows[s] = static_cast<std::uint16_t>(mask.maskRows / ssc);
+            record_.maskBlock[s] = record_.direction == 0 ? mask.firstHalf[0] : mask.secondHalf[0];
+            const std::uint32_t bits = (mask.maskRows / ssc) * mask.bitsPerLevelB * mask.maskColumns;
+            record_.maskBlockLength[s] = static_cast<std::int32_t>(((bits + 7) / 8 + 3) / 4 * 4 * ssc);
+        }
+    } else {
+        // A pen without a mask prints its plane's rows as they are.
+        record_.dataHorizontalResolution[s] = page.format.GetPlaneXResolution(slot);
+        record_.dataVerticalResolution[s] = page.format.GetPlaneYResolution(slot);
+        record_.subSweeps[s] = 1;
+        record_.bitsPerDot[s] = 1;
+    }
+
+    std::int32_t division = std::max(pen.division, 0);
+    const std::uint32_t rows = page.divisionOrderRows;
+    const std::uint32_t columns = page.divisionOrderColumns;
+    if (page.largestDivision > 1 && rows != 0 && columns != 0 && page.divisionOrder.size() >= rows * columns &&
+        static_cast<std::uint32_t>(division) < columns) {
+        const std::int32_t row = ((position % static_cast<std::int32_t>(rows)) + static_cast<std::int32_t>(rows)) %
+                                 static_cast<std::int32_t>(rows);
+        division = page.divisionOrder[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(division)];
+    }
+    const std::uint32_t penX = record_.penHorizontalResolution[s];
+    const std::uint32_t largest = std::max<std::uint32_t>(page.largestDivision, 1);
+    if (penX != 0) {
+        record_.divisionOffset[s] = static_cast<std::uint16_t>(static_cast<std::uint32_t>(division) * 4800 / (penX * largest));
+        record_.rasterColumnsPerPenDot[s] = static_cast<std::uint16_t>(page.format.GetPlaneXResolution(slot) / penX);
+    }
+    record_.maskColumnOffset[s] =
+        static_cast<std::uint16_t>(record_.rasterColumnsPerPenDot[s] * static_cast<std::uint32_t>(division) / largest);
+    record_.horizontalOffset[s] = static_cast<std::uint16_t>(record_.dataHorizontalResolution[s] / 300 *
+                                                             page.modelPlaneOffsets[static_cast<std::size_t>(plane)]);
+    if (slot == 0 && (page.alternateDatabaseFlag == 2 || config.GetPlaneNozzleOffset(plane) == 0)) {
+        record_.firstPlane = 1;
+    }
+}
+
+const CRasterBandList& CSwathManager::CollectBands() {
+    collected_ = std::make_unique<CRasterBandList>();
+    std::int32_t from = 1000000;
+    std::int32_t to = 0;
+    for (int i = 0; i < slots_; ++i) {
+        if (record_.penPresent[static_cast<std::size_t>(i)] == 0) continue;
+        from = std::min(from, record_.firstBandRow[static_cast<std::size_t>(i)]);
+        to = std::max(to, record_.lastBandRow[static_cast<std::size_t>(i)]);
+    }
+    to = std::min(to, bandIndex_.LargestCounter());
+    if (!page_) return *collected_;
+    const RasterFormat& format = page_->format;
+    const std::uint32_t rowBytes = static_cast<std::uint32_t>(format.GetMinXResolution()) * 10 / 8;
+    for (std::int32_t counter = from; counter <= to; ++counter) {
+        if (const CRasterBand* band = bandIndex_.GetAt(counter)) {
+            collected_->AppendView(*band);
+            continue;
+        }
+        auto filler = std::make_unique<CRasterBand>(format, rowBytes);
+        filler->StoreLine(format.Code() == 3 ? 1 : 0, 0, 0, nullptr, rowBytes, CRasterLine::kEmpty);
+        collected_->Append(std::move(filler));
+    }
+    return *collected_;
 }

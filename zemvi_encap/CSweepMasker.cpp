@@ -1,0 +1,412 @@
+#include "zemvi_encap/CSweepMasker.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
+
+namespace {
+
+std::uint32_t LE32(const std::uint8_t* at) {
+    return static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+           static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24;
+}
+
+std::uint16_t LE16(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] | at[1] << 8); }
+
+constexpr std::uint32_t kTwoMaskWord = 0x06040E00;
+
+// Doubles each of the four bits of a nibble into a byte.
+constexpr std::uint8_t DoubleNibble(std::uint8_t nibble) {
+    std::uint8_t out = 0;
+    for (int bit = 0; bit < 4; ++bit) {
+        if ((nibble >> bit & 1) != 0) out = static_cast<std::uint8_t>(out | 3 << (2 * bit));
+    }
+    return out;
+}
+
+template <typename F>
+constexpr std::array<std::uint8_t, 256> Table(F f) {
+    std::array<std::uint8_t, 256> table{};
+    for (int b = 0; b < 256; ++b) table[static_cast<std::size_t>(b)] = f(static_cast<std::uint8_t>(b));
+    return table;
+}
+
+constexpr auto kExpandHigh = Table([](std::uint8_t b) { return DoubleNibble(static_cast<std::uint8_t>(b >> 4)); });
+constexpr auto kExpandLow = Table([](std::uint8_t b) { return DoubleNibble(static_cast<std::uint8_t>(b & 0x0F)); });
+constexpr auto kPack2 = Table([](std::uint8_t b) {
+    std::uint8_t out = 0;
+    for (int dot = 0; dot < 4; ++dot) {
+        if ((b >> (6 - 2 * dot) & 3) != 0) out = static_cast<std::uint8_t>(out | 0x80 >> dot);
+    }
+    return out;
+});
+constexpr auto kPack4 = Table([](std::uint8_t b) {
+    return static_cast<std::uint8_t>(((b & 0xF0) != 0 ? 0x80 : 0) | ((b & 0x0F) != 0 ? 0x40 : 0));
+});
+constexpr auto kEvenBits = Table([](std::uint8_t b) {
+    std::uint8_t out = 0;
+    for (int i = 0; i < 4; ++i) {
+        if ((b >> (7 - 2 * i) & 1) != 0) out = static_cast<std::uint8_t>(out | 0x80 >> i);
+    }
+    return out;
+});
+
+std::int32_t PositiveMod(std::int64_t value, std::int64_t modulus) {
+    const std::int64_t r = value % modulus;
+    return static_cast<std::int32_t>(r < 0 ? r + modulus : r);
+}
+
+}  // namespace
+
+namespace masktables {
+std::uint8_t ExpandHigh(std::uint8_t b) { return kExpandHigh[b]; }
+std::uint8_t ExpandLow(std::uint8_t b) { return kExpandLow[b]; }
+std::uint8_t Pack2(std::uint8_t b) { return kPack2[b]; }
+std::uint8_t Pack4(std::uint8_t b) { return kPack4[b]; }
+std::uint8_t EvenBits(std::uint8_t b) { return kEvenBits[b]; }
+}  // namespace masktables
+
+MaskSetView MaskSetView::Of(const std::uint8_t* set) {
+    MaskSetView view;
+    if (set == nullptr) return view;
+    view.rows = LE32(set);
+    view.bytesPerRow = LE32(set + 4);
+    if (view.rows == 0 || view.bytesPerRow < 4 || view.bytesPerRow % 4 != 0) {
+        ZASSERT(false, 0, "mask set without whole-word rows");
+        return MaskSetView{};
+    }
+    view.data = set + kHeaderBytes;
+    return view;
+}
+
+struct CSweepMasker::Geometry {
+    std::int32_t o = 0;  // left edge of the bands' data, bytes
+    std::int32_t m = 0;  // right edge
+    std::int32_t t = 0;  // right edge, aligned
+    std::uint32_t d = 0;  // smallest data horizontal resolution
+    std::uint32_t c = 0;  // band horizontal resolution of the first plane with data
+    std::int32_t firstBandRow = 0;
+    std::uint32_t groupWords = 0;  // l: words of all slots in one column group
+    std::uint32_t groups = 0;      // G
+    std::uint32_t extraGroups = 0;
+    std::int32_t smallestW = 0;
+    std::int32_t largestW = 0;
+};
+
+struct CSweepMasker::SlotPlace {
+    int slot = 0;
+    std::uint32_t rows = 0;
+    std::uint32_t place = 0;  // words from the group's start
+    std::int32_t leftPad = 0;
+    std::int32_t rightPad = 0;
+};
+
+void CSweepMasker::ExpandMaskRow(const std::uint8_t* row, std::uint8_t* out, std::size_t bytes) {
+    const std::size_t half = bytes / 2;
+    for (std::size_t i = 0; i < half; ++i) {
+        const std::uint8_t even = kEvenBits[row[2 * i]];
+        out[i] = out[i + half] = static_cast<std::uint8_t>(even | even >> 4);
+    }
+    if (bytes % 2 != 0) out[bytes - 1] = 0;
+}
+
+void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch, SweepRecord& record,
+                               SlotArray<std::uint32_t>& rows) {
+    rows.fill(0);
+    scratch.Reset(0);
+    record.headerSize = 0;
+    record.penDataMask = 0;
+    if (bands.Count() == 0) return;
+    const RasterFormat& format = bands.GetAt(0)->Format();
+
+    Geometry g;
+    g.firstBandRow = INT32_MAX;
+    g.d = UINT32_MAX;
+    std::vector<std::uint8_t> header;
+    SlotArray<const std::uint8_t*> blockOf{};
+    for (int i = 0; i < slots_; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        const std::uint32_t npi = record.nozzlesPerInch[s];
+        if (record.penPresent[s] == 0 || !format.HasPlane(i) || !bands.PlaneHasData(i)) continue;
+        if (npi == 0 || record.dataHorizontalResolution[s] == 0 || record.dataVerticalResolution[s] == 0 ||
+            record.lastNozzle[s] < record.firstNozzle[s] || format.GetPlaneXResolution(i) == 0) {
+            ZASSERT(false, 0, "pen without nozzle pitch or data resolution");
+            continue;
+        }
+        record.penDataMask |= 1u << i;
+        rows[s] = ((record.lastNozzle[s] - record.firstNozzle[s] + 1u) * record.dataVerticalResolution[s] + npi / 2) /
+                  npi;
+        if (g.firstBandRow == INT32_MAX) g.c = format.GetPlaneXResolution(i);
+        g.firstBandRow = std::min(g.firstBandRow, record.firstBandRow[s]);
+        g.d = std::min<std::uint32_t>(g.d, record.dataHorizontalResolution[s]);
+        if (record.maskBlockPresent[s] == 0 || record.maskBlock[s] == nullptr) continue;
+        // Slots that share a block share its one copy in the header.
+        bool shared = false;
+        for (int v = 0; v < i && !shared; ++v) {
+            if (rows[static_cast<std::size_t>(v)] != 0 && blockOf[static_cast<std::size_t>(v)] == record.maskBlock[s]) {
+                record.maskBlockOffset[s] = record.maskBlockOffset[static_cast<std::size_t>(v)];
+                shared = true;
+            }
+        }
+        blockOf[s] = record.maskBlock[s];
+        if (shared) continue;
+        record.maskBlockOffset[s] = static_cast<std::uint16_t>(header.size());
+        const auto length = static_cast<std::size_t>(std::max(record.maskBlockLength[s], 0));
+        header.insert(header.end(), record.maskBlock[s], record.maskBlock[s] + length);
+    }
+    record.headerSize = static_cast<std::int32_t>(header.size());
+
+    // Columns: the bands' data edges, aligned to whole column groups when the
+    // data resolution is below the bands'.
+    g.o = bands.GetDataStart();
+    g.m = bands.GetDataEnd();
+    g.t = g.m;
+    if (record.penDataMask != 0 && g.d < g.c) {
+        const std::int32_t u = static_cast<std::int32_t>(g.c / g.d) * 4;
+        g.o -= g.o % u;
+        g.t = (g.m + u - 1) / u * u;
+    }
+    if (record.penDataMask == 0 || g.t <= g.o) {
+        // Nothing to print: no plane data at all.
+        record.penDataMask = 0;
+        rows.fill(0);
+        scratch.Reset(header.size());
+        std::copy(header.begin(), header.end(), scratch.Data());
+        scratch.SetUsed(header.size());
+        return;
+    }
+
+    // Horizontal offsets in dots of d, the pads they need, and the words of
+    // one column group.
+    g.smallestW = INT32_MAX;
+    g.largestW = INT32_MIN;
+    SlotArray<std::int32_t> w{};
+    for (int i = 0; i < slots_; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        if (rows[s] == 0) continue;
+        const std::uint32_t k = record.dataHorizontalResolution[s] / g.d;
+        w[s] = static_cast<std::int32_t>(record.horizontalOffset[s] / k);
+        g.smallestW = std::min(g.smallestW, w[s]);
+        g.largestW = std::max(g.largestW, w[s]);
+        g.groupWords += rows[s] * k;
+    }
+    g.extraGroups = static_cast<std::uint32_t>(g.largestW - g.smallestW) / 32;
+    g.groups = g.extraGroups + g.d * static_cast<std::uint32_t>((g.t - g.o + 3) / 4) / g.c;
+
+    const std::size_t dataBytes = static_cast<std::size_t>(g.groupWords) * g.groups * 4;
+    scratch.Reset(header.size() + dataBytes);
+    std::copy(header.begin(), header.end(), scratch.Data());
+    std::memset(scratch.Data() + header.size(), 0, dataBytes);
+    scratch.SetUsed(header.size() + dataBytes);
+
+    const bool counting = record.inkFluxWindow != 0;
+    record.dotCountOff = counting ? 0 : 1;
+    std::uint32_t place = 0;
+    for (int i = 0; i < slots_; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        dots_[s].assign(counting && rows[s] != 0 ? g.groups : 0, 0);
+        if (rows[s] == 0) continue;
+        SlotPlace slot{i, rows[s], place, g.largestW - w[s], w[s] - g.smallestW};
+        MaskPlaneRows(bands, record, g, slot, scratch.Data() + header.size(), record);
+        place += rows[s] * (record.dataHorizontalResolution[s] / g.d);
+    }
+
+    // Ink flux: the window base in column groups.
+    const std::uint32_t perDot = g.d != 0 ? record.nativeHorizontalResolution / g.d : 0;
+    if (counting && record.speedTableCount != 0 && perDot != 0) {
+        std::vector<SpeedLimitEntry> table;
+        for (std::size_t e = 0; e < record.speedTableCount; ++e) {
+            if ((e + 1) * SpeedLimitEntry::kBytes > record.speedTable.size()) {
+                ZASSERT(false, 0, "media speed table shorter than its count");
+                break;
+            }
+            const std::uint8_t* at = record.speedTable.data() + e * SpeedLimitEntry::kBytes;
+            table.push_back({LE32(at), LE16(at + 4), LE16(at + 6)});
+        }
+        const auto windowBase = static_cast<std::uint32_t>(record.inkFluxWindow) / perDot / 32;
+        record.carriageSpeed = LimitSpeed(record.carriageSpeed, table, record.penDataMask, windowBase, dots_);
+    }
+    for (auto& counts : dots_) counts.clear();
+}
+
+std::uint8_t CSweepMasker::LimitSpeed(std::uint8_t speed, std::span<const SpeedLimitEntry> table,
+                                      std::uint32_t planeMask, std::uint32_t windowBase,
+                                      const SlotArray<std::vector<std::uint32_t>>& dots) {
+    for (const SpeedLimitEntry& entry : table) {
+        for (int j = 0; j < kSweepSlots; ++j) {
+            const auto& counts = dots[static_cast<std::size_t>(j)];
+            if ((entry.slotMask & planeMask & 1u << j) == 0 || counts.empty()) continue;
+            std::size_t window = static_cast<std::uint16_t>(entry.windowFactor * windowBase);
+            window = std::min(window, counts.size());
+            if (window == 0) continue;
+            std::uint64_t sum = 0;
+            for (std::size_t x = 0; x < window; ++x) sum += counts[x];
+            std::uint64_t busiest = sum;
+            for (std::size_t x = window; x < counts.size(); ++x) {
+                sum += counts[x];
+                sum -= counts[x - window];
+                busiest = std::max(busiest, sum);
+            }
+            const double k = j == 0 ? 0.000155 : 0.000048;
+            const double flux = k * speed * static_cast<double>(busiest);
+            if (flux > entry.limit) {
+                const auto lowered = static_cast<std::uint32_t>(speed * static_cast<double>(entry.limit) / flux);
+                if (lowered < speed) speed = static_cast<std::uint8_t>(lowered);
+            }
+        }
+    }
+    return speed;
+}
+
+void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord& record, const Geometry& g,
+                                 const SlotPlace& place, std::uint8_t* scratch, SweepRecord& out) {
+    const auto s = static_cast<std::size_t>(place.slot);
+    const RasterFormat& format = bands.GetAt(0)->Format();
+    const std::uint32_t xb = format.GetPlaneXResolution(place.slot);
+    const std::uint32_t hdr = record.dataHorizontalResolution[s];
+    const std::uint32_t k = hdr / g.d;
+    const std::uint32_t rowGroups = g.groups - g.extraGroups;
+
+    out.dataStartColumn[s] =
+        static_cast<std::int32_t>(static_cast<std::int64_t>(hdr) * g.o * 8 / xb - static_cast<std::int64_t>(hdr) * place.leftPad / g.d);
+    out.dataEndColumn[s] = static_cast<std::int32_t>(static_cast<std::int64_t>(hdr) * g.t * 8 / xb - 1 +
+                                                     static_cast<std::int64_t>(hdr) * place.rightPad / g.d);
+
+    const std::uint32_t leftGroups = static_cast<std::uint32_t>(place.leftPad) / 32;
+    const std::uint32_t rightGroups = static_cast<std::uint32_t>(place.rightPad) / 32;
+    const std::uint32_t rowWords = rowGroups * k;
+    std::vector<std::uint32_t>& dots = dots_[s];
+    for (std::uint32_t j = 0; j < place.rows; ++j) {
+        MaskRow(bands, record, g, place, j);
+        const std::uint32_t packedWords = std::min<std::uint32_t>(static_cast<std::uint32_t>(row_.size() / 4), rowWords);
+        for (std::uint32_t word = 0; word < packedWords; ++word) {
+            std::uint32_t value;
+            std::memcpy(&value, row_.data() + 4 * word, 4);
+            if (value == 0) continue;
+            // Left to right the words go out in order behind the left pad;
+            // right to left from the last word on, behind the right pad.
+            const std::uint32_t at = record.direction == 0 ? word : rowWords - 1 - word;
+            const std::uint32_t group = (record.direction == 0 ? leftGroups : rightGroups) + at / k;
+            const std::size_t index = place.place + static_cast<std::size_t>(group) * g.groupWords +
+                                      static_cast<std::size_t>(at % k) * place.rows + j;
+            std::memcpy(scratch + 4 * index, &value, 4);
+            if (!dots.empty()) dots[leftGroups + word / k] += static_cast<std::uint32_t>(std::popcount(value));
+        }
+    }
+}
+
+// Masks, packs and leaves row j of the slot in row_ (whole words).
+void CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& record, const Geometry& g,
+                           const SlotPlace& place, std::uint32_t j) {
+    const int plane = place.slot;
+    const auto s = static_cast<std::size_t>(plane);
+    const RasterFormat& format = bands.GetAt(0)->Format();
+    const std::uint32_t xb = format.GetPlaneXResolution(plane);
+    const std::uint32_t yb = format.GetPlaneYResolution(plane);
+    const std::uint32_t minY = std::max<std::uint32_t>(format.GetMinYResolution(), 1);
+    const std::uint32_t hdr = record.dataHorizontalResolution[s];
+    const std::uint32_t vdr = record.dataVerticalResolution[s];
+    const std::uint32_t h = record.bitsPerDot[s] == 2 || record.bitsPerDot[s] == 4 ? record.bitsPerDot[s] : 1;
+    const std::uint32_t expansion = hdr * h / xb;
+    const std::size_t rawBytes = static_cast<std::size_t>(g.t - g.o);
+    const std::size_t wideBytes = rawBytes * (expansion == 2 ? 2 : 1);
+    const std::size_t packedBytes = (wideBytes / h + 3) / 4 * 4;
+    row_.assign(std::max(wideBytes, packedBytes), 0);
+    if (expansion != 1 && expansion != 2) {
+        ZASSERT(false, 0, "data resolution is neither the raster's nor twice it");
+        row_.resize(packedBytes);
+        return;
+    }
+
+    // The raster row this nozzle row prints; rows outside the bands are blank.
+    const std::uint32_t rasterRow = j * yb / vdr;
+    const std::uint32_t subRows = std::max<std::uint32_t>(yb / minY, 1);
+    const std::int64_t listRow = static_cast<std::int64_t>(rasterRow / subRows) - g.firstBandRow + record.firstBandRow[s];
+    const CRasterLine* lines[2] = {};
+    const int levels = format.GetPlane(plane).linesPerRow > 1 ? 2 : 1;
+    if (listRow >= 0 && listRow < static_cast<std::int64_t>(bands.Count())) {
+        const CRasterBand* band = bands.GetAt(static_cast<std::size_t>(listRow));
+        for (int level = 0; level < levels; ++level) {
+            lines[level] = band->GetLine(plane, level, static_cast<int>(rasterRow % subRows));
+        }
+    }
+    if (lines[0] == nullptr) {
+        row_.resize(packedBytes);
+        return;
+    }
+    std::int64_t end = std::min<std::int64_t>(lines[0]->DataEnd(), g.m);
+    end = std::min<std::int64_t>(end, lines[0]->Capacity());
+    end = std::max<std::int64_t>(end, g.o);
+    const std::size_t dataBytes = static_cast<std::size_t>(end - g.o);
+
+    // The mask row for this nozzle row, converted when the pen fires finer
+    // than the data.
+    const MaskSetView mask = MaskSetView::Of(record.maskSet[s]);
+    const std::uint32_t sets = levels == 2 ? 3 : 1;
+    std::array<const std::uint8_t*, 3> maskRow{};
+    std::uint32_t maskBytes = 0;
+    std::uint32_t maskAt = 0;
+    if (mask.Usable()) {
+        maskBytes = mask.bytesPerRow;
+        const std::int64_t nozzle = static_cast<std::int64_t>(j) * record.nozzlesPerInch[s] / vdr;
+        const auto r = static_cast<std::uint32_t>(
+            PositiveMod(nozzle - record.maskFirstRow[s] - 1 + record.firstNozzle[s], mask.rows));
+        const bool convert = hdr * h < record.penHorizontalResolution[s];
+        if (convert) maskRows_.resize(static_cast<std::size_t>(maskBytes) * sets);
+        for (std::uint32_t set = 0; set < sets; ++set) {
+            maskRow[set] = mask.Row(set, r);
+            if (convert) {
+                std::uint8_t* converted = maskRows_.data() + static_cast<std::size_t>(set) * maskBytes;
+                ExpandMaskRow(maskRow[set], converted, maskBytes);
+                maskRow[set] = converted;
+            }
+        }
+        const std::uint32_t maskWords = maskBytes / 4;
+        maskAt = 4 * ((record.maskColumnOffset[s] / 32u + static_cast<std::uint32_t>(g.o) / 4) % maskWords);
+    }
+    const bool twoMask = record.twoMask[s] != 0 && static_cast<std::uint32_t>(record.maskParameter[s]) == kTwoMaskWord;
+
+    const std::uint8_t* r = lines[0]->Data() + g.o;
+    const std::uint8_t* second = lines[1] != nullptr ? lines[1]->Data() + g.o : nullptr;
+    std::size_t m = maskAt;
+    auto next = [&]() {
+        const std::size_t at = m;
+        if (++m == maskBytes) m = 0;
+        return at;
+    };
+    auto maskByte = [&](std::uint32_t set, std::size_t at) -> std::uint8_t {
+        return maskBytes != 0 ? maskRow[set][at] : 0xFF;
+    };
+    auto masked = [&](std::uint8_t rb, std::uint8_t sb, std::size_t at) -> std::uint8_t {
+        if (levels == 1) return static_cast<std::uint8_t>(rb & maskByte(0, at));
+        const std::uint8_t p = maskByte(0, at), jm = maskByte(1, at), km = maskByte(2, at);
+        if (twoMask) return static_cast<std::uint8_t>((((~sb) & km) | (sb & jm)) & rb);
+        return static_cast<std::uint8_t>((rb & ((sb & km) | p)) | (sb & jm));
+    };
+    for (std::size_t b = 0; b < dataBytes; ++b) {
+        const std::uint8_t sb = second != nullptr ? second[b] : 0;
+        if (expansion == 1) {
+            row_[b] = masked(r[b], sb, next());
+        } else {
+            const std::size_t first = next();
+            row_[2 * b] = masked(kExpandHigh[r[b]], kExpandHigh[sb], first);
+            row_[2 * b + 1] = masked(kExpandLow[r[b]], kExpandLow[sb], next());
+        }
+    }
+
+    // One bit per dot.
+    if (h == 2) {
+        for (std::size_t b = 0; b < wideBytes / 2; ++b) {
+            row_[b] = static_cast<std::uint8_t>(kPack2[row_[2 * b]] | kPack2[row_[2 * b + 1]] >> 4);
+        }
+    } else if (h == 4) {
+        for (std::size_t b = 0; b < wideBytes / 4; ++b) {
+            row_[b] = static_cast<std::uint8_t>(kPack4[row_[4 * b]] | kPack4[row_[4 * b + 1]] >> 2 |
+                                                kPack4[row_[4 * b + 2]] >> 4 | kPack4[row_[4 * b + 3]] >> 6);
+        }
+    }
+    if (h != 1) std::fill(row_.begin() + static_cast<std::ptrdiff_t>(wideBytes / h), row_.end(), 0);
+    row_.resize(packedBytes);
+}

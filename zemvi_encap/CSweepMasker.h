@@ -1,0 +1,88 @@
+// Fills a sweep's scratch entry: the pens' mask parameter blocks, then every
+// plane's raster rows ANDed with its shingle-mask rows, placed column group
+// by column group in the order the head crosses the page.  Counts the dots
+// fired and lowers the carriage speed where the ink flux would pass a limit.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "zemvi_encap/CRasterBandList.h"
+#include "zemvi_encap/SweepData.h"
+#include "zemvi_encap/SweepRecord.h"
+
+// A shingle-mask set: rows of bit masks, one bit per data column.  Two-level
+// data uses three sets of the same size back to back (P, J, K).
+struct MaskSetView {
+    static constexpr std::size_t kHeaderBytes = 16;
+
+    std::uint32_t rows = 0;
+    std::uint32_t bytesPerRow = 0;
+    const std::uint8_t* data = nullptr;  // first row of the first set
+
+    // Null when the set is missing or its rows are not whole words.
+    static MaskSetView Of(const std::uint8_t* set);
+    bool Usable() const { return data != nullptr; }
+    const std::uint8_t* Row(std::uint32_t set, std::uint32_t row) const {
+        return data + (static_cast<std::size_t>(set) * rows + row) * bytesPerRow;
+    }
+};
+
+// One entry of the media-speed table: the pen slots it watches, the window
+// (a multiple of the sweep's window base) and the flux limit.
+struct SpeedLimitEntry {
+    static constexpr std::size_t kBytes = 8;
+    std::uint32_t slotMask = 0;
+    std::uint16_t windowFactor = 0;
+    std::uint16_t limit = 0;
+};
+
+namespace masktables {
+// Raster byte to the byte of its high (low) four bits each doubled.
+std::uint8_t ExpandHigh(std::uint8_t b);
+std::uint8_t ExpandLow(std::uint8_t b);
+// Four 2-bit dots to a nibble in bits 7-4; two 4-bit dots to bits 7-6.
+std::uint8_t Pack2(std::uint8_t b);
+std::uint8_t Pack4(std::uint8_t b);
+// Bits 7, 5, 3, 1 gathered into bits 7-4.
+std::uint8_t EvenBits(std::uint8_t b);
+}  // namespace masktables
+
+class CSweepMasker {
+public:
+    explicit CSweepMasker(int slots = kSweepSlots) : slots_(slots) {}
+
+    // Assembles the sweep in `scratch`; rows[i] gets slot i's words per block
+    // (0 for a slot without data).  A sweep without data leaves the scratch
+    // entry empty and the pen data mask 0.
+    void BuildPlanes(const CRasterBandList& bands, SweepData& scratch, SweepRecord& record,
+                     SlotArray<std::uint32_t>& rows);
+
+    // For a row of n bytes: bytes i and i + n/2 (i below n/2) both get the
+    // even bits of byte 2i, that nibble copied into the low nibble.
+    static void ExpandMaskRow(const std::uint8_t* row, std::uint8_t* out, std::size_t bytes);
+
+    // The lowered speed: for each table entry and each watched slot with
+    // data, the flux over the busiest window of column groups against the
+    // entry's limit.
+    static std::uint8_t LimitSpeed(std::uint8_t speed, std::span<const SpeedLimitEntry> table,
+                                   std::uint32_t planeMask, std::uint32_t windowBase,
+                                   const SlotArray<std::vector<std::uint32_t>>& dots);
+
+private:
+    struct Geometry;
+    struct SlotPlace;
+
+    void MaskPlaneRows(const CRasterBandList& bands, const SweepRecord& record, const Geometry& geometry,
+                       const SlotPlace& place, std::uint8_t* scratch, SweepRecord& out);
+    void MaskRow(const CRasterBandList& bands, const SweepRecord& record, const Geometry& geometry,
+                 const SlotPlace& place, std::uint32_t j);
+
+    int slots_;
+    SlotArray<std::vector<std::uint32_t>> dots_;  // per slot, per column group
+    std::vector<std::uint8_t> row_;               // one masked row
+    std::vector<std::uint8_t> maskRows_;          // converted mask rows
+};
