@@ -1,6 +1,8 @@
-// The print spooler's printer, job and port functions as its own library
-// exports them, and a stand-in spooler behind them that records every call.
-// The stand-in defines the "spoolss.dll" entry of the module table.
+// The language monitor's side of the print spooler: the printer, job and port
+// functions as the spooler's own library exports them, and a stand-in spooler
+// behind them that records every call.  The stand-in defines the "spoolss.dll"
+// entry of the module table.  (The render modules' printer calls, OpenPrinterW
+// among them, stand in platform/printers.h.)
 #pragma once
 
 #include <cstdint>
