@@ -68,4 +68,12 @@ win::WString DriverDataKeyPath(const WCHAR* printerName);
 BOOL StartStatusThread(JobControl* control);
 void StopStatusThread(JobControl* control);
 
+// One status round's parts: requests of the status user interface ("CnclJb",
+// "ContJb"), the printer's last status text mapped to the port, and the
+// deletion of a spooler job the printer cancelled.  ApplyStatusRound gives 1
+// when the thread must end.
+void PollCancelContinueRequests(JobControl* control);
+int ApplyStatusRound(JobControl* control);
+void DeleteSpoolerJob(JobControl* control);
+
 }  // namespace zemvimon

@@ -27,6 +27,7 @@ BOOL MonitorDllMain(DWORD reason) {
         return spoolerLibrary != nullptr ? win::TRUE_ : win::FALSE_;
     }
     if (reason == DLL_PROCESS_DETACH) {
+        StopAllStatusThreads();
         MonitorLock lock;
         if (spoolerLibrary != nullptr) win::FreeLibrary(spoolerLibrary);
         spoolerLibrary = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/globalmem.h"
+#include "platform/wstrings.h"
 
 namespace zemvimon {
 
@@ -25,12 +26,6 @@ win::WCHAR* DuplicateWideString(const win::WCHAR* text) {
     return copy;
 }
 
-bool SameTextIgnoringCase(const win::WCHAR* a, const win::WCHAR* b) {
-    auto fold = [](win::WCHAR c) { return c >= u'A' && c <= u'Z' ? static_cast<win::WCHAR>(c - u'A' + u'a') : c; };
-    for (;; ++a, ++b) {
-        if (fold(*a) != fold(*b)) return false;
-        if (*a == 0) return true;
-    }
-}
+bool SameTextIgnoringCase(const win::WCHAR* a, const win::WCHAR* b) { return win::lstrcmpiW(a, b) == 0; }
 
 }  // namespace zemvimon

@@ -29,7 +29,7 @@ void DeleteRecord(Record* record) {
 // A whole copy of the string and its terminator; null for null or on failure.
 win::WCHAR* DuplicateWideString(const win::WCHAR* text);
 std::size_t WideLength(const win::WCHAR* text);
-// Ordinal compare with ASCII letters folded.
+// Equal with every letter's case folded, as lstrcmpiW compares.
 bool SameTextIgnoringCase(const win::WCHAR* a, const win::WCHAR* b);
 
 }  // namespace zemvimon

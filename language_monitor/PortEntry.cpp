@@ -28,6 +28,8 @@ PortEntry* LookUpPort(HANDLE handle) {
     return nullptr;
 }
 
+PortEntry* FirstPortEntry() { return portList; }
+
 void LinkPortEntry(PortEntry* entry) {
     MonitorLock lock;
     entry->next = portList;

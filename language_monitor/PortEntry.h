@@ -14,6 +14,7 @@ inline constexpr std::uint32_t kPortSignature = 0x4F4A;
 
 // PortEntry flags.
 inline constexpr std::uint32_t kPortBusy = 0x1;
+inline constexpr std::uint32_t kErrorShown = 0x8;
 inline constexpr std::uint32_t kPrinterCancelled = 0x100;
 inline constexpr std::uint32_t kLastWriteFailed = 0x200;
 
@@ -35,6 +36,7 @@ struct PortEntry {
     JobEntry* jobs;  // newest first
     HANDLE port;  // the port monitor's handle
     HANDLE monitorPort;  // the port monitor's monitor handle, for reopening
+    std::atomic<DWORD> lastPortStatus;  // the port status last given to the spooler
     JobControl* control;
     DWORD deviceIdControlCode;
     // A close waits for writes in progress, and refuses new ones.
@@ -50,6 +52,14 @@ PortEntry* LookUpPort(HANDLE handle);
 
 void LinkPortEntry(PortEntry* entry);
 void UnlinkPortEntry(PortEntry* entry);
+
+PortEntry* FirstPortEntry();
+
+// The caller holds the monitor lock.
+template <typename Visit>
+void ForEachPortEntry(Visit visit) {
+    for (PortEntry* entry = FirstPortEntry(); entry; entry = entry->next) visit(entry);
+}
 
 }  // namespace zemvimon
 

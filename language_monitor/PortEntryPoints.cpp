@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "language_monitor/DeviceStatus.h"
 #include "language_monitor/JobControl.h"
@@ -255,6 +256,10 @@ BOOL MonEndDocPort(HANDLE handle) {
                 if (!port->portMonitor.pfnWritePort(port->port, zeros, sizeof zeros, &written)) break;
             }
         }
+        // The status thread stops first, so that no round of it sets the port
+        // status again after it is cleared.
+        StopStatusThread(port->control);
+        port->lastPortStatus = 0;
         if (auto setPort = GetSpoolerFunction<win::SetPortWFn>("SetPortW")) {
             win::PORT_INFO_3W info{0, nullptr, 0};
             setPort(nullptr, port->portName, 3, reinterpret_cast<BYTE*>(&info));
@@ -294,6 +299,15 @@ BOOL MonClosePort(HANDLE handle) {
         FreePortEntry(port);
         return win::TRUE_;
     });
+}
+
+void StopAllStatusThreads() {
+    std::vector<JobControl*> controls;
+    {
+        MonitorLock lock;
+        ForEachPortEntry([&](PortEntry* port) { controls.push_back(port->control); });
+    }
+    for (JobControl* control : controls) StopStatusThread(control);
 }
 
 }  // namespace zemvimon

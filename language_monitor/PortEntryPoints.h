@@ -13,4 +13,7 @@ BOOL MonReadPort(HANDLE port, BYTE* buffer, DWORD size, DWORD* read);
 BOOL MonEndDocPort(HANDLE port);
 BOOL MonClosePort(HANDLE port);
 
+// At unload: no status thread outlives the library.
+void StopAllStatusThreads();
+
 }  // namespace zemvimon

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "language_monitor/MonitorMemory.h"
 #include "language_monitor/PortEntry.h"
@@ -23,9 +24,15 @@ constexpr std::uint32_t kReadRestMs = 50;
 // A control packet of our own waits this many reads for its credit at most,
 // so that a printer that never grants one cannot hold a job's start or end.
 constexpr int kControlPacketCreditReads = 600;
+// The monitor's own bytes are offered again after a port call that took
+// nothing, with this rest between calls, at most kMaxPortWriteCalls times in a row.
+constexpr std::uint32_t kOwnBytesRetryMs = 10;
+// Command byte 0 of the render module's job-start packet.
+constexpr std::uint8_t kJobStartOperation = 0;
+// Cartridge values of this byte and above count as negative.
+constexpr std::uint8_t kCartridgeNegativeFrom = 64;
 
-constexpr std::uint8_t kTypeCreditTable = 32;
-constexpr std::uint8_t kTypeCreditUpdate = 33;
+using namespace wire;
 
 std::int32_t AddSaturated(std::int32_t a, std::int32_t b) {
     std::int64_t sum = std::int64_t{a} + b;
@@ -36,6 +43,19 @@ std::int32_t AddSaturated(std::int32_t a, std::int32_t b) {
 // Header checks that hold for every packet we pass on or read: a header
 // shorter than 16 bytes cannot be framed (and a length of 0 never advances).
 bool HeaderUsable(const BYTE* bytes) { return LoadBE16(bytes + 1) >= kMinHeaderLength; }
+
+bool IsJobStart(const BYTE* bytes) { return bytes[4] == kTypeCommand && bytes[5] == kCommandJob; }
+
+// Whether the bytes at a '$' (at least kLengthPeek of them) can begin a
+// printer answer: a usable header of unit 0 that fits the read buffer and, once
+// all of it is there, is closed by '$'.  Anything else is a stray byte or the
+// head of an answer cut short, and the reader must not wait behind it.
+bool AnswerCanStartHere(const BYTE* bytes, std::size_t available) {
+    std::uint32_t headerLength = LoadBE16(bytes + 1);
+    if (headerLength < kMinHeaderLength || bytes[3] != 0) return false;
+    if (GetPacketLength(bytes, available) > kPacketBufferSize) return false;
+    return available < headerLength || bytes[headerLength - 1] == kPacketMarker;
+}
 
 }  // namespace
 
@@ -118,22 +138,18 @@ BOOL ZemviChannel::EndDoc() {
 }
 
 void ZemviChannel::RunEndSequence() {
-    // A packet the port took only in part: the rest goes first when it can,
-    // else the printer is told to drop the job.
-    bool cut = false;
-    if (partialState_ == kPacketReady && !FlushReadyPacket()) cut = true;
-    if (owed_ > 0) {
-        // The spooler never offered the rest: pad the printer's packet out.
-        while (owed_ > 0) {
-            DWORD n = std::min<DWORD>(owed_, kPacketBufferSize);
-            std::memset(build_, 0, n);
-            DWORD taken = WriteOwnBytes(build_, n);
-            owed_ -= taken;
-            if (taken < n) break;
-        }
-        owed_ = 0;
-        cut = true;
+    // A whole packet still held goes out first; a packet the port began whose
+    // rest the spooler never offered again is padded out with zeros, so that
+    // the cancel sequence starts on a packet boundary.
+    if (partialState_ == kPacketReady) FlushReadyPacket();
+    bool cut = owed_ > 0;
+    while (owed_ > 0 && !portLost_) {
+        DWORD n = std::min<DWORD>(owed_, kPacketBufferSize);
+        std::memset(build_, 0, n);
+        owed_ -= WriteOwnBytes(build_, n);
     }
+    owed_ = 0;
+    if (portLost_) return;  // nothing more can reach the printer whole
 
     if (cut || partialState_ != kNothingHeld) {
         DropHeld();
@@ -154,6 +170,10 @@ void ZemviChannel::RunEndSequence() {
 
 BOOL ZemviChannel::Write(const BYTE* bytes, DWORD length, DWORD* written) {
     *written = 0;
+    if (portLost_) {
+        win::SetLastError(win::ERROR_WRITE_FAULT);
+        return win::FALSE_;
+    }
     DWORD position = 0;
     bool ok = true;
     while (ok && *written < length) {
@@ -198,7 +218,8 @@ BOOL ZemviChannel::Write(const BYTE* bytes, DWORD length, DWORD* written) {
             *written = length;
             break;
         }
-        if (control_->continueRequested.exchange(0)) SendContinue();
+        // Kept until the packet goes: the port may still owe the rest of a cut one.
+        if (control_->continueRequested && SendContinue()) control_->continueRequested = 0;
         if (*written == length) break;
 
         if (pacing_) {
@@ -246,6 +267,7 @@ bool ZemviChannel::PacedRound(const BYTE* bytes, DWORD length, DWORD* position, 
     const BYTE* run = bytes + *position;
     DWORD left = length - *position;
     DWORD runLength = 0;
+    std::optional<DWORD> jobStart;  // where the run's job-start packet begins
     enum class Tail { kNone, kHoldHead, kHoldPacket, kMalformed } tail = Tail::kNone;
     std::uint32_t tailPacketLength = 0;
     while (runLength < left) {
@@ -271,12 +293,12 @@ bool ZemviChannel::PacedRound(const BYTE* bytes, DWORD length, DWORD* position, 
             *stalled = true;
             break;
         }
-        if (awaitingHostId_ && packet[4] == 0 && packet[5] == 0) CaptureHostJobId(packet, available);
         if (packetLength > available) {
             tail = Tail::kHoldPacket;
             tailPacketLength = packetLength;
             break;
         }
+        if (awaitingHostId_ && IsJobStart(packet) && !jobStart) jobStart = runLength;
         runLength += packetLength;
     }
 
@@ -284,6 +306,8 @@ bool ZemviChannel::PacedRound(const BYTE* bytes, DWORD length, DWORD* position, 
         DWORD taken = WritePortAll(run, runLength);
         *position += taken;
         *written += taken;
+        // The host job id counts once the printer has read the header that carries it.
+        if (jobStart && taken >= *jobStart + kMinHeaderLength) CaptureHostJobId(run + *jobStart, runLength - *jobStart);
         if (taken < runLength) {
             ReturnCreditsAfterCut(run, runLength, taken);
             if (tail == Tail::kHoldPacket) ReturnCredit(run[runLength + 4], run[runLength + 5]);
@@ -328,7 +352,6 @@ ZemviChannel::HeldResult ZemviChannel::ContinueHeld(const BYTE* bytes, DWORD ava
     Hold(bytes, n, kPacketHeld, partialLength_);
     *used = n;
     if (partialHeld_ < partialLength_) return HeldResult::kNeedMore;
-    if (awaitingHostId_ && partial_[4] == 0 && partial_[5] == 0) CaptureHostJobId(partial_, partialHeld_);
     partialState_ = kPacketReady;
     return HeldResult::kReady;
 }
@@ -348,15 +371,12 @@ void ZemviChannel::DropHeld() {
     partialLength_ = 0;
 }
 
+// False when the port is lost; the packet then never becomes whole at the printer.
 bool ZemviChannel::FlushReadyPacket() {
-    DWORD taken = WriteOwnBytes(partial_, partialHeld_);
-    if (taken == partialHeld_) {
-        DropHeld();
-        return true;
-    }
-    std::memmove(partial_, partial_ + taken, partialHeld_ - taken);
-    partialHeld_ -= taken;
-    return false;
+    if (WriteOwnBytes(partial_, partialHeld_) < partialHeld_) return false;
+    CaptureHostJobId(partial_, partialHeld_);
+    DropHeld();
+    return true;
 }
 
 // The port took only `taken` bytes of a run of whole packets: packets it never
@@ -374,7 +394,7 @@ void ZemviChannel::ReturnCreditsAfterCut(const BYTE* run, DWORD runLength, DWORD
 }
 
 bool ZemviChannel::TakeCredit(std::uint8_t type, std::uint8_t command) {
-    if (type != 0) return true;
+    if (type != kTypeCommand) return true;
     if (command < creditCount_ && credits_[command] > 0) {
         --credits_[command];
         return true;
@@ -383,12 +403,14 @@ bool ZemviChannel::TakeCredit(std::uint8_t type, std::uint8_t command) {
 }
 
 void ZemviChannel::ReturnCredit(std::uint8_t type, std::uint8_t command) {
-    if (type == 0 && command < creditCount_) credits_[command] = AddSaturated(credits_[command], 1);
+    if (type == kTypeCommand && command < creditCount_) credits_[command] = AddSaturated(credits_[command], 1);
 }
 
 void ZemviChannel::CaptureHostJobId(const BYTE* bytes, std::size_t available) {
     PacketView packet;
-    if (!ParsePacket(bytes, available, &packet) || packet.commandBytes[0] != 0) return;
+    if (!awaitingHostId_ || !ParsePacket(bytes, available, &packet) || !IsJobStart(bytes) ||
+        packet.commandBytes[0] != kJobStartOperation)
+        return;
     hostJobId_ = LoadBE32(packet.commandBytes + 1);
     awaitingHostId_ = false;
 }
@@ -417,7 +439,7 @@ void ZemviChannel::FollowUnpacedStream(const BYTE* bytes, DWORD count) {
             followLost_ = true;
             return;
         }
-        if (followHead_[4] == 0 && followHead_[5] == 0 && followHead_[kLengthPeek] == 0) {
+        if (IsJobStart(followHead_) && followHead_[kLengthPeek] == kJobStartOperation) {
             hostJobId_ = LoadBE32(followHead_ + kLengthPeek + 1);
             awaitingHostId_ = false;
         }
@@ -439,14 +461,27 @@ DWORD ZemviChannel::WritePortAll(const BYTE* bytes, DWORD count) {
     return total;
 }
 
-// No spooler offers these bytes again: a port that takes them in small pieces
-// is given the rest for as long as it keeps taking some.
+// No spooler offers these bytes again, and a packet left half-sent would take
+// the next ones as its own: they are given to the port until it has taken them
+// all, across failed calls, as long as it takes something within
+// kMaxPortWriteCalls calls in a row.  A port that stops for longer is lost,
+// and nothing more is written for the job.
 DWORD ZemviChannel::WriteOwnBytes(const BYTE* bytes, DWORD count) {
     DWORD sent = 0;
-    while (sent < count) {
-        DWORD taken = WritePortAll(bytes + sent, count - sent);
-        if (taken == 0) break;
+    int fruitless = 0;
+    while (sent < count && !portLost_) {
+        DWORD taken = 0;
+        control_->portWrite(control_->port, const_cast<BYTE*>(bytes + sent), count - sent, &taken);
+        taken = std::min(taken, count - sent);
         sent += taken;
+        if (taken > 0) {
+            fruitless = 0;
+        } else if (++fruitless >= kMaxPortWriteCalls || PortClosing()) {
+            portLost_ = true;
+            win::SetLastError(win::ERROR_WRITE_FAULT);
+        } else {
+            win::Sleep(kOwnBytesRetryMs);
+        }
     }
     return sent;
 }
@@ -472,7 +507,7 @@ bool ZemviChannel::PortClosing() const { return portEntry_->closing.load(); }
 BOOL ZemviChannel::Send(MonitorPacket packet) { return SendBuilt(BuildMonitorPacket(build_, packet, hostJobId_)); }
 
 BOOL ZemviChannel::SendBuilt(std::size_t length) {
-    if (owed_ > 0 || partialState_ == kPacketReady) return win::FALSE_;  // the printer is mid-packet
+    if (portLost_ || owed_ > 0 || partialState_ == kPacketReady) return win::FALSE_;  // the printer is mid-packet
     if (pacing_) {
         int reads = 0;
         while (!TakeCredit(build_[4], build_[5])) {
@@ -519,11 +554,11 @@ BOOL ZemviChannel::ReadResponses(bool creditTableOnly) {
             continue;
         }
         if (total - position < kLengthPeek) break;
-        std::uint32_t packetLength = GetPacketLength(packet, total - position);
-        if (!HeaderUsable(packet) || packetLength > kPacketBufferSize) {
-            ++position;  // an impossible length: this marker starts no packet
+        if (!AnswerCanStartHere(packet, total - position)) {
+            ++position;  // this marker starts no answer
             continue;
         }
+        std::uint32_t packetLength = GetPacketLength(packet, total - position);
         if (packetLength > total - position) break;
         Dispatch(packet, packetLength, creditTableOnly, &result);
         position += packetLength;
@@ -543,8 +578,8 @@ void ZemviChannel::Dispatch(const BYTE* packet, std::uint32_t length, bool credi
         return;
     }
     switch (type) {
-    case 16:
-    case 24: {
+    case kTypeDataAnswer:
+    case kTypeDataAnswerAlt: {
         std::uint32_t headerLength = LoadBE16(packet + 1);
         HandleDataResponse(LoadBE16(packet + 6), packet + headerLength, length - headerLength);
         *result = win::TRUE_;
@@ -587,9 +622,9 @@ void ZemviChannel::ApplyCreditUpdate(const BYTE* packet, std::uint32_t length) {
 
 void ZemviChannel::HandleDataResponse(std::uint16_t reference, const BYTE* data, std::uint32_t length) {
     switch (reference) {
-    case 0xFFFF:
-    case 0xFFFD:
-    case 0xFFF0: {
+    case kRefStatusText:
+    case kRefStatusTextReport:
+    case kRefStatusTextAlt: {
         MonitorLock lock;
         std::uint32_t n = std::min<std::uint32_t>(length, kStatusTextSize);
         std::memset(statusText_, 0, sizeof statusText_);
@@ -601,16 +636,16 @@ void ZemviChannel::HandleDataResponse(std::uint16_t reference, const BYTE* data,
         WriteRegistryValue(u"QVSTSSTR", reinterpret_cast<const BYTE*>(statusText_), textLength);
         break;
     }
-    case 0xFFD3:
+    case kRefPrinterValueQuery:
         if (length > 0) WriteRegistryValue(u"QVPAVAL", data, length);
         break;
-    case 0xFFDE: {
+    case kRefCartridgeQuery: {
         if (length == 0) break;
         std::uint32_t pairs = data[0];
         for (std::uint32_t i = 0; i < pairs && 2 + 2 * i < length; ++i) {
             std::uint8_t kind = data[1 + 2 * i];
             std::uint8_t raw = data[2 + 2 * i];
-            std::int32_t value = raw >= 64 ? raw - 256 : raw;
+            std::int32_t value = raw >= kCartridgeNegativeFrom ? raw - 256 : raw;
             BYTE bytes[4];
             std::memcpy(bytes, &value, sizeof bytes);
             WriteRegistryValue(kind != 0 ? u"QVKCMHCA" : u"QVCMYHCA", bytes, sizeof bytes);

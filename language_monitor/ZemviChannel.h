@@ -103,6 +103,8 @@ private:
     std::uint32_t followSkip_;
     bool followLost_;
     bool portStarted_;
+    // The port stopped taking the monitor's own bytes: nothing more is written.
+    bool portLost_;
 };
 
 }  // namespace zemvimon

@@ -77,33 +77,43 @@ struct PacketRow {
     std::uint8_t commandLength;
 };
 
+using namespace wire;
+
 constexpr PacketRow kPackets[] = {
-    {MonitorPacket::SyncComplete, 8, 13, 0xFFEB, {}, 0},
-    {MonitorPacket::Reset, 6, 13, 0xFFEA, {}, 0},
-    {MonitorPacket::PacingOn, 2, 13, 0xFFFB, {}, 0},
-    {MonitorPacket::PacingOff, 1, 13, 0xFFFA, {}, 0},
-    {MonitorPacket::StatusReportsOn, 0, 5, 0xFFFD, {0x0D, 0x02, 0xFF, 0xFD}, 4},
-    {MonitorPacket::StatusReportsOff, 0, 5, 0xFFFC, {0x0D, 0x01, 0xFF, 0xFC}, 4},
-    {MonitorPacket::QueryOpen, 5, 13, 1, {}, 0},
-    {MonitorPacket::Query0E, 0, 5, 0xFFDE, {0x0E, 0, 0, 0}, 4},
-    {MonitorPacket::Query0F, 0, 5, 0xFFD3, {0x0F, 0, 0, 0}, 4},
-    {MonitorPacket::QueryClose, 4, 13, 1, {}, 0},
-    {MonitorPacket::Setting01On, 0, 12, 0xFFF8, {0x01, 0x01}, 2},
-    {MonitorPacket::Setting01Off, 0, 12, 0xFFF8, {0x01, 0x00}, 2},
-    {MonitorPacket::Setting04On, 0, 12, 0xFFF7, {0x04, 0x01}, 2},
-    {MonitorPacket::Setting04Off, 0, 12, 0xFFF6, {0x04, 0x00}, 2},
-    {MonitorPacket::Cancel, 0, 12, 0xFFEF, {0x0A}, 1},
-    {MonitorPacket::Continue, 0, 12, 0xFFED, {0x02}, 1},
+    {MonitorPacket::SyncComplete, kTypeSyncComplete, kCommandChannel, kRefSyncComplete, {}, 0},
+    {MonitorPacket::Reset, kTypeReset, kCommandChannel, kRefReset, {}, 0},
+    {MonitorPacket::PacingOn, kTypePacingOn, kCommandChannel, kRefPacingOn, {}, 0},
+    {MonitorPacket::PacingOff, kTypePacingOff, kCommandChannel, kRefPacingOff, {}, 0},
+    {MonitorPacket::StatusReportsOn, kTypeCommand, kCommandQuery, kRefStatusReportsOn, {0x0D, 0x02, 0xFF, 0xFD}, 4},
+    {MonitorPacket::StatusReportsOff, kTypeCommand, kCommandQuery, kRefStatusReportsOff, {0x0D, 0x01, 0xFF, 0xFC}, 4},
+    {MonitorPacket::QueryOpen, kTypeQueryOpen, kCommandChannel, kRefQueryFrame, {}, 0},
+    {MonitorPacket::Query0E, kTypeCommand, kCommandQuery, kRefCartridgeQuery, {0x0E, 0, 0, 0}, 4},
+    {MonitorPacket::Query0F, kTypeCommand, kCommandQuery, kRefPrinterValueQuery, {0x0F, 0, 0, 0}, 4},
+    {MonitorPacket::QueryClose, kTypeQueryClose, kCommandChannel, kRefQueryFrame, {}, 0},
+    {MonitorPacket::Setting01On, kTypeCommand, kCommandSetting, kRefSetting01, {0x01, 0x01}, 2},
+    {MonitorPacket::Setting01Off, kTypeCommand, kCommandSetting, kRefSetting01, {0x01, 0x00}, 2},
+    {MonitorPacket::Setting04On, kTypeCommand, kCommandSetting, kRefSetting04On, {0x04, 0x01}, 2},
+    {MonitorPacket::Setting04Off, kTypeCommand, kCommandSetting, kRefSetting04Off, {0x04, 0x00}, 2},
+    {MonitorPacket::Cancel, kTypeCommand, kCommandSetting, kRefCancel, {0x0A}, 1},
+    {MonitorPacket::Continue, kTypeCommand, kCommandSetting, kRefContinue, {0x02}, 1},
 };
+
+// The sync: a 256-byte header of zero command bytes and 2048 zero data bytes.
+constexpr std::size_t kSyncZeroCommandBytes = 245;
+constexpr std::uint16_t kSyncDataBytes = 2048;
+constexpr std::uint8_t kCancelJobOperation = 0x02;
 
 }  // namespace
 
 std::size_t BuildMonitorPacket(std::uint8_t* buffer, MonitorPacket packet, std::uint32_t hostJobId) {
-    if (packet == MonitorPacket::Sync) return BuildPacket(buffer, 7, 13, 0xFFEC, nullptr, 0, 245, 2048);
+    if (packet == MonitorPacket::Sync)
+        return BuildPacket(buffer, wire::kTypeSync, wire::kCommandChannel, wire::kRefSync, nullptr, 0,
+                           kSyncZeroCommandBytes, kSyncDataBytes);
     if (packet == MonitorPacket::CancelJob) {
-        std::uint8_t command[5] = {0x02};
+        std::uint8_t command[5] = {kCancelJobOperation};
         StoreBE32(command + 1, hostJobId);
-        return BuildPacket(buffer, 0, 0, 0xFFEE, command, sizeof command, 0, 0);
+        return BuildPacket(buffer, wire::kTypeCommand, wire::kCommandJob, wire::kRefCancelJob, command, sizeof command,
+                           0, 0);
     }
     for (const PacketRow& row : kPackets)
         if (row.packet == packet)

@@ -13,6 +13,56 @@ inline constexpr std::size_t kLengthPeek = 10;  // bytes that carry type, comman
 inline constexpr std::size_t kMinHeaderLength = 16;
 inline constexpr std::uint8_t kPacketMarker = '$';
 
+// The numbers of the wire: packet types, commands and the monitor's reference
+// numbers.  Writers, readers and tests name them from here.
+namespace wire {
+
+// Packet types.
+inline constexpr std::uint8_t kTypeCommand = 0;  // carries a credit-counted command
+inline constexpr std::uint8_t kTypePacingOff = 1;
+inline constexpr std::uint8_t kTypePacingOn = 2;
+inline constexpr std::uint8_t kTypeQueryClose = 4;
+inline constexpr std::uint8_t kTypeQueryOpen = 5;
+inline constexpr std::uint8_t kTypeReset = 6;
+inline constexpr std::uint8_t kTypeSync = 7;
+inline constexpr std::uint8_t kTypeSyncComplete = 8;
+inline constexpr std::uint8_t kTypeDataAnswer = 16;
+inline constexpr std::uint8_t kTypeDataAnswerAlt = 24;
+inline constexpr std::uint8_t kTypeCreditTable = 32;
+inline constexpr std::uint8_t kTypeCreditUpdate = 33;
+
+// Commands.
+inline constexpr std::uint8_t kCommandJob = 0;  // the render module's job start and end, and cancel job
+inline constexpr std::uint8_t kCommandQuery = 5;
+inline constexpr std::uint8_t kCommandSetting = 12;
+inline constexpr std::uint8_t kCommandChannel = 13;  // sync, reset, pacing and query framing
+
+// Reference numbers of the monitor's packets.
+inline constexpr std::uint16_t kRefSync = 0xFFEC;
+inline constexpr std::uint16_t kRefSyncComplete = 0xFFEB;
+inline constexpr std::uint16_t kRefReset = 0xFFEA;
+inline constexpr std::uint16_t kRefPacingOn = 0xFFFB;
+inline constexpr std::uint16_t kRefPacingOff = 0xFFFA;
+inline constexpr std::uint16_t kRefStatusReportsOn = 0xFFFD;
+inline constexpr std::uint16_t kRefStatusReportsOff = 0xFFFC;
+inline constexpr std::uint16_t kRefQueryFrame = 1;  // query open and query close
+inline constexpr std::uint16_t kRefCartridgeQuery = 0xFFDE;  // query 0E, answered with cartridge pairs
+inline constexpr std::uint16_t kRefPrinterValueQuery = 0xFFD3;  // query 0F, answered with "QVPAVAL" data
+inline constexpr std::uint16_t kRefSetting01 = 0xFFF8;  // on and off alike
+inline constexpr std::uint16_t kRefSetting04On = 0xFFF7;
+inline constexpr std::uint16_t kRefSetting04Off = 0xFFF6;
+inline constexpr std::uint16_t kRefCancel = 0xFFEF;
+inline constexpr std::uint16_t kRefCancelJob = 0xFFEE;
+inline constexpr std::uint16_t kRefContinue = 0xFFED;
+
+// Reference numbers of the printer's data answers that carry a status text
+// (the answer to "status reports on" among them).
+inline constexpr std::uint16_t kRefStatusText = 0xFFFF;
+inline constexpr std::uint16_t kRefStatusTextReport = kRefStatusReportsOn;
+inline constexpr std::uint16_t kRefStatusTextAlt = 0xFFF0;
+
+}  // namespace wire
+
 std::uint16_t LoadBE16(const std::uint8_t* bytes);
 std::uint32_t LoadBE32(const std::uint8_t* bytes);
 void StoreBE16(std::uint8_t* bytes, std::uint16_t value);

@@ -6,6 +6,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 namespace win {
 
@@ -14,6 +16,11 @@ namespace {
 struct EventObject {
     bool signalled = false;
     bool manualReset = true;
+    std::vector<AccessAllowed> dacl;
+    bool inheritable = false;
+    // Threads only: signalled when the thread has ended.
+    std::thread thread;
+    DWORD exitCode = STILL_ACTIVE;
 };
 
 struct EventHandle {
@@ -26,6 +33,7 @@ struct State {
     std::condition_variable changed;
     std::map<std::u16string, std::weak_ptr<EventObject>> named;
     std::set<EventHandle*> handles;
+    DWORD nextThreadId = 1000;
 };
 
 State& S() {
@@ -51,7 +59,7 @@ std::shared_ptr<EventObject> FindNamed(const WString& name) {
 
 }  // namespace
 
-HANDLE CreateEventW(void*, BOOL manualReset, BOOL initialState, const WCHAR* name) {
+HANDLE CreateEventW(SECURITY_ATTRIBUTES* security, BOOL manualReset, BOOL initialState, const WCHAR* name) {
     std::lock_guard<std::mutex> lock(S().mutex);
     if (name != nullptr && *name != 0) {
         if (auto existing = FindNamed(name)) {
@@ -62,6 +70,10 @@ HANDLE CreateEventW(void*, BOOL manualReset, BOOL initialState, const WCHAR* nam
     auto event = std::make_shared<EventObject>();
     event->manualReset = manualReset != 0;
     event->signalled = initialState != 0;
+    if (security) {
+        if (security->lpSecurityDescriptor) event->dacl = security->lpSecurityDescriptor->dacl;
+        event->inheritable = security->bInheritHandle != 0;
+    }
     if (name != nullptr && *name != 0) S().named[name] = event;
     SetLastError(ERROR_SUCCESS);
     return NewHandle(event);
@@ -101,13 +113,63 @@ BOOL ResetEvent(HANDLE handle) {
 }
 
 BOOL CloseHandle(HANDLE handle) {
+    std::shared_ptr<EventObject> object;
+    bool ended = false;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        auto* h = static_cast<EventHandle*>(handle);
+        if (S().handles.erase(h) == 0) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE_;
+        }
+        object = std::move(h->event);
+        ended = object->signalled;
+        delete h;
+    }
+    // Outside the lock: a thread takes it to say it has ended.
+    if (object->thread.joinable()) {
+        if (ended)
+            object->thread.join();
+        else
+            object->thread.detach();
+    }
+    return TRUE_;
+}
+
+HANDLE CreateThread(SECURITY_ATTRIBUTES*, std::size_t, LPTHREAD_START_ROUTINE start, void* parameter, DWORD,
+                    DWORD* threadId) {
+    if (start == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto object = std::make_shared<EventObject>();
+    HANDLE handle = nullptr;
     std::lock_guard<std::mutex> lock(S().mutex);
-    auto* h = static_cast<EventHandle*>(handle);
-    if (S().handles.erase(h) == 0) {
+    try {
+        object->thread = std::thread([object, start, parameter] {
+            DWORD code = start(parameter);
+            std::lock_guard<std::mutex> ended(S().mutex);
+            object->exitCode = code;
+            object->signalled = true;
+            S().changed.notify_all();
+        });
+    } catch (const std::system_error&) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    handle = NewHandle(object);
+    if (threadId) *threadId = ++S().nextThreadId;
+    return handle;
+}
+
+BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    EventObject* object = Lookup(thread);
+    if (object == nullptr || exitCode == nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE_;
     }
-    delete h;
+    *exitCode = object->exitCode;
     return TRUE_;
 }
 
@@ -162,6 +224,18 @@ bool FakeEvents::Set(const WString& name) {
     event->signalled = true;
     S().changed.notify_all();
     return true;
+}
+
+std::vector<AccessAllowed> FakeEvents::Dacl(const WString& name) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    auto event = FindNamed(name);
+    return event ? event->dacl : std::vector<AccessAllowed>{};
+}
+
+bool FakeEvents::Inheritable(const WString& name) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    auto event = FindNamed(name);
+    return event && event->inheritable;
 }
 
 int FakeEvents::OpenHandleCount() {

@@ -1,6 +1,10 @@
-// Events, named or not, and waits on them with time-outs.  Named events are
-// shared by name within the process, as kernel objects are within a session.
+// Events, named or not, threads, and waits on them with time-outs.  Named
+// events are shared by name within the process, as kernel objects are within a
+// session.  A thread's handle is signalled when the thread has ended.
 #pragma once
+
+#include <cstddef>
+#include <vector>
 
 #include "platform/wintypes.h"
 
@@ -15,9 +19,25 @@ inline constexpr DWORD ERROR_INVALID_HANDLE = 6;
 inline constexpr DWORD EVENT_MODIFY_STATE = 0x0002;
 inline constexpr DWORD SYNCHRONIZE = 0x00100000;
 inline constexpr DWORD EVENT_ALL_ACCESS = 0x1F0003;
+inline constexpr DWORD STILL_ACTIVE = 259;
+
+// Who may do what with an object: the access-allowed entries of its DACL.
+enum class Trustee { AuthenticatedUsers, LocalSystem, Administrators };
+struct AccessAllowed {
+    Trustee trustee;
+    DWORD access;
+};
+struct SECURITY_DESCRIPTOR {
+    std::vector<AccessAllowed> dacl;
+};
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    SECURITY_DESCRIPTOR* lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
 
 // An existing name gives a new handle to that event and ERROR_ALREADY_EXISTS.
-HANDLE CreateEventW(void* security, BOOL manualReset, BOOL initialState, const WCHAR* name);
+HANDLE CreateEventW(SECURITY_ATTRIBUTES* security, BOOL manualReset, BOOL initialState, const WCHAR* name);
 HANDLE OpenEventW(DWORD access, BOOL inherit, const WCHAR* name);
 BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
@@ -26,6 +46,14 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 // Any-of waits only; the lowest signalled index wins.
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
 
+using LPTHREAD_START_ROUTINE = DWORD (*)(void* parameter);
+// Closing the handle of a thread that has ended joins it; one still running
+// is left to finish on its own, as the system does.
+HANDLE CreateThread(SECURITY_ATTRIBUTES* security, std::size_t stackSize, LPTHREAD_START_ROUTINE start,
+                    void* parameter, DWORD flags, DWORD* threadId);
+// STILL_ACTIVE while the thread runs.
+BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
+
 // The test side.
 class FakeEvents {
 public:
@@ -33,6 +61,9 @@ public:
     static bool IsSignalled(const WString& name);
     static bool Set(const WString& name);
     static int OpenHandleCount();
+    // The DACL the event of that name was made with; empty when none was given.
+    static std::vector<AccessAllowed> Dacl(const WString& name);
+    static bool Inheritable(const WString& name);
 };
 
 }  // namespace win

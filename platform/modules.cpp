@@ -2,11 +2,17 @@
 
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 namespace win {
 
+struct ResourceBlock {
+    std::vector<BYTE> bytes;
+};
+
 struct ModuleObject {
     std::map<std::string, FARPROC> exports;
+    std::map<std::tuple<WORD, WORD, LANGID>, ResourceBlock> resources;
     int loads = 0;
     DWORD lastFlags = 0;
 };
@@ -14,6 +20,7 @@ struct ModuleObject {
 namespace {
 
 std::mutex tableMutex;
+LANGID userUILanguage = 1033;
 
 // Objects stay alive for the process so that a handle never dangles, even
 // when a test redefines the library under it.
@@ -68,6 +75,37 @@ FARPROC GetProcAddress(HMODULE module, const char* name) {
     return found->second;
 }
 
+HRSRC FindResourceExW(HMODULE module, WORD type, WORD id, LANGID language) {
+    std::lock_guard<std::mutex> lock(tableMutex);
+    if (module == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto found = module->resources.find({type, id, language});
+    if (found == module->resources.end()) {
+        SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return nullptr;
+    }
+    return &found->second;
+}
+
+HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
+    if (module == nullptr || resource == nullptr) return nullptr;
+    return resource->bytes.data();
+}
+
+const void* LockResource(HGLOBAL data) { return data; }
+
+DWORD SizeofResource(HMODULE module, HRSRC resource) {
+    if (module == nullptr || resource == nullptr) return 0;
+    return static_cast<DWORD>(resource->bytes.size());
+}
+
+LANGID GetUserDefaultUILanguage() {
+    std::lock_guard<std::mutex> lock(tableMutex);
+    return userUILanguage;
+}
+
 void ModuleTable::Define(const WString& library, std::map<std::string, FARPROC> exports) {
     std::lock_guard<std::mutex> lock(tableMutex);
     auto& object = Libraries()[Folded(library)];
@@ -91,6 +129,20 @@ int ModuleTable::LoadedCount(const WString& library) {
     std::lock_guard<std::mutex> lock(tableMutex);
     auto found = Libraries().find(Folded(library));
     return found == Libraries().end() ? 0 : found->second->loads;
+}
+
+void ModuleTable::DefineResource(const WString& library, WORD type, WORD id, LANGID language,
+                                 std::vector<BYTE> bytes) {
+    std::lock_guard<std::mutex> lock(tableMutex);
+    auto& object = Libraries()[Folded(library)];
+    if (!object) object = std::make_shared<ModuleObject>();
+    object->resources[{type, id, language}] = ResourceBlock{std::move(bytes)};
+    Defined()[Folded(library)] = object;
+}
+
+void ModuleTable::SetUserUILanguage(LANGID language) {
+    std::lock_guard<std::mutex> lock(tableMutex);
+    userUILanguage = language;
 }
 
 DWORD ModuleTable::LastLoadFlags(const WString& library) {

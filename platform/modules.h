@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/wintypes.h"
 
@@ -14,6 +15,9 @@ struct ModuleObject;
 using HMODULE = ModuleObject*;
 using FARPROC = void (*)();
 
+inline constexpr DWORD DONT_RESOLVE_DLL_REFERENCES = 0x00000001;
+inline constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x00000002;
+inline constexpr DWORD LOAD_LIBRARY_AS_IMAGE_RESOURCE = 0x00000020;
 inline constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x00000800;
 inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 inline constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
@@ -23,6 +27,21 @@ HMODULE LoadLibraryExW(const WCHAR* name, DWORD flags);
 BOOL FreeLibrary(HMODULE module);
 // Null with ERROR_PROC_NOT_FOUND when the library has no such export.
 FARPROC GetProcAddress(HMODULE module, const char* name);
+
+// Resources by numeric type and id, in a language.
+using LANGID = WORD;
+inline constexpr WORD RT_STRING = 6;
+inline constexpr LANGID LANG_NEUTRAL = 0;
+inline constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
+struct ResourceBlock;
+using HRSRC = const ResourceBlock*;
+using HGLOBAL = const void*;
+
+HRSRC FindResourceExW(HMODULE module, WORD type, WORD id, LANGID language);
+HGLOBAL LoadResource(HMODULE module, HRSRC resource);
+const void* LockResource(HGLOBAL data);
+DWORD SizeofResource(HMODULE module, HRSRC resource);
+LANGID GetUserDefaultUILanguage();
 
 template <typename Function>
 FARPROC AsProc(Function* function) {
@@ -37,6 +56,8 @@ public:
     static void RemoveExport(const WString& library, const std::string& name);
     static int LoadedCount(const WString& library);
     static DWORD LastLoadFlags(const WString& library);
+    static void DefineResource(const WString& library, WORD type, WORD id, LANGID language, std::vector<BYTE> bytes);
+    static void SetUserUILanguage(LANGID language);  // 1033 unless set
 };
 
 }  // namespace win

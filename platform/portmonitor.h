@@ -4,6 +4,7 @@
 
 #include <cstddef>
 
+#include "platform/bidi.h"
 #include "platform/registry.h"
 #include "platform/wintypes.h"
 
@@ -31,8 +32,8 @@ using ClosePortFn = BOOL (*)(HANDLE port);
 using GetPrinterDataFromPortFn = BOOL (*)(HANDLE port, DWORD controlId, WCHAR* valueName, WCHAR* inBuffer,
                                           DWORD inSize, WCHAR* outBuffer, DWORD outSize, DWORD* returned);
 using ShutdownFn = void (*)(HANDLE monitor);
-using SendRecvBidiDataFromPortFn = DWORD (*)(HANDLE port, DWORD access, const WCHAR* action, void* request,
-                                             void** response);
+using SendRecvBidiDataFromPortFn = DWORD (*)(HANDLE port, DWORD access, const WCHAR* action,
+                                             BIDI_REQUEST_CONTAINER* request, BIDI_RESPONSE_CONTAINER** response);
 using UnusedMonitorFn = void (*)();
 
 // Member order is the system's; the sizes below pin the layout the spooler

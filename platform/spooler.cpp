@@ -1,5 +1,6 @@
 #include "platform/spooler.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <set>
@@ -17,6 +18,9 @@ struct State {
     std::set<HANDLE> open;
     std::uintptr_t nextHandle = 0x1000;
     bool failOpen = false;
+    WString driverPath;
+    std::set<void*> bidiBlocks;
+    int failBidiIn = 0;
 };
 
 State& S() {
@@ -33,9 +37,10 @@ SpoolerCall Named(const char* function, WString name = {}) {
     return call;
 }
 
-BOOL OpenPrinterW(WCHAR* name, HANDLE* printer, void*) {
+BOOL OpenPrinter(WCHAR* name, HANDLE* printer, bool linked) {
     std::lock_guard<std::mutex> lock(S().mutex);
     SpoolerCall call = Named("OpenPrinterW", Copy(name));
+    call.linked = linked;
     if (printer == nullptr || S().failOpen) {
         S().calls.push_back(call);
         SetLastError(printer == nullptr ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND);
@@ -48,9 +53,10 @@ BOOL OpenPrinterW(WCHAR* name, HANDLE* printer, void*) {
     return TRUE_;
 }
 
-BOOL ClosePrinter(HANDLE printer) {
+BOOL Close(HANDLE printer, bool linked) {
     std::lock_guard<std::mutex> lock(S().mutex);
     SpoolerCall call = Named("ClosePrinter");
+    call.linked = linked;
     call.printer = printer;
     S().calls.push_back(call);
     if (S().open.erase(printer) == 0) {
@@ -84,16 +90,53 @@ BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* job, DWORD size, DW
     return TRUE_;
 }
 
-BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE*, DWORD command) {
+BOOL SetJob(HANDLE printer, DWORD jobId, DWORD level, DWORD command, bool linked) {
     std::lock_guard<std::mutex> lock(S().mutex);
     SpoolerCall call = Named("SetJobW");
+    call.linked = linked;
     call.printer = printer;
     call.jobId = jobId;
     call.level = level;
     call.command = command;
     S().calls.push_back(call);
-    return S().open.count(printer) ? TRUE_ : FALSE_;
+    if (S().open.count(printer) == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE_;
+    }
+    if (command == JOB_CONTROL_DELETE) S().jobStatus[jobId] |= JOB_STATUS_DELETING;
+    return TRUE_;
 }
+
+BOOL OpenPrinterW(WCHAR* name, HANDLE* printer, void*) { return OpenPrinter(name, printer, false); }
+BOOL ClosePrinter(HANDLE printer) { return Close(printer, false); }
+BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE*, DWORD command) {
+    return SetJob(printer, jobId, level, command, false);
+}
+
+// Blocks the spooler allocates for the monitor's answers, tracked until freed.
+void* BidiBlock(std::size_t bytes) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    if (S().failBidiIn > 0 && --S().failBidiIn == 0) return nullptr;
+    void* block = std::calloc(1, bytes ? bytes : 1);
+    if (block) S().bidiBlocks.insert(block);
+    return block;
+}
+
+void FreeBidiBlock(void* block) {
+    if (block == nullptr) return;
+    std::lock_guard<std::mutex> lock(S().mutex);
+    if (S().bidiBlocks.erase(block)) std::free(block);
+}
+
+BIDI_RESPONSE_CONTAINER* RouterAllocBidiResponseContainer(DWORD count) {
+    std::size_t entries = count ? count : 1;
+    auto* container = static_cast<BIDI_RESPONSE_CONTAINER*>(
+        BidiBlock(sizeof(BIDI_RESPONSE_CONTAINER) + (entries - 1) * sizeof(BIDI_RESPONSE_DATA)));
+    if (container) container->Count = count;
+    return container;
+}
+
+void* RouterAllocBidiMem(std::size_t bytes) { return BidiBlock(bytes); }
 
 BOOL SetPortW(WCHAR*, WCHAR* portName, DWORD level, BYTE* portInfo) {
     std::lock_guard<std::mutex> lock(S().mutex);
@@ -113,6 +156,45 @@ BOOL SetPortW(WCHAR*, WCHAR* portName, DWORD level, BYTE* portInfo) {
 
 }  // namespace
 
+namespace linked {
+
+BOOL OpenPrinterW(WCHAR* name, HANDLE* printer, void*) { return OpenPrinter(name, printer, true); }
+BOOL ClosePrinter(HANDLE printer) { return Close(printer, true); }
+BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE*, DWORD command) {
+    return SetJob(printer, jobId, level, command, true);
+}
+
+BOOL GetPrinterDriverW(HANDLE printer, WCHAR*, DWORD level, BYTE* info, DWORD size, DWORD* needed) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    SpoolerCall call = Named("GetPrinterDriverW");
+    call.linked = true;
+    call.printer = printer;
+    call.level = level;
+    S().calls.push_back(call);
+    if (level != 3 || needed == nullptr || S().open.count(printer) == 0) {
+        SetLastError(level != 3 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER);
+        return FALSE_;
+    }
+    if (S().driverPath.empty()) {
+        SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
+        return FALSE_;
+    }
+    std::size_t pathBytes = (S().driverPath.size() + 1) * sizeof(WCHAR);
+    *needed = static_cast<DWORD>(sizeof(DRIVER_INFO_3W) + pathBytes);
+    if (info == nullptr || size < *needed) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE_;
+    }
+    DRIVER_INFO_3W record{};
+    record.cVersion = 3;
+    record.pDriverPath = reinterpret_cast<WCHAR*>(info + sizeof record);
+    std::memcpy(info + sizeof record, S().driverPath.c_str(), pathBytes);
+    std::memcpy(info, &record, sizeof record);
+    return TRUE_;
+}
+
+}  // namespace linked
+
 void FakeSpooler::Reset() {
     {
         std::lock_guard<std::mutex> lock(S().mutex);
@@ -120,6 +202,10 @@ void FakeSpooler::Reset() {
         S().jobStatus.clear();
         S().open.clear();
         S().failOpen = false;
+        S().driverPath.clear();
+        S().failBidiIn = 0;
+        for (void* block : S().bidiBlocks) std::free(block);
+        S().bidiBlocks.clear();
     }
     ModuleTable::Define(u"spoolss.dll", {
                                             {"OpenPrinterW", AsProc(&OpenPrinterW)},
@@ -127,6 +213,9 @@ void FakeSpooler::Reset() {
                                             {"GetJobW", AsProc(&GetJobW)},
                                             {"SetJobW", AsProc(&SetJobW)},
                                             {"SetPortW", AsProc(&SetPortW)},
+                                            {"RouterAllocBidiResponseContainer",
+                                             AsProc(&RouterAllocBidiResponseContainer)},
+                                            {"RouterAllocBidiMem", AsProc(&RouterAllocBidiMem)},
                                         });
 }
 
@@ -151,6 +240,34 @@ void FakeSpooler::SetJobStatus(DWORD jobId, DWORD status) {
 void FakeSpooler::FailOpenPrinter(bool fail) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().failOpen = fail;
+}
+
+void FakeSpooler::SetDriverPath(const WString& path) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().driverPath = path;
+}
+
+void FakeSpooler::FreeBidiResponse(BIDI_RESPONSE_CONTAINER* response) {
+    if (response == nullptr) return;
+    BIDI_RESPONSE_DATA* entries = response->aData;
+    for (DWORD i = 0; i < response->Count; ++i) {
+        BIDI_RESPONSE_DATA& entry = entries[i];
+        FreeBidiBlock(entry.pSchema);
+        if (entry.data.dwBidiType == BIDI_TEXT || entry.data.dwBidiType == BIDI_STRING ||
+            entry.data.dwBidiType == BIDI_ENUM)
+            FreeBidiBlock(entry.data.u.sData);
+    }
+    FreeBidiBlock(response);
+}
+
+int FakeSpooler::BidiBlocksOutstanding() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return static_cast<int>(S().bidiBlocks.size());
+}
+
+void FakeSpooler::FailBidiAllocation(int nth) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().failBidiIn = nth;
 }
 
 int FakeSpooler::OpenPrinterCount() {

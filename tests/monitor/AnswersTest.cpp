@@ -10,6 +10,8 @@
 namespace montest {
 namespace {
 
+using namespace zemvimon::wire;
+
 const win::WString kKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\QV Printer\\PrinterDriverData";
 
 Bytes Value(const win::WString& name) {
@@ -57,14 +59,14 @@ TEST_F(Answers, StatusTextReplacesTheLastOneWhole) {
 
 TEST_F(Answers, StatusTextIsCutAt512BytesAndAtItsFirstZero) {
     sim::Options options;
-    options.statusAnswer = sim::StatusText(std::string(600, 'S'), 0xFFFF);
+    options.statusAnswer = sim::StatusText(std::string(600, 'S'), kRefStatusText);
     RunJob(options);
     EXPECT_EQ(Value(u"QVSTSSTR"), Bytes(512, 'S'));
 
     std::string withZero = "VSTATUS:0";
     withZero += '\0';
     withZero += "tail";
-    options.statusAnswer = sim::StatusText(withZero, 0xFFF0);
+    options.statusAnswer = sim::StatusText(withZero, kRefStatusTextAlt);
     RunJob(options);
     EXPECT_EQ(Value(u"QVSTSSTR"), Bytes(withZero.begin(), withZero.begin() + 9));
 }
@@ -72,21 +74,21 @@ TEST_F(Answers, StatusTextIsCutAt512BytesAndAtItsFirstZero) {
 TEST_F(Answers, QueryAnswersBecomeCartridgeAndPrinterValues) {
     sim::Options options;
     // pairs (kind, value): kind 0 to the colour value, any other kind to the black one; later pairs win.
-    options.query0EAnswer = sim::MakePacket(16, 0, 0xFFDE, {}, {3, 0, 63, 1, 64, 2, 255});
-    options.query0FAnswer = sim::MakePacket(24, 0, 0xFFD3, {}, {9, 8, 7, 6, 5});
+    options.query0EAnswer = sim::MakePacket(kTypeDataAnswer, 0, kRefCartridgeQuery, {}, {3, 0, 63, 1, 64, 2, 255});
+    options.query0FAnswer = sim::MakePacket(kTypeDataAnswerAlt, 0, kRefPrinterValueQuery, {}, {9, 8, 7, 6, 5});
     RunJob(options);
     EXPECT_EQ(Value(u"QVCMYHCA"), Int32(63));
     EXPECT_EQ(Value(u"QVKCMHCA"), Int32(-1)) << "255 counts as 255 - 256";
     EXPECT_EQ(Value(u"QVPAVAL"), (Bytes{9, 8, 7, 6, 5}));
 
-    options.query0EAnswer = sim::MakePacket(16, 0, 0xFFDE, {}, {1, 1, 64});
+    options.query0EAnswer = sim::MakePacket(kTypeDataAnswer, 0, kRefCartridgeQuery, {}, {1, 1, 64});
     RunJob(options);
     EXPECT_EQ(Value(u"QVKCMHCA"), Int32(64 - 256)) << "64 and above count as negative";
 }
 
 TEST_F(Answers, PairCountBeyondTheDataReadsOnlyWhatIsThere) {
     sim::Options options;
-    options.query0EAnswer = sim::MakePacket(16, 0, 0xFFDE, {}, {200, 0, 5});
+    options.query0EAnswer = sim::MakePacket(kTypeDataAnswer, 0, kRefCartridgeQuery, {}, {200, 0, 5});
     RunJob(options);
     EXPECT_EQ(Value(u"QVCMYHCA"), Int32(5));
     EXPECT_TRUE(Value(u"QVKCMHCA").empty());
@@ -105,7 +107,7 @@ std::ostream& operator<<(std::ostream& out, const BrokenCase& c) { return out <<
 class BrokenAnswers : public Answers, public ::testing::WithParamInterface<BrokenCase> {};
 
 Bytes ImpossibleLength() {
-    Bytes b = sim::MakePacket(16, 0, 0xFFFD, {}, {});
+    Bytes b = sim::MakePacket(kTypeDataAnswer, 0, kRefStatusTextReport, {}, {});
     b[8] = 0xEA;  // claims 60000 data bytes
     b[9] = 0x60;
     return b;
@@ -113,7 +115,7 @@ Bytes ImpossibleLength() {
 
 // The first 12 bytes of an answer that claims 40 data bytes.
 Bytes TruncatedHead() {
-    Bytes b = sim::MakePacket(16, 0, 0xFFFD, {}, Bytes(40, 'T'));
+    Bytes b = sim::MakePacket(kTypeDataAnswer, 0, kRefStatusTextReport, {}, Bytes(40, 'T'));
     return Bytes(b.begin(), b.begin() + 12);
 }
 
@@ -140,6 +142,15 @@ TEST_P(BrokenAnswers, AreSkippedAndLaterAnswersStillCount) {
 
 INSTANTIATE_TEST_SUITE_P(Printer, BrokenAnswers, ::testing::ValuesIn(kBroken),
                          CaseName());
+
+// During the pacing probe only the credit table counts: an answer ahead of it is not acted on.
+TEST_F(Answers, ThePacingProbeHandlesOnlyTheCreditTable) {
+    sim::Options options;
+    options.tableAnswer = Concat({sim::StatusText("VSTATUS:probe"), sim::CreditTable(std::vector<std::uint16_t>(16, 4))});
+    options.statusAnswer.clear();
+    RunJob(options);
+    EXPECT_FALSE(win::FakeRegistry::Value(kKey, u"QVSTSSTR").has_value());
+}
 
 TEST_F(Answers, NoRegistryValuesWithoutTheDriverDataKey) {
     win::FakeRegistry::FailCreate(true);
@@ -224,6 +235,25 @@ TEST_F(Credits, CreditsStopAtTheLargestCountInsteadOfOverflowing) {
     printer_->QueueAnswer(updates);
     EXPECT_FALSE(Sent(1, 1000)) << "waiting for command 1 reads every update";
     EXPECT_TRUE(Sent(0));
+    EXPECT_TRUE(EndDoc(port_));
+}
+
+// Bytes at a '$' that cannot begin an answer must not make the reader wait for
+// the length they seem to give: the credit update behind them still counts.
+TEST_F(Credits, AStrayAnswerHeadDoesNotHoldBackTheUpdatesBehindIt) {
+    const Bytes statusHead = sim::MakePacket(kTypeDataAnswer, 0, kRefStatusText, {}, Bytes(40, 'T'));
+    const Bytes heads[] = {
+        Bytes(statusHead.begin(), statusHead.begin() + 10),  // header cut after its lengths
+        Bytes(statusHead.begin(), statusHead.begin() + 12),
+        {'$', 0, 16, 7, kTypeDataAnswer, 0, 0xFF, 0xFF, 0, 40},  // unit 7
+    };
+    Start(sim::CreditTable({1, 1, 1, 1, 1}));
+    EXPECT_TRUE(Sent(4));
+    for (const Bytes& head : heads) {
+        EXPECT_FALSE(Sent(4, 5)) << "its one credit is used";
+        printer_->QueueAnswer(Concat({head, sim::CreditUpdate(5, {0, 0, 0, 0, 1})}));
+        EXPECT_TRUE(Sent(4)) << "the update behind a stray head of " << head.size() << " bytes";
+    }
     EXPECT_TRUE(EndDoc(port_));
 }
 

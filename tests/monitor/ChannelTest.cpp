@@ -13,6 +13,7 @@
 #include "monitor/MonitorHarness.h"
 #include "platform/events.h"
 #include "platform/spooler.h"
+#include "platform/threads.h"
 
 namespace montest {
 namespace {
@@ -471,7 +472,7 @@ TEST_F(MonitorTest, CancelWithoutFlowControlStillNamesTheHostJob) {
     ASSERT_TRUE(EndDoc(port));
     const auto& packets = printer.decoder.packets;
     auto cancelJob = std::find_if(packets.begin(), packets.end(),
-                                  [](const sim::Packet& p) { return Key(p) == PacketKey{0, 0, 0xFFEE}; });
+                                  [](const sim::Packet& p) { return Key(p) == kCancelJob; });
     ASSERT_NE(cancelJob, packets.end());
     EXPECT_EQ(cancelJob->commandBytes, (Bytes{0x02, 0x5E, 0xC0, 0xD1, 0xA5}));
 }
@@ -501,10 +502,299 @@ TEST_F(MonitorTest, ContinueRequestSendsTheContinuePacketOnce) {
     ASSERT_TRUE(EndDoc(port));
     int continues = 0;
     for (const auto& p : printer.decoder.packets)
-        if (Key(p) == PacketKey{0, 12, 0xFFED}) ++continues;
+        if (Key(p) == kContinue) ++continues;
     EXPECT_EQ(continues, 1);
     EXPECT_TRUE(printer.violations.empty());
     EXPECT_TRUE(printer.decoder.violations.empty());
+}
+
+}  // namespace
+}  // namespace montest
+
+namespace montest {
+namespace {
+
+// ---------------------------------------------------------------- the monitor's own bytes
+
+// A port that takes 1000 bytes a call and fails twice once the first 1000 bytes
+// of a packet of ours went out: the packet is finished before anything else.
+TEST_F(MonitorTest, OwnPacketsCutByAPortThatFailsAWhileAreFinishedFirst) {
+    struct Cut {
+        const char* name;
+        bool atEnd;  // in the end sequence instead of the start sync
+    };
+    for (const Cut& cut : {Cut{"StartSync", false}, Cut{"EndSequence", true}}) {
+        sim::Options options;
+        options.maxWriteChunk = 1000;
+        if (!cut.atEnd) {
+            options.failAt = 1000;
+            options.failCalls = 2;
+        }
+        sim::Printer printer(options);
+        Bytes job = RenderJob(kHostJobId, 6000);
+        win::HANDLE port = OpenPort(printer);
+        ASSERT_TRUE(StartDoc(port)) << cut.name;
+        EXPECT_EQ(WriteJob(port, job, 4096, 100).reported, job.size()) << cut.name;
+        if (cut.atEnd) {
+            printer.options.failAt = static_cast<long>(printer.received.size()) + 5;  // inside status reports off
+            printer.options.failCalls = 2;
+        }
+        ASSERT_TRUE(EndDoc(port));
+        ASSERT_TRUE(ClosePort(port));
+        ExpectFramedJob(printer, job, kPacedStart, kPacedEnd);
+        EXPECT_EQ(printer.options.failCalls, 0) << cut.name;
+    }
+}
+
+TEST_F(MonitorTest, APortGoneInsideOurPacketGetsNothingMoreAndTheJobFails) {
+    sim::Options options;
+    options.maxWriteChunk = 1000;
+    options.failAt = 1000;
+    options.failCalls = 1000000;
+    sim::Printer printer(options);
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port)) << "the port started; only the printer cannot be reached";
+    Bytes job = RenderJob(kHostJobId, 3000);
+    win::DWORD written = 77;
+    win::SetLastError(0);
+    EXPECT_FALSE(table_->pfnWritePort(port, job.data(), static_cast<win::DWORD>(job.size()), &written));
+    EXPECT_EQ(written, 0u);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_WRITE_FAULT);
+    EXPECT_TRUE(EndDoc(port));
+    EXPECT_EQ(printer.received.size(), 1000u) << "nothing follows the cut sync";
+    EXPECT_EQ(sim::PortMonitor::Calls().back(), "EndDocPort");
+}
+
+// ---------------------------------------------------------------- cancel and continue
+
+TEST_F(PortDiesMidJob, AContinueWaitsForTheCutPacketAndIsSentOnce) {
+    RequestContinue(port_);
+    // The spooler offers the rest in pieces smaller than what the port still owes.
+    Outcome more = WriteJob(port_, Bytes(job_.begin() + 9000, job_.end()), 7);
+    EXPECT_FALSE(more.failed);
+    ASSERT_TRUE(EndDoc(port_));
+    int continues = 0;
+    for (const auto& p : printer_.decoder.packets)
+        if (Key(p) == kContinue) ++continues;
+    EXPECT_EQ(continues, 1);
+    EXPECT_TRUE(printer_.decoder.violations.empty());
+}
+
+TEST_F(MonitorTest, ACancelDuringAHeldPacketLetsThatPacketGoWholeFirst) {
+    sim::Printer printer;
+    Bytes job = RenderJob(kHostJobId, 4000);
+    std::vector<sim::Packet> packets = Decode(job);
+    std::size_t cut = job.size() - 1000, offset = 0;
+    Bytes held;  // the packet the cut falls in
+    for (const auto& p : packets) {
+        if (offset + p.raw.size() > cut) {
+            held = p.raw;
+            break;
+        }
+        offset += p.raw.size();
+    }
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    win::DWORD written = 0;
+    ASSERT_TRUE(table_->pfnWritePort(port, job.data(), static_cast<win::DWORD>(cut), &written));
+    EXPECT_EQ(written, cut);
+    RequestCancel(port);
+    // The first write does not yet finish the held packet; the second does.
+    ASSERT_TRUE(table_->pfnWritePort(port, job.data() + cut, 100, &written));
+    EXPECT_EQ(written, 100u);
+    EXPECT_FALSE(win::FakeEvents::IsSignalled(u"CancelAckQV Printer")) << "not while a packet is held";
+    ASSERT_TRUE(table_->pfnWritePort(port, job.data() + cut + 100, static_cast<win::DWORD>(job.size() - cut - 100),
+                                     &written));
+    EXPECT_EQ(written, job.size() - cut - 100);
+    EXPECT_TRUE(win::FakeEvents::IsSignalled(u"CancelAckQV Printer"));
+    ASSERT_TRUE(EndDoc(port));
+
+    const auto& got = printer.decoder.packets;
+    auto at = std::find_if(got.begin(), got.end(), [&](const sim::Packet& p) { return p.raw == held; });
+    ASSERT_NE(at, got.end()) << "the held packet reached the printer";
+    ASSERT_GE(got.end() - at, 1 + static_cast<long>(kCancelSequence.size()));
+    for (std::size_t i = 0; i < kCancelSequence.size(); ++i) EXPECT_EQ(Key(at[1 + static_cast<long>(i)]), kCancelSequence[i]);
+    EXPECT_TRUE(printer.violations.empty());
+}
+
+// The host job id is the one of a job start the printer has read: a job start
+// the port never took leaves the cancel naming no job.
+TEST_F(MonitorTest, TheHostJobIdCountsOnlyOnceTheJobStartReachedThePrinter) {
+    sim::Printer printer;
+    Bytes job = RenderJob(kHostJobId, 3000);
+    std::size_t syncs = 2 * (2304 + 16);
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    printer.options.acceptBytes = static_cast<long>(printer.received.size() + syncs);
+    win::DWORD written = 0;
+    EXPECT_FALSE(table_->pfnWritePort(port, job.data(), static_cast<win::DWORD>(job.size()), &written));
+    EXPECT_EQ(written, syncs);
+    printer.options.acceptBytes = -1;
+    RequestCancel(port);
+    ASSERT_TRUE(table_->pfnWritePort(port, job.data() + syncs, static_cast<win::DWORD>(job.size() - syncs), &written));
+    ASSERT_TRUE(EndDoc(port));
+    const auto& packets = printer.decoder.packets;
+    auto cancelJob = std::find_if(packets.begin(), packets.end(), [](const sim::Packet& p) { return Key(p) == kCancelJob; });
+    ASSERT_NE(cancelJob, packets.end());
+    EXPECT_EQ(cancelJob->commandBytes, (Bytes{0x02, 0, 0, 0, 0}));
+}
+
+// ---------------------------------------------------------------- waits
+
+// Every 60 reads in a row rest 50 ms, so a wait for credits never spins.
+TEST_F(CreditWait, RestsFiftyMillisecondsAfterEverySixtyReads) {
+    std::vector<int> restsAtRead;
+    win::SetSleepHook([&](std::uint32_t ms) {
+        if (ms == 50) restsAtRead.push_back(printer_->reads);
+    });
+    printer_->onRead = [this](int read) {
+        if (read == start_ + 400) win::FakeSpooler::SetJobStatus(kJobId, win::JOB_STATUS_DELETING);
+    };
+    win::DWORD written = 0;
+    EXPECT_TRUE(Write(&written));
+    ASSERT_GE(restsAtRead.size(), 5u);
+    for (std::size_t i = 1; i < restsAtRead.size(); ++i) EXPECT_EQ(restsAtRead[i] - restsAtRead[i - 1], 61) << i;
+    EXPECT_TRUE(EndDoc(port_));
+}
+
+// A printer that never grants a credit for our settings holds neither the
+// job's start nor its end for more than a bounded number of reads.
+TEST_F(MonitorTest, OurPacketsWaitABoundedNumberOfReadsForACredit) {
+    sim::Options options;
+    std::vector<std::uint16_t> credits(16, 8);
+    credits[zemvimon::wire::kCommandSetting] = 0;
+    options.tableAnswer = sim::CreditTable(credits);
+    sim::Printer printer(options);
+    bool unbounded = false;
+    DeleteJobAfterReads(printer, 5000, &unbounded);
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    EXPECT_FALSE(unbounded);
+    // Setting 01 on and setting 04 on each wait their 600 reads and are given up.
+    EXPECT_GE(printer.reads, 1200);
+    EXPECT_LE(printer.reads, 1300);
+    for (const auto& p : printer.decoder.packets) EXPECT_NE(p.command, zemvimon::wire::kCommandSetting);
+    int before = printer.reads;
+    ASSERT_TRUE(EndDoc(port));
+    EXPECT_FALSE(unbounded);
+    EXPECT_LE(printer.reads - before, 1300);
+}
+
+// ---------------------------------------------------------------- flags and counters
+
+// The printer cancelled the job: the write asks the spooler every round, and
+// leaves as soon as the spooler deletes the job even while credits flow.
+TEST_F(MonitorTest, APortMarkedCancelledByThePrinterLeavesTheWriteOnceTheJobIsDeleted) {
+    for (bool printerCancelled : {false, true}) {
+        sim::Printer printer;
+        Bytes job = RenderJob(kHostJobId, 20000);
+        win::HANDLE port = OpenPort(printer);
+        ASSERT_TRUE(StartDoc(port));
+        auto* entry = static_cast<zemvimon::PortEntry*>(port);
+        if (printerCancelled) entry->flags |= zemvimon::kPrinterCancelled;
+        win::FakeSpooler::SetJobStatus(kJobId, win::JOB_STATUS_DELETING);
+        zemvimon::CancelCountdown = 5;
+        win::DWORD written = 0;
+        EXPECT_TRUE(table_->pfnWritePort(port, job.data(), static_cast<win::DWORD>(job.size()), &written));
+        if (printerCancelled) {
+            EXPECT_LT(written, job.size());
+            EXPECT_EQ(zemvimon::CancelCountdown.load(), 1);
+        } else {
+            EXPECT_EQ(written, job.size()) << "credits kept coming: nothing made the write ask";
+            EXPECT_EQ(zemvimon::CancelCountdown.load(), 5);
+        }
+        entry->flags &= ~zemvimon::kPrinterCancelled;
+        win::FakeSpooler::SetJobStatus(kJobId, 0);
+        ASSERT_TRUE(EndDoc(port));
+        ASSERT_TRUE(ClosePort(port));
+    }
+}
+
+TEST_F(MonitorTest, AFailedWriteMarksThePortUntilTheNextWriteSucceeds) {
+    sim::Printer printer;
+    Bytes job = RenderJob(kHostJobId, 3000);
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    auto* entry = static_cast<zemvimon::PortEntry*>(port);
+    Bytes garbage(20, 'x');
+    win::DWORD written = 0;
+    EXPECT_FALSE(table_->pfnWritePort(port, garbage.data(), static_cast<win::DWORD>(garbage.size()), &written));
+    EXPECT_TRUE(entry->flags & zemvimon::kLastWriteFailed);
+    EXPECT_TRUE(table_->pfnWritePort(port, job.data(), static_cast<win::DWORD>(job.size()), &written));
+    EXPECT_FALSE(entry->flags & zemvimon::kLastWriteFailed);
+    EXPECT_TRUE(EndDoc(port));
+}
+
+TEST_F(MonitorTest, CancelBookkeepingFollowsPortsAndJobs) {
+    sim::Printer printer;
+    zemvimon::CancelCountdown = 9;
+    zemvimon::DeviceCancelPending = 0;
+    win::HANDLE port = OpenPort(printer);
+    EXPECT_EQ(zemvimon::CancelCountdown.load(), 1) << "opening a port";
+    EXPECT_EQ(zemvimon::DeviceCancelPending.load(), 1u) << "opening a port";
+    for (int job = 1; job <= 2; ++job) {
+        ASSERT_TRUE(StartDoc(port, kJobId + static_cast<win::DWORD>(job)));
+        EXPECT_EQ(zemvimon::JobActiveMark.load(), zemvimon::kJobActive);
+        ASSERT_TRUE(EndDoc(port));
+        EXPECT_EQ(zemvimon::CancelCountdown.load(), 1 + job) << "each job's end";
+        EXPECT_EQ(zemvimon::JobActiveMark.load(), 0u);
+    }
+    EXPECT_EQ(zemvimon::DeviceCancelPending.load(), 1u);
+}
+
+// Credits taken for packets that a cut port write never began are given back:
+// a printer that grants exactly what the job needs still gets all of it.
+TEST_F(MonitorTest, CreditsOfPacketsACutWriteNeverBeganAreGivenBack) {
+    sim::Options options;
+    options.updateEvery = 0;
+    options.initialCredit = 10;  // exactly the job's ten sweep-data packets
+    sim::Printer printer(options);
+    Bytes job = RenderJob(kHostJobId, 20480);
+    bool stalled = false;
+    DeleteJobAfterReads(printer, 3000, &stalled);
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    printer.options.acceptBytes = static_cast<long>(printer.received.size() + 9000);
+    win::DWORD written = 0;
+    EXPECT_FALSE(table_->pfnWritePort(port, job.data(), static_cast<win::DWORD>(job.size()), &written));
+    EXPECT_EQ(written, 9000u);
+    printer.options.acceptBytes = -1;
+    Outcome rest = WriteJob(port, Bytes(job.begin() + 9000, job.end()), job.size());
+    EXPECT_FALSE(stalled) << "the monitor waited for credits the printer had already given";
+    EXPECT_EQ(written + rest.reported, job.size());
+    ASSERT_TRUE(EndDoc(port));
+    ExpectFramedJob(printer, job, kPacedStart, kPacedEnd);
+}
+
+// ---------------------------------------------------------------- two ports at once
+
+TEST_F(MonitorTest, TwoPortsPrintTwoJobsAtOnceOnTwoThreads) {
+    sim::Options options;
+    options.initialCredit = 2;
+    sim::Printer first(options), second(options);
+    Bytes firstJob = RenderJob(0x11111111, 60000), secondJob = RenderJob(0x22222222, 50000);
+    win::HANDLE firstPort = OpenPort(first, u"USB001", u"QV Printer A");
+    win::HANDLE secondPort = OpenPort(second, u"USB002", u"QV Printer B");
+    ASSERT_NE(firstPort, nullptr);
+    ASSERT_NE(secondPort, nullptr);
+    auto print = [this](win::HANDLE port, win::DWORD jobId, const win::WString& printer, const Bytes& job,
+                        std::size_t slice, Outcome* outcome, bool* ended) {
+        if (!StartDoc(port, jobId, printer)) return;
+        *outcome = WriteJob(port, job, slice);
+        *ended = EndDoc(port) != 0;
+    };
+    Outcome firstOutcome, secondOutcome;
+    bool firstEnded = false, secondEnded = false;
+    std::thread a(print, firstPort, 21, u"QV Printer A", std::cref(firstJob), 1000, &firstOutcome, &firstEnded);
+    std::thread b(print, secondPort, 22, u"QV Printer B", std::cref(secondJob), 777, &secondOutcome, &secondEnded);
+    a.join();
+    b.join();
+    EXPECT_TRUE(firstEnded);
+    EXPECT_TRUE(secondEnded);
+    EXPECT_EQ(firstOutcome.reported, firstJob.size());
+    EXPECT_EQ(secondOutcome.reported, secondJob.size());
+    ExpectFramedJob(first, firstJob, kPacedStart, kPacedEnd);
+    ExpectFramedJob(second, secondJob, kPacedStart, kPacedEnd);
 }
 
 }  // namespace

@@ -21,12 +21,28 @@ void Put32(Bytes& out, std::uint32_t v) {
     for (int i = 3; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-const PacketKey kSync{7, 13, 0xFFEC}, kSyncComplete{8, 13, 0xFFEB}, kReset{6, 13, 0xFFEA}, kPacingOn{2, 13, 0xFFFB},
-    kPacingOff{1, 13, 0xFFFA}, kStatusOn{0, 5, 0xFFFD}, kStatusOff{0, 5, 0xFFFC}, kQueryOpen{5, 13, 1},
-    kQuery0E{0, 5, 0xFFDE}, kQuery0F{0, 5, 0xFFD3}, kQueryClose{4, 13, 1}, kSetting01{0, 12, 0xFFF8},
-    kSetting04On{0, 12, 0xFFF7}, kSetting04Off{0, 12, 0xFFF6}, kCancel{0, 12, 0xFFEF}, kCancelJob{0, 0, 0xFFEE};
+using namespace zemvimon::wire;
+
+const PacketKey kSync{kTypeSync, kCommandChannel, kRefSync};
+const PacketKey kSyncComplete{kTypeSyncComplete, kCommandChannel, kRefSyncComplete};
+const PacketKey kReset{kTypeReset, kCommandChannel, kRefReset};
+const PacketKey kPacingOn{kTypePacingOn, kCommandChannel, kRefPacingOn};
+const PacketKey kPacingOff{kTypePacingOff, kCommandChannel, kRefPacingOff};
+const PacketKey kStatusOn{kTypeCommand, kCommandQuery, kRefStatusReportsOn};
+const PacketKey kStatusOff{kTypeCommand, kCommandQuery, kRefStatusReportsOff};
+const PacketKey kQueryOpen{kTypeQueryOpen, kCommandChannel, kRefQueryFrame};
+const PacketKey kQuery0E{kTypeCommand, kCommandQuery, kRefCartridgeQuery};
+const PacketKey kQuery0F{kTypeCommand, kCommandQuery, kRefPrinterValueQuery};
+const PacketKey kQueryClose{kTypeQueryClose, kCommandChannel, kRefQueryFrame};
+const PacketKey kSetting01{kTypeCommand, kCommandSetting, kRefSetting01};
+const PacketKey kSetting04On{kTypeCommand, kCommandSetting, kRefSetting04On};
+const PacketKey kSetting04Off{kTypeCommand, kCommandSetting, kRefSetting04Off};
+const PacketKey kCancel{kTypeCommand, kCommandSetting, kRefCancel};
 
 }  // namespace
+
+const PacketKey kCancelJob{kTypeCommand, kCommandJob, kRefCancelJob};
+const PacketKey kContinue{kTypeCommand, kCommandSetting, kRefContinue};
 
 const std::vector<PacketKey> kPacedStart = {kSync,     kSyncComplete, kReset,      kPacingOn, kStatusOn,
                                             kQueryOpen, kQuery0E,     kQueryClose, kQueryOpen, kQuery0F,
@@ -176,6 +192,16 @@ void ExpectFramedJob(const sim::Printer& printer, const Bytes& job, const std::v
     for (std::size_t i = start.size(); i < tail; ++i)
         middle.insert(middle.end(), packets[i].raw.begin(), packets[i].raw.end());
     EXPECT_TRUE(middle == job) << "job bytes differ: got " << middle.size() << " of " << job.size();
+}
+
+void DeleteJobAfterReads(sim::Printer& printer, int reads, bool* reached) {
+    *reached = false;
+    printer.onRead = [reads, reached](int read) {
+        if (read > reads && !*reached) {
+            *reached = true;
+            win::FakeSpooler::SetJobStatus(kJobId, win::JOB_STATUS_DELETING);
+        }
+    };
 }
 
 void ExpectEndsWith(const sim::Printer& printer, const std::vector<PacketKey>& keys) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "language_monitor/MonitorEntry.h"
+#include "language_monitor/ZemviPacket.h"
 #include "monitor/SimPortMonitor.h"
 #include "monitor/SimPrinter.h"
 
@@ -26,6 +27,8 @@ Bytes RenderJob(std::uint32_t hostJobId, std::size_t sweepBytes);
 // The packets of a stream, as the simulated printer's decoder sees them.
 std::vector<sim::Packet> Decode(const Bytes& stream);
 
+extern const PacketKey kCancelJob;
+extern const PacketKey kContinue;
 extern const std::vector<PacketKey> kPacedStart;
 extern const std::vector<PacketKey> kPacedEnd;
 extern const std::vector<PacketKey> kUnpacedStart;
@@ -73,6 +76,10 @@ protected:
 // then end framing, with no pacing or framing fault on the way.
 void ExpectFramedJob(const sim::Printer& printer, const Bytes& job, const std::vector<PacketKey>& start,
                      const std::vector<PacketKey>& end);
+
+// After this many reads the spooler starts deleting the job, so that a wait
+// the monitor should have ended by itself still ends; *reached tells.
+void DeleteJobAfterReads(sim::Printer& printer, int reads, bool* reached);
 
 // The last packets the printer decoded are these.
 void ExpectEndsWith(const sim::Printer& printer, const std::vector<PacketKey>& keys);

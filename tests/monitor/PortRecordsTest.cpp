@@ -54,6 +54,12 @@ TEST_F(Ports, APortOpensOnceInAnyCaseAndAgainAfterCloseOrFailure) {
     ASSERT_NE(port, nullptr);
     EXPECT_TRUE(ClosePort(port));
 
+    // Every letter's case counts as the same, not only ASCII ones.
+    ASSERT_NE(OpenPort(printer_, u"\u00DCSB-\u0416"), nullptr);
+    win::SetLastError(0);
+    EXPECT_EQ(OpenPort(printer_, u"\u00FCsb-\u0436"), nullptr);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_BUSY);
+
     sim::PortMonitor::FailOpenPort(true);
     EXPECT_EQ(OpenPort(printer_, u"USB002"), nullptr);
     sim::PortMonitor::FailOpenPort(false);

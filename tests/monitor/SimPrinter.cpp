@@ -110,8 +110,17 @@ win::BOOL Printer::Write(const std::uint8_t* bytes, win::DWORD count, win::DWORD
         }
         take = std::min<win::DWORD>(take, static_cast<win::DWORD>(room));
     }
+    if (options.failAt >= 0 && options.failCalls > 0) {
+        long room = options.failAt - static_cast<long>(received.size());
+        if (room <= 0) {
+            --options.failCalls;
+            lastWriteCut_ = true;
+            return win::FALSE_;
+        }
+        take = std::min<win::DWORD>(take, static_cast<win::DWORD>(room));
+    }
     // Whole packets per write only matter while the printer paces and takes whole writes.
-    bool checkWhole = pacing && options.maxWriteChunk == 0 && options.acceptBytes < 0;
+    bool checkWhole = pacing && options.maxWriteChunk == 0 && options.acceptBytes < 0 && options.failAt < 0;
     // After a cut the rest of that packet legitimately comes first.
     if (checkWhole && !lastWriteCut_ && !decoder.AtBoundary()) violations.push_back("write began inside a packet");
     lastWriteCut_ = take < count;

@@ -53,6 +53,8 @@ struct Options {
     int updateEvery = 1;          // an update after this many command packets; 0 never
     std::size_t maxWriteChunk = 0;  // bytes taken per WritePort call at most; 0 all
     long acceptBytes = -1;        // WritePort fails once this many bytes were taken; -1 never
+    long failAt = -1;             // once this many bytes were taken, the next failCalls calls fail
+    int failCalls = 0;
     std::size_t readChunk = 0;    // answer bytes given per ReadPort at most; 0 as many as fit
     bool failReads = false;
     std::uint32_t overReport = 0;  // ReadPort claims this many bytes more than it gave
