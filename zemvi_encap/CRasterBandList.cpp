@@ -1,18 +1,12 @@
 #include "zemvi_encap/CRasterBandList.h"
 
-<<<<<<< HEAD
 #include <algorithm>
 #include <cstdint>
 
-CRasterBandList::~CRasterBandList() {
-    if (!ownsBands_) return;
-    for (CRasterBand* band : bands_) delete band;
-=======
 void CRasterBandList::Append(std::unique_ptr<CRasterBand> band) {
     if (!band) return;
     List(*band);
     owned_.push_back(std::move(band));
->>>>>>> pipe
 }
 
 void CRasterBandList::AppendView(const CRasterBand& band) { List(band); }
@@ -61,7 +55,7 @@ namespace {
 // plane an earlier page left in the format are, or stored from an empty host
 // line) has no extent: its start and end are both 0 and would read as data.
 template <class Visit>
-void ForEachPlaneLine(const std::vector<CRasterBand*>& bands, int plane, Visit visit) {
+void ForEachPlaneLine(const std::vector<const CRasterBand*>& bands, int plane, Visit visit) {
     for (const CRasterBand* band : bands) {
         const int scale = band->GetPlaneRowScale(plane);
         const int lines = scale > 0 ? band->GetPlaneLinesPerRow(plane) : 0;
