@@ -279,6 +279,23 @@ TEST(WordRunLengthCoder, DalmorWriterCodesChunksThatShrinkAndSaysSoInTheHeader) 
     }
 }
 
+// A last chunk of odd length cannot be coded whole: it goes out raw, and the
+// module writes nothing to standard output.
+TEST(WordRunLengthCoder, DalmorWriterSendsAnOddLastChunkRaw) {
+    const Bytes data(2048 + 301, 0);
+    win::DebugOutput::Take();
+    testing::internal::CaptureStdout();
+    const std::vector<SentChunk> chunks = SendThroughWriter(DalmorProfile(), 1, data);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_EQ(chunks[0].data, (Bytes{0x13, 0xFF}));  // 1024 zero words
+    EXPECT_EQ(chunks[0].rawLength, 2048);
+    EXPECT_EQ(chunks[1].dataLength, 301);
+    EXPECT_EQ(chunks[1].rawLength, 301);
+    EXPECT_EQ(chunks[1].data, Bytes(301, 0));
+    EXPECT_EQ(win::DebugOutput::Take().size(), 1u);
+}
+
 TEST(WordRunLengthCoder, WritersWithoutTheCoderSendRawChunks) {
     const Bytes data = SweepLikeData(3000);
     const std::pair<const ModuleProfile*, std::uint32_t> cases[] = {

@@ -3,6 +3,7 @@
 // inline), never from the reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "kestrin/KestrinMaskerParameters.h"
+#include "kestrin/KestrinMaskerTables.h"
 #include "support/AssertRecorder.h"
 
 namespace {
@@ -292,4 +294,21 @@ TEST(KestrinMaskerParameters, MutatedRecordsAreTakenOnlyWhenUsable) {
     }
     EXPECT_GT(taken, 0);
     EXPECT_GT(runs, 1000);
+}
+
+// The tables' fixed points: the sine period's shape and the random
+// sequence's given start and range.
+TEST(KestrinMaskerTables, SineAndRandomTables) {
+    const auto& sine = kestrin_masker::SineTable();
+    EXPECT_EQ(sine[0], 256);
+    EXPECT_EQ(sine[32], 127);
+    EXPECT_EQ(sine[62], 0);
+    EXPECT_EQ(sine[96], 131);
+    EXPECT_EQ(sine[127], 256);
+    for (std::size_t i = 1; i < 63; ++i) EXPECT_LE(sine[i], sine[i - 1]) << i;    // falls to the trough
+    for (std::size_t i = 66; i < 128; ++i) EXPECT_GE(sine[i], sine[i - 1]) << i;  // and rises again
+    const auto& random = kestrin_masker::RandomTable();
+    const std::uint8_t start[] = {85, 70, 251, 201, 89, 218, 239, 227, 154, 229};
+    EXPECT_TRUE(std::equal(std::begin(start), std::end(start), random.begin()));
+    EXPECT_EQ(*std::max_element(random.begin(), random.end()), kestrin_masker::kRandomLargest);
 }
