@@ -143,7 +143,7 @@ private:
             const DbView data = AtRva(dataRva, dataSize);
             if (data.Empty() && dataSize != 0) return Fail("resource data outside the image");
             path.codePage = root.U32(target + 8);
-            path.data.assign(data.Data(), data.Data() + data.Size());
+            path.data = data.Bytes();
             image.resources_.push_back(path);
         }
         return true;
