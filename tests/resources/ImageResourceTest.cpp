@@ -106,8 +106,8 @@ TEST(Icon, IsAYellowWarningTriangle) {
     // The mask follows the colour rows: one bit a pixel, rows padded to 4 bytes, bottom-up.
     const std::size_t maskAt = info.bitsOffset + 16 * 32;
     const auto transparent = [&](int x, int y) {
-        return (r.data.at(maskAt + static_cast<std::size_t>(31 - y) * 4 + static_cast<std::size_t>(x / 8)) &
-                (0x80 >> (x % 8))) != 0;
+        const std::size_t at = maskAt + static_cast<std::size_t>(31 - y) * 4 + static_cast<std::size_t>(x / 8);
+        return at < r.data.size() && (r.data[at] & (0x80 >> (x % 8))) != 0;
     };
     EXPECT_EQ(colourAt(9, 24), 0xFFFF00u) << "yellow inside the triangle, beside the mark";
     EXPECT_EQ(colourAt(16, 15), 0x000000u) << "the exclamation mark";

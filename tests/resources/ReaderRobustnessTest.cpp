@@ -23,7 +23,7 @@ TEST(Reader, RefusesEveryCutOfTheLibrary) {
 
 TEST(Reader, RefusesEveryCutOfADialogTemplate) {
     for (const std::uint32_t id : {101u, 104u, 174u, 210u}) {
-        const std::vector<std::uint8_t>& whole = Resource(kRtDialog, id).data;
+        const std::span<const std::uint8_t> whole = Resource(kRtDialog, id).data;
         std::string wholeError;
         ASSERT_TRUE(ParseDialogTemplate(whole, wholeError)) << wholeError;
         for (std::size_t size = 0; size < whole.size(); ++size) {
@@ -65,9 +65,11 @@ TEST(Reader, SurvivesDamagedHeadersAndResourceTree) {
             bytes[at] = value;
             std::string error;
             const auto image = PeImage::Parse(bytes, error);
-            if (image)
-                for (const PeResource& r : image->Resources())
-                    if (r.type.isNumber && r.type.number == kRtDialog) ParseDialogTemplate(r.data, error);
+            if (!image) continue;
+            for (const PeResource& r : image->Resources()) {
+                EXPECT_TRUE(r.data.empty() || (r.data.data() >= bytes.data() &&
+                                               r.data.data() + r.data.size() <= bytes.data() + bytes.size()));
+            }
         }
         bytes[at] = original;
     }

@@ -9,6 +9,8 @@ namespace {
 constexpr std::uint16_t kPe32PlusMagic = 0x20B;
 constexpr std::uint32_t kImportDirectory = 1, kResourceDirectory = 2;
 constexpr std::size_t kSectionHeaderSize = 40, kImportDescriptorSize = 20, kMaxImports = 4096;
+// Directories may share subdirectories; this bounds the walk of a crafted tree.
+constexpr std::size_t kMaxResources = 65536;
 constexpr std::uint32_t kHighBit = 0x80000000u;
 
 struct Section {
@@ -120,6 +122,7 @@ private:
     // The three levels of the tree: type, name, language.
     bool ReadDirectory(DbView root, std::uint32_t offset, int level, PeResource& path, PeImage& image) {
         if (!root.Has(offset, 16)) return Fail("resource directory outside the resource section");
+        if (++directoriesWalked_ > kMaxResources) return Fail("more resource directories than a library holds");
         const std::size_t count = static_cast<std::size_t>(root.U16(offset + 12)) + root.U16(offset + 14);
         if (!root.Has(offset + 16, 8 * count)) return Fail("resource entries outside the resource section");
         for (std::size_t i = 0; i < count; ++i) {
@@ -137,13 +140,14 @@ private:
                 continue;
             }
             if ((nameField & kHighBit) != 0) return Fail("resource language given by name");
+            if (image.resources_.size() == kMaxResources) return Fail("more resources than a library holds");
             path.language = nameField;
             if (!root.Has(target, 16)) return Fail("resource data entry outside the resource section");
             const std::uint32_t dataRva = root.U32(target), dataSize = root.U32(target + 4);
             const DbView data = AtRva(dataRva, dataSize);
             if (data.Empty() && dataSize != 0) return Fail("resource data outside the image");
             path.codePage = root.U32(target + 8);
-            path.data.assign(data.Data(), data.Data() + data.Size());
+            path.data = data.Bytes();
             image.resources_.push_back(path);
         }
         return true;
@@ -165,6 +169,7 @@ private:
     std::string& error_;
     Directory directories_[16] = {};
     std::vector<Section> sections_;
+    std::size_t directoriesWalked_ = 0;
 };
 
 std::optional<PeImage> PeImage::Parse(std::span<const std::uint8_t> file, std::string& error) {

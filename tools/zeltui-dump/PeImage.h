@@ -24,12 +24,13 @@ struct PeResource {
     ResourceName name;
     std::uint32_t language = 0;
     std::uint32_t codePage = 0;
-    std::vector<std::uint8_t> data;
+    std::span<const std::uint8_t> data;  // inside the file bytes given to Parse
 };
 
 class PeImage {
 public:
     // Null with a reason when the bytes are not a well-formed PE32+ image.
+    // The resources view the bytes: keep them alive while the image is used.
     static std::optional<PeImage> Parse(std::span<const std::uint8_t> file, std::string& error);
 
     std::uint16_t Machine() const { return machine_; }
