@@ -159,118 +159,133 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
     const auto shift = BuildShiftVector();
     if (passWeights == nullptr || shift == nullptr) return false;
 
-    auto cell = [&](int row, int column) -> std::int8_t& { return mask.Row(static_cast<std::size_t>(row))[column]; };
-    auto assigned = [&](int row, int column) { return cell(row, column) >= 0; };
-    auto at = [W](std::int32_t* array, int k, int c) -> std::int32_t& { return array[k * W + c]; };
+    // The loop works on raw pointers held in locals: byte stores would
+    // otherwise make the compiler reload every buffer pointer after each one.
+    std::int8_t* const cells = mask.Data();
+    const std::size_t stride = mask.allocatedColumns;
+    std::int32_t* errNow = err.get();
+    std::int32_t* errNext = next.get();
+    std::int32_t* const errSaved = saved.get();
+    std::uint8_t* const ages = age.get();
+    std::uint8_t* const dotCount = dots.get();
+    std::uint16_t* const weightSum = accumulated.get();
+    std::uint8_t* const usedIn = used.get();
+    std::uint8_t* const slotDead = deadSlot.get();
+    std::uint8_t* const slotByte = weightByte.get();
+    std::int32_t* const candidateA = wA.get();
+    std::int32_t* const candidateB = wB.get();
+    const std::uint16_t* const weights = passWeights.get();
+    const std::uint8_t* const shifts = shift.get();
     const auto& curves = ChoiceCurves;
+    const int lowestBandRow = H - SineAmplitude - 1;
+    auto row = [cells, stride](int r) { return cells + static_cast<std::size_t>(r) * stride; };
 
     MaskerRandom random(RandomSeed);
     for (int a = 0; a < L; ++a) {
-        std::fill_n(dots.get(), H, std::uint8_t{0});
-        std::fill_n(accumulated.get(), H, std::uint16_t{0});
-        std::fill_n(age.get(), KW, std::uint8_t{0});
+        std::fill_n(dotCount, H, std::uint8_t{0});
+        std::fill_n(weightSum, H, std::uint16_t{0});
+        std::fill_n(ages, KW, std::uint8_t{0});
         for (int k = 0; k < K; ++k) {
-            for (int c = 0; c < W; ++c) at(err.get(), k, c) = (random.Next() * 10) >> 8;
+            for (int c = 0; c < W; ++c) errNow[k * W + c] = (random.Next() * 10) >> 8;
             random.Skip(RandomStride);
         }
         if (kind != 0) {
             const int f = (K / 2 + 256) / K + 10;
             for (int c = 0; c < W; ++c) {
-                at(err.get(), 0, c) = (random.Next() * f) >> 8;
-                if (Overlap > 0) at(err.get(), K - 1, c) = (random.Next() * f) >> 8;
+                errNow[c] = (random.Next() * f) >> 8;
+                if (Overlap > 0) errNow[(K - 1) * W + c] = (random.Next() * f) >> 8;
             }
         }
         for (int t = 0; t < T; ++t) {
             const int s0 = ((random.Next() & 15) + t) % W;
             if (t == A - 1) {
-                for (int k = 1; k < K; ++k) {
-                    for (int c = 0; c < W; ++c) {
-                        at(err.get(), k - 1, c) = Saturate(std::int64_t{at(err.get(), k - 1, c)} + at(saved.get(), k, c));
-                    }
-                }
+                for (std::size_t i = 0; i + W < KW; ++i) errNow[i] = Saturate(std::int64_t{errNow[i]} + errSaved[i + W]);
             }
             const bool ascending = (t & 1) != 0;
             const int dir = ascending ? 1 : -1;
             const int blockStart = s0 - s0 % V;
             const int first = ascending ? blockStart : Wrap(blockStart + V - 2, W);
-            std::fill_n(used.get(), K, std::uint8_t{0});
-            std::fill_n(next.get(), KW, 0);
+            std::fill_n(usedIn, K, std::uint8_t{0});
+            std::fill_n(errNext, KW, 0);
+            int slots = 0;
+            while (t + slots * A < H) ++slots;
             for (int k = 0; k < K; ++k) {
-                deadSlot[k] = 0;
+                slotDead[k] = 0;
                 for (int s = 1; anyDead && s <= NumSubSweeps; ++s) {
                     const int r = (s - SubSweepNumber) * SubSweepOffset + t + k * A;
-                    if (r >= 0 && r < H && deadRow[static_cast<std::size_t>(r)] != 0) deadSlot[k] = 1;
+                    if (r >= 0 && r < H && deadRow[static_cast<std::size_t>(r)] != 0) slotDead[k] = 1;
                 }
             }
             int c1 = Wrap(first - dir, W), c2 = c1;
             for (int visit = 0, c = first; visit < W; ++visit, c = Wrap(c + dir, W)) {
                 const bool lastVisit = visit == W - 1;
-                if (ascending ? c % V == 0 : c % V == V - 1) {
+                if (V > 1 && (ascending ? c % V == 0 : c % V == V - 1)) {
                     const int lo = ascending ? c : c - V + 1;
-                    for (int k = 0; k < K && t + k * A < H; ++k) {
-                        used[k] = static_cast<std::uint8_t>(
-                            std::count_if(mask.Row(static_cast<std::size_t>(t + k * A)) + lo,
-                                          mask.Row(static_cast<std::size_t>(t + k * A)) + lo + V,
-                                          [](std::int8_t v) { return v >= 0; }));
+                    for (int k = 0; k < slots; ++k) {
+                        const std::int8_t* r = row(t + k * A) + lo;
+                        usedIn[k] = static_cast<std::uint8_t>(std::count_if(r, r + V, [](std::int8_t v) { return v >= 0; }));
                     }
+                } else if (V == 1) {
+                    for (int k = 0; k < slots; ++k) usedIn[k] = row(t + k * A)[c] >= 0;
                 }
-                const int sh = shift[static_cast<std::size_t>(c)];
+                const int sh = shifts[c];
                 int firstSlot = K, lastSlot = -1;
                 std::int64_t rowSum = 0;
-                int slots = 0;
-                for (int k = 0; t + k * A < H; ++k, ++slots) {
+                for (int k = 0; k < slots; ++k) {
                     const int r = t + k * A;
                     int w = 0;
-                    if (r >= sh && r <= H - SineAmplitude - 1 + sh) {
-                        w = passWeights[static_cast<std::size_t>(kind == 2 ? r : r - sh)];
+                    if (r >= sh && r <= lowestBandRow + sh) {
+                        w = weights[kind == 2 ? r : r - sh];
                         const int wb = std::clamp((w + 128) >> 8, 1, 255);
-                        accumulated[r] = static_cast<std::uint16_t>(std::min(accumulated[r] + wb, 65000));
-                        weightByte[k] = static_cast<std::uint8_t>(std::min(wb, 127));
+                        weightSum[r] = static_cast<std::uint16_t>(std::min(weightSum[r] + wb, 65000));
+                        slotByte[k] = static_cast<std::uint8_t>(std::min(wb, 127));
                         firstSlot = std::min(firstSlot, k);
                         lastSlot = k;
                     } else {
-                        weightByte[k] = 0;
+                        slotByte[k] = 0;
                     }
                     rowSum += w;
-                    wA[k] = wB[k] = Saturate(std::int64_t{at(err.get(), k, c)} + w);
-                    if (deadSlot[k] != 0) {
+                    candidateA[k] = candidateB[k] = Saturate(std::int64_t{errNow[k * W + c]} + w);
+                    if (slotDead[k] != 0) {
                         rowSum -= w;
-                        wA[k] = kDeadChoice;
-                        wB[k] = 0;
+                        candidateA[k] = kDeadChoice;
+                        candidateB[k] = 0;
                     }
                 }
                 const int nx = Wrap(c + dir, W), pv = Wrap(c - dir, W);
                 for (int k = firstSlot; k <= lastSlot; ++k) {
-                    if (wA[k] <= 0) continue;
-                    std::int64_t e = wA[k];
-                    const int wb = weightByte[k];
+                    if (candidateA[k] <= 0) continue;
+                    std::int64_t e = candidateA[k];
+                    const int wb = slotByte[k];
                     const int r = t + k * A;
-                    if (accumulated[r] == 0 || wb == 0) {
+                    const std::uint32_t weight = weightSum[r];
+                    if (weight == 0 || wb == 0) {
                         ZASSERT(false, 0, "doh - no divide by zeros");
                         continue;
                     }
-                    const int density = static_cast<int>((std::int64_t{dots[r]} * (1 << 18) + accumulated[r] / 2) /
-                                                         accumulated[r]);
-                    if (density > 2048) {
+                    // density = (dots x 2^18 + weight / 2) div weight, compared
+                    // without the division: above 2048, or below 512.
+                    const std::uint32_t scaled = std::uint32_t{dotCount[r]} * (1u << 18) + weight / 2;
+                    if (scaled >= 2049 * weight) {
                         e = std::min<std::int64_t>(e, (random.Next() & 7) + 56);
-                    } else if (density < 512) {
+                    } else if (scaled < 512 * weight) {
                         e = 4 * e;
                     }
-                    const int theta = DitherMatrix32[static_cast<std::size_t>((r + 4 * k) % 32)]
-                                                    [static_cast<std::size_t>((c + 4 * k) % 32)];
-                    const bool left1 = assigned(r, c1), left2 = assigned(r, c2);
-                    const bool up1 = assigned(t < 2 ? r - t : r - 1, c), up2 = assigned(t < 2 ? r - t : r - 2, c);
+                    const int theta = DitherMatrix32[static_cast<std::size_t>((r + 4 * k) & 31)]
+                                                    [static_cast<std::size_t>((c + 4 * k) & 31)];
+                    const std::int8_t* here = row(r);
+                    const bool left1 = here[c1] >= 0, left2 = here[c2] >= 0;
+                    const bool up1 = row(t < 2 ? r - t : r - 1)[c] >= 0, up2 = row(t < 2 ? r - t : r - 2)[c] >= 0;
                     const auto byte = static_cast<std::size_t>(wb);
                     int n = theta < curves.D[byte] ? (left1 && left2) + (up1 && up2) : left1 + up1;
-                    if (edgeCoupling && t == A - 1 && assigned(r + 1 == H ? 0 : r + 1, c)) n += 3;
-                    if (lastVisit && assigned(r, nx)) n += 3;
+                    if (edgeCoupling && t == A - 1 && row(r + 1 == H ? 0 : r + 1)[c] >= 0) n += 3;
+                    if (lastVisit && here[nx] >= 0) n += 3;
                     if (n == 0) {
                         if (P > 3) {
-                            const int span = lastSlot - firstSlot + 1;
-                            const int j1 = firstSlot + (k - 1 - firstSlot + span) % span;
-                            const int j2 = firstSlot + (k + 1 - firstSlot) % span;
-                            if (wB[j1] < 0) e += wB[j1];
-                            if (wB[j2] < 0) e += wB[j2];
+                            const int j1 = k == firstSlot ? lastSlot : k - 1;
+                            const int j2 = k == lastSlot ? firstSlot : k + 1;
+                            if (candidateB[j1] < 0) e += candidateB[j1];
+                            if (candidateB[j2] < 0) e += candidateB[j2];
                             e = std::max<std::int64_t>(e, 0);
                         }
                         if (theta < curves.C[byte]) {
@@ -282,53 +297,55 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                                 if (Check(divisor > 0, "doh - no divide by zeros")) e = g * e / divisor;
                             }
                         }
-                        const int slotAge = age[static_cast<std::size_t>(k) * static_cast<std::size_t>(W) +
-                                                static_cast<std::size_t>(c)];
-                        if (slotAge > curves.E[byte]) e = ((curves.B[byte] + 256) * std::int64_t{slotAge - curves.E[byte]} * e) >> 8;
+                        const int slotAge = ages[k * W + c];
+                        if (slotAge > curves.E[byte]) {
+                            e = ((curves.B[byte] + 256) * std::int64_t{slotAge - curves.E[byte]} * e) >> 8;
+                        }
                     } else if (n <= 2) {
                         e = std::min<std::int64_t>(e, (random.Next() & 7) + 64 + ((curves.D[byte] * e) >> 8));
                     } else {
                         e = std::min<std::int64_t>(e, random.Next() & 7);
                     }
-                    wA[k] = Saturate(e);
+                    candidateA[k] = Saturate(e);
                 }
                 int chosen = -1;
                 std::int32_t best = kStartChoice;
                 for (int k = firstSlot; k <= lastSlot; ++k) {
-                    if (!assigned(t + k * A, c) && used[k] == 0 && wA[k] > best) {
-                        best = wA[k];
+                    if (row(t + k * A)[c] < 0 && usedIn[k] == 0 && candidateA[k] > best) {
+                        best = candidateA[k];
                         chosen = k;
                     }
                 }
                 // No eligible pass: the pixel keeps no drop at this level.
                 if (Check(chosen >= 0, "doh - never found a valid choice")) {
-                    cell(t + chosen * A, c) = static_cast<std::int8_t>(a);
-                    auto& count = dots[static_cast<std::size_t>(t + chosen * A)];
-                    count = static_cast<std::uint8_t>(std::min(count + 1, 255));
-                    wB[chosen] = Saturate(std::int64_t{wB[chosen]} - rowSum);
+                    const int r = t + chosen * A;
+                    row(r)[c] = static_cast<std::int8_t>(a);
+                    dotCount[r] = static_cast<std::uint8_t>(std::min(dotCount[r] + 1, 255));
+                    candidateB[chosen] = Saturate(std::int64_t{candidateB[chosen]} - rowSum);
                     for (int k = 0; k < K; ++k) {
-                        auto& slotAge = age[static_cast<std::size_t>(k) * static_cast<std::size_t>(W) +
-                                            static_cast<std::size_t>(c)];
+                        std::uint8_t& slotAge = ages[k * W + c];
                         slotAge = static_cast<std::uint8_t>(k == chosen ? 0 : std::min(slotAge + 1, 255));
                     }
-                    ZASSERT(used[chosen] == 0, 0, "doh - already used that VPC block");
-                    ++used[chosen];
+                    ZASSERT(usedIn[chosen] == 0, 0, "doh - already used that VPC block");
+                    ++usedIn[chosen];
                 }
                 for (int k = 0; k < slots; ++k) {
-                    const std::int64_t e = wB[k];
-                    const auto& share = table[weightByte[k]];
+                    const std::int64_t e = candidateB[k];
+                    const auto& share = table[slotByte[k]];
                     const std::int64_t e1 = share[1] * e / 256, e2 = share[2] * e / 256, e3 = share[3] * e / 256;
                     const std::int64_t e0 = e - e1 - e2 - e3;
-                    at(err.get(), k, nx) = Saturate(at(err.get(), k, nx) + e0);
-                    at(next.get(), k, nx) = Saturate(at(next.get(), k, nx) + e1);
-                    at(next.get(), k, c) = Saturate(at(next.get(), k, c) + e2);
-                    at(next.get(), k, pv) = Saturate(at(next.get(), k, pv) + e3);
+                    std::int32_t* now = errNow + k * W;
+                    std::int32_t* later = errNext + k * W;
+                    now[nx] = Saturate(now[nx] + e0);
+                    later[nx] = Saturate(later[nx] + e1);
+                    later[c] = Saturate(later[c] + e2);
+                    later[pv] = Saturate(later[pv] + e3);
                 }
                 c2 = c1;
                 c1 = c;
             }
-            std::swap(err, next);
-            if (t == 0) std::copy_n(err.get(), KW, saved.get());
+            std::swap(errNow, errNext);
+            if (t == 0) std::copy_n(errNow, KW, errSaved);
         }
     }
     for (int r = T; r < A; ++r) std::fill_n(mask.Row(static_cast<std::size_t>(r)), mask.allocatedColumns, std::int8_t{0});
