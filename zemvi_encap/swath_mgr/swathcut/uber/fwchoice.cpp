@@ -23,6 +23,13 @@ std::int32_t Saturate(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
+// x += d, kept to 32 bits.
+void AddSaturated(std::int32_t& x, std::int32_t d) {
+    std::int32_t sum;
+    if (__builtin_add_overflow(x, d, &sum)) sum = d > 0 ? INT32_MAX : INT32_MIN;
+    x = sum;
+}
+
 int Wrap(int column, int width) { return column < 0 ? column + width : (column >= width ? column - width : column); }
 
 }  // namespace
@@ -34,18 +41,18 @@ std::unique_ptr<std::uint16_t[]> FWGeneratedMaskDesc::FillPassWeights() const {
     auto old = TryAllocate<int>(static_cast<std::size_t>(H));
     auto w = TryAllocate<int>(static_cast<std::size_t>(H));
     if (weights == nullptr || old == nullptr || w == nullptr) {
-        ZASSERT(false, 0, "doh failed a new ");
+        Check(false, "doh failed a new ");
         return nullptr;
     }
     const int divisor = kind == 2 ? P - 1 : P;
     if (divisor <= 0) {
-        ZASSERT(false, 0, "doh - divide by zero is bad");
+        Check(false, "doh - divide by zero is bad");
         return nullptr;
     }
     const int base = std::min((P / 2 + 32767) / divisor, 32767);
     int ramp = TaperLength + (kind == 2 ? SineAmplitude : 0);
     const int offset = kind == 2 ? A * (P - 1) : A * P;
-    ZASSERT(ramp <= H, 0, "doh - that'd be bad");
+    Check(ramp <= H, "doh - that'd be bad");
     std::fill_n(w.get(), H, base);
     if (ramp > 0) {
         std::fill_n(w.get(), H, 4095);
@@ -64,7 +71,7 @@ std::unique_ptr<std::uint16_t[]> FWGeneratedMaskDesc::FillPassWeights() const {
             if (rise < 4097) rise = 4096;
             if (fall < 4097) fall = 4096;
             const bool inside = half + i < H && half + offset + i < H;
-            ZASSERT(inside, 0, "doh - that'd be bad");
+            Check(inside, "doh - that'd be bad");
             if (half + i < H) w[half + i] = rise;
             if (half + offset + i < H) w[half + offset + i] = fall;
         }
@@ -99,7 +106,7 @@ std::unique_ptr<std::uint16_t[]> FWGeneratedMaskDesc::FillPassWeights() const {
 std::unique_ptr<std::uint8_t[]> FWGeneratedMaskDesc::BuildShiftVector() const {
     auto shift = TryAllocate<std::uint8_t>(MaskWidth);
     if (shift == nullptr) {
-        ZASSERT(false, 0, "doh failed a new ");
+        Check(false, "doh failed a new ");
         return nullptr;
     }
     const int jitter = SineAmplitude - ShiftedRange + 1;
@@ -130,7 +137,10 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
     auto err = TryAllocate<std::int32_t>(KW);
     auto next = TryAllocate<std::int32_t>(KW);
     auto saved = TryAllocateZeroed<std::int32_t>(KW);
-    auto age = TryAllocate<std::uint8_t>(KW);
+    // A slot's age at a column (commits there since it was last chosen) is
+    // kept as the column's commit count when the slot was last chosen.
+    auto chosenAt = TryAllocate<std::uint16_t>(KW);
+    auto commitCount = TryAllocate<std::uint16_t>(static_cast<std::size_t>(W));
     auto dots = TryAllocate<std::uint8_t>(static_cast<std::size_t>(H));
     auto accumulated = TryAllocate<std::uint16_t>(static_cast<std::size_t>(H));
     auto used = TryAllocate<std::uint8_t>(static_cast<std::size_t>(K));
@@ -138,9 +148,11 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
     auto weightByte = TryAllocate<std::uint8_t>(static_cast<std::size_t>(K));
     auto wA = TryAllocate<std::int32_t>(static_cast<std::size_t>(K));
     auto wB = TryAllocate<std::int32_t>(static_cast<std::size_t>(K));
-    if (!deadRow || !err || !next || !saved || !age || !dots || !accumulated || !used || !deadSlot || !weightByte ||
+    auto slotRowOf = TryAllocate<std::int8_t*>(4 * static_cast<std::size_t>(K));
+    auto byteOfWeight = TryAllocate<std::uint8_t>(static_cast<std::size_t>(H));
+    if (!slotRowOf || !byteOfWeight || !deadRow || !err || !next || !saved || !chosenAt || !commitCount || !dots || !accumulated || !used || !deadSlot || !weightByte ||
         !wA || !wB) {
-        ZASSERT(false, 0, "doh failed a new ");
+        Check(false, "doh failed a new ");
         return false;
     }
     bool anyDead = false;
@@ -159,118 +171,153 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
     const auto shift = BuildShiftVector();
     if (passWeights == nullptr || shift == nullptr) return false;
 
-    auto cell = [&](int row, int column) -> std::int8_t& { return mask.Row(static_cast<std::size_t>(row))[column]; };
-    auto assigned = [&](int row, int column) { return cell(row, column) >= 0; };
-    auto at = [W](std::int32_t* array, int k, int c) -> std::int32_t& { return array[k * W + c]; };
+    // The loop works on raw pointers held in locals: byte stores would
+    // otherwise make the compiler reload every buffer pointer after each one.
+    std::int8_t* const cells = mask.Data();
+    const std::size_t stride = mask.allocatedColumns;
+    std::int32_t* errNow = err.get();
+    std::int32_t* errNext = next.get();
+    std::int32_t* const errSaved = saved.get();
+    std::uint16_t* const lastChosen = chosenAt.get();
+    std::uint16_t* const commits = commitCount.get();
+    std::uint8_t* const dotCount = dots.get();
+    std::uint16_t* const weightSum = accumulated.get();
+    std::uint8_t* const usedIn = used.get();
+    std::uint8_t* const slotDead = deadSlot.get();
+    std::uint8_t* const slotByte = weightByte.get();
+    std::int32_t* const candidateA = wA.get();
+    std::int32_t* const candidateB = wB.get();
+    const std::uint16_t* const weights = passWeights.get();
+    // Per phase row and slot: the slot's mask row, the two rows the
+    // neighbour rule looks up at, and the row edge coupling looks down at.
+    std::int8_t** const slotRow = slotRowOf.get();
+    const std::int8_t** const upRow1 = const_cast<const std::int8_t**>(slotRow + K);
+    const std::int8_t** const upRow2 = upRow1 + K;
+    const std::int8_t** const belowRow = upRow2 + K;
+    // The weight byte of each pass-weight row: (w + 128) >> 8, kept to 1..255.
+    std::uint8_t* const weightByteOf = byteOfWeight.get();
+    for (int i = 0; i < H; ++i) weightByteOf[i] = static_cast<std::uint8_t>(std::clamp((weights[i] + 128) >> 8, 1, 255));
+    const std::uint8_t* const shifts = shift.get();
     const auto& curves = ChoiceCurves;
+    const int lowestBandRow = H - SineAmplitude - 1;
+    auto row = [cells, stride](int r) { return cells + static_cast<std::size_t>(r) * stride; };
 
     MaskerRandom random(RandomSeed);
     for (int a = 0; a < L; ++a) {
-        std::fill_n(dots.get(), H, std::uint8_t{0});
-        std::fill_n(accumulated.get(), H, std::uint16_t{0});
-        std::fill_n(age.get(), KW, std::uint8_t{0});
+        std::fill_n(dotCount, H, std::uint8_t{0});
+        std::fill_n(weightSum, H, std::uint16_t{0});
+        std::fill_n(lastChosen, KW, std::uint16_t{0});
+        std::fill_n(commits, W, std::uint16_t{0});
         for (int k = 0; k < K; ++k) {
-            for (int c = 0; c < W; ++c) at(err.get(), k, c) = (random.Next() * 10) >> 8;
+            for (int c = 0; c < W; ++c) errNow[k * W + c] = (random.Next() * 10) >> 8;
             random.Skip(RandomStride);
         }
         if (kind != 0) {
             const int f = (K / 2 + 256) / K + 10;
             for (int c = 0; c < W; ++c) {
-                at(err.get(), 0, c) = (random.Next() * f) >> 8;
-                if (Overlap > 0) at(err.get(), K - 1, c) = (random.Next() * f) >> 8;
+                errNow[c] = (random.Next() * f) >> 8;
+                if (Overlap > 0) errNow[(K - 1) * W + c] = (random.Next() * f) >> 8;
             }
         }
         for (int t = 0; t < T; ++t) {
             const int s0 = ((random.Next() & 15) + t) % W;
             if (t == A - 1) {
-                for (int k = 1; k < K; ++k) {
-                    for (int c = 0; c < W; ++c) {
-                        at(err.get(), k - 1, c) = Saturate(std::int64_t{at(err.get(), k - 1, c)} + at(saved.get(), k, c));
-                    }
-                }
+                for (std::size_t i = 0; i + W < KW; ++i) errNow[i] = Saturate(std::int64_t{errNow[i]} + errSaved[i + W]);
             }
             const bool ascending = (t & 1) != 0;
             const int dir = ascending ? 1 : -1;
             const int blockStart = s0 - s0 % V;
             const int first = ascending ? blockStart : Wrap(blockStart + V - 2, W);
-            std::fill_n(used.get(), K, std::uint8_t{0});
-            std::fill_n(next.get(), KW, 0);
+            std::fill_n(usedIn, K, std::uint8_t{0});
+            std::fill_n(errNext, KW, 0);
+            int slots = 0;
+            for (; t + slots * A < H; ++slots) {
+                const int r = t + slots * A;
+                slotRow[slots] = row(r);
+                upRow1[slots] = row(t < 2 ? r - t : r - 1);
+                upRow2[slots] = row(t < 2 ? r - t : r - 2);
+                belowRow[slots] = row(r + 1 == H ? 0 : r + 1);
+            }
             for (int k = 0; k < K; ++k) {
-                deadSlot[k] = 0;
+                slotDead[k] = 0;
                 for (int s = 1; anyDead && s <= NumSubSweeps; ++s) {
                     const int r = (s - SubSweepNumber) * SubSweepOffset + t + k * A;
-                    if (r >= 0 && r < H && deadRow[static_cast<std::size_t>(r)] != 0) deadSlot[k] = 1;
+                    if (r >= 0 && r < H && deadRow[static_cast<std::size_t>(r)] != 0) slotDead[k] = 1;
                 }
             }
             int c1 = Wrap(first - dir, W), c2 = c1;
             for (int visit = 0, c = first; visit < W; ++visit, c = Wrap(c + dir, W)) {
                 const bool lastVisit = visit == W - 1;
-                if (ascending ? c % V == 0 : c % V == V - 1) {
+                if (V > 1 && (ascending ? c % V == 0 : c % V == V - 1)) {
                     const int lo = ascending ? c : c - V + 1;
-                    for (int k = 0; k < K && t + k * A < H; ++k) {
-                        used[k] = static_cast<std::uint8_t>(
-                            std::count_if(mask.Row(static_cast<std::size_t>(t + k * A)) + lo,
-                                          mask.Row(static_cast<std::size_t>(t + k * A)) + lo + V,
-                                          [](std::int8_t v) { return v >= 0; }));
+                    for (int k = 0; k < slots; ++k) {
+                        const std::int8_t* r = slotRow[k] + lo;
+                        usedIn[k] = static_cast<std::uint8_t>(std::count_if(r, r + V, [](std::int8_t v) { return v >= 0; }));
                     }
                 }
-                const int sh = shift[static_cast<std::size_t>(c)];
+                // With one-column blocks a slot is used exactly when its
+                // position is assigned, which the choice tests anyway.
+                const int sh = shifts[c];
                 int firstSlot = K, lastSlot = -1;
                 std::int64_t rowSum = 0;
-                int slots = 0;
-                for (int k = 0; t + k * A < H; ++k, ++slots) {
+                for (int k = 0; k < slots; ++k) {
                     const int r = t + k * A;
                     int w = 0;
-                    if (r >= sh && r <= H - SineAmplitude - 1 + sh) {
-                        w = passWeights[static_cast<std::size_t>(kind == 2 ? r : r - sh)];
-                        const int wb = std::clamp((w + 128) >> 8, 1, 255);
-                        accumulated[r] = static_cast<std::uint16_t>(std::min(accumulated[r] + wb, 65000));
-                        weightByte[k] = static_cast<std::uint8_t>(std::min(wb, 127));
+                    if (r >= sh && r <= lowestBandRow + sh) {
+                        const int source = kind == 2 ? r : r - sh;
+                        w = weights[source];
+                        const int wb = weightByteOf[source];
+                        weightSum[r] = static_cast<std::uint16_t>(std::min(weightSum[r] + wb, 65000));
+                        slotByte[k] = static_cast<std::uint8_t>(std::min(wb, 127));
                         firstSlot = std::min(firstSlot, k);
                         lastSlot = k;
                     } else {
-                        weightByte[k] = 0;
+                        slotByte[k] = 0;
                     }
                     rowSum += w;
-                    wA[k] = wB[k] = Saturate(std::int64_t{at(err.get(), k, c)} + w);
-                    if (deadSlot[k] != 0) {
+                    std::int32_t candidate = errNow[k * W + c];
+                    AddSaturated(candidate, w);
+                    candidateA[k] = candidateB[k] = candidate;
+                    if (slotDead[k] != 0) {
                         rowSum -= w;
-                        wA[k] = kDeadChoice;
-                        wB[k] = 0;
+                        candidateA[k] = kDeadChoice;
+                        candidateB[k] = 0;
                     }
                 }
                 const int nx = Wrap(c + dir, W), pv = Wrap(c - dir, W);
                 for (int k = firstSlot; k <= lastSlot; ++k) {
-                    if (wA[k] <= 0) continue;
-                    std::int64_t e = wA[k];
-                    const int wb = weightByte[k];
+                    if (candidateA[k] <= 0) continue;
+                    std::int64_t e = candidateA[k];
+                    const int wb = slotByte[k];
                     const int r = t + k * A;
-                    if (accumulated[r] == 0 || wb == 0) {
-                        ZASSERT(false, 0, "doh - no divide by zeros");
+                    const std::uint32_t weight = weightSum[r];
+                    if (weight == 0 || wb == 0) {
+                        Check(false, "doh - no divide by zeros");
                         continue;
                     }
-                    const int density = static_cast<int>((std::int64_t{dots[r]} * (1 << 18) + accumulated[r] / 2) /
-                                                         accumulated[r]);
-                    if (density > 2048) {
+                    // density = (dots x 2^18 + weight / 2) div weight, compared
+                    // without the division: above 2048, or below 512.
+                    const std::uint32_t scaled = std::uint32_t{dotCount[r]} * (1u << 18) + weight / 2;
+                    if (scaled >= 2049 * weight) {
                         e = std::min<std::int64_t>(e, (random.Next() & 7) + 56);
-                    } else if (density < 512) {
+                    } else if (scaled < 512 * weight) {
                         e = 4 * e;
                     }
-                    const int theta = DitherMatrix32[static_cast<std::size_t>((r + 4 * k) % 32)]
-                                                    [static_cast<std::size_t>((c + 4 * k) % 32)];
-                    const bool left1 = assigned(r, c1), left2 = assigned(r, c2);
-                    const bool up1 = assigned(t < 2 ? r - t : r - 1, c), up2 = assigned(t < 2 ? r - t : r - 2, c);
+                    const int theta = DitherMatrix32[static_cast<std::size_t>((r + 4 * k) & 31)]
+                                                    [static_cast<std::size_t>((c + 4 * k) & 31)];
+                    const std::int8_t* here = slotRow[k];
+                    const bool left1 = here[c1] >= 0, left2 = here[c2] >= 0;
+                    const bool up1 = upRow1[k][c] >= 0, up2 = upRow2[k][c] >= 0;
                     const auto byte = static_cast<std::size_t>(wb);
                     int n = theta < curves.D[byte] ? (left1 && left2) + (up1 && up2) : left1 + up1;
-                    if (edgeCoupling && t == A - 1 && assigned(r + 1 == H ? 0 : r + 1, c)) n += 3;
-                    if (lastVisit && assigned(r, nx)) n += 3;
+                    if (edgeCoupling && t == A - 1 && belowRow[k][c] >= 0) n += 3;
+                    if (lastVisit && here[nx] >= 0) n += 3;
                     if (n == 0) {
                         if (P > 3) {
-                            const int span = lastSlot - firstSlot + 1;
-                            const int j1 = firstSlot + (k - 1 - firstSlot + span) % span;
-                            const int j2 = firstSlot + (k + 1 - firstSlot) % span;
-                            if (wB[j1] < 0) e += wB[j1];
-                            if (wB[j2] < 0) e += wB[j2];
+                            const int j1 = k == firstSlot ? lastSlot : k - 1;
+                            const int j2 = k == lastSlot ? firstSlot : k + 1;
+                            if (candidateB[j1] < 0) e += candidateB[j1];
+                            if (candidateB[j2] < 0) e += candidateB[j2];
                             e = std::max<std::int64_t>(e, 0);
                         }
                         if (theta < curves.C[byte]) {
@@ -282,53 +329,58 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                                 if (Check(divisor > 0, "doh - no divide by zeros")) e = g * e / divisor;
                             }
                         }
-                        const int slotAge = age[static_cast<std::size_t>(k) * static_cast<std::size_t>(W) +
-                                                static_cast<std::size_t>(c)];
-                        if (slotAge > curves.E[byte]) e = ((curves.B[byte] + 256) * std::int64_t{slotAge - curves.E[byte]} * e) >> 8;
+                        const int slotAge = std::min(commits[c] - lastChosen[k * W + c], 255);
+                        if (slotAge > curves.E[byte]) {
+                            e = ((curves.B[byte] + 256) * std::int64_t{slotAge - curves.E[byte]} * e) >> 8;
+                        }
                     } else if (n <= 2) {
                         e = std::min<std::int64_t>(e, (random.Next() & 7) + 64 + ((curves.D[byte] * e) >> 8));
                     } else {
                         e = std::min<std::int64_t>(e, random.Next() & 7);
                     }
-                    wA[k] = Saturate(e);
+                    candidateA[k] = Saturate(e);
                 }
                 int chosen = -1;
                 std::int32_t best = kStartChoice;
                 for (int k = firstSlot; k <= lastSlot; ++k) {
-                    if (!assigned(t + k * A, c) && used[k] == 0 && wA[k] > best) {
-                        best = wA[k];
+                    if (slotRow[k][c] < 0 && (V == 1 || usedIn[k] == 0) && candidateA[k] > best) {
+                        best = candidateA[k];
                         chosen = k;
                     }
                 }
                 // No eligible pass: the pixel keeps no drop at this level.
                 if (Check(chosen >= 0, "doh - never found a valid choice")) {
-                    cell(t + chosen * A, c) = static_cast<std::int8_t>(a);
-                    auto& count = dots[static_cast<std::size_t>(t + chosen * A)];
-                    count = static_cast<std::uint8_t>(std::min(count + 1, 255));
-                    wB[chosen] = Saturate(std::int64_t{wB[chosen]} - rowSum);
-                    for (int k = 0; k < K; ++k) {
-                        auto& slotAge = age[static_cast<std::size_t>(k) * static_cast<std::size_t>(W) +
-                                            static_cast<std::size_t>(c)];
-                        slotAge = static_cast<std::uint8_t>(k == chosen ? 0 : std::min(slotAge + 1, 255));
+                    const int r = t + chosen * A;
+                    slotRow[chosen][c] = static_cast<std::int8_t>(a);
+                    dotCount[r] = static_cast<std::uint8_t>(std::min(dotCount[r] + 1, 255));
+                    candidateB[chosen] = Saturate(std::int64_t{candidateB[chosen]} - rowSum);
+                    lastChosen[chosen * W + c] = ++commits[c];
+                    if (V > 1) {
+                        Check(usedIn[chosen] == 0, "doh - already used that VPC block");
+                        ++usedIn[chosen];
                     }
-                    ZASSERT(used[chosen] == 0, 0, "doh - already used that VPC block");
-                    ++used[chosen];
                 }
                 for (int k = 0; k < slots; ++k) {
-                    const std::int64_t e = wB[k];
-                    const auto& share = table[weightByte[k]];
-                    const std::int64_t e1 = share[1] * e / 256, e2 = share[2] * e / 256, e3 = share[3] * e / 256;
-                    const std::int64_t e0 = e - e1 - e2 - e3;
-                    at(err.get(), k, nx) = Saturate(at(err.get(), k, nx) + e0);
-                    at(next.get(), k, nx) = Saturate(at(next.get(), k, nx) + e1);
-                    at(next.get(), k, c) = Saturate(at(next.get(), k, c) + e2);
-                    at(next.get(), k, pv) = Saturate(at(next.get(), k, pv) + e3);
+                    // Each share has the sign of e and the four add up to e, so
+                    // each fits 32 bits.
+                    const std::int64_t e = candidateB[k];
+                    const auto& share = table[slotByte[k]];
+                    const auto e1 = static_cast<std::int32_t>(share[1] * e / 256);
+                    const auto e2 = static_cast<std::int32_t>(share[2] * e / 256);
+                    const auto e3 = static_cast<std::int32_t>(share[3] * e / 256);
+                    const auto e0 = static_cast<std::int32_t>(e - e1 - e2 - e3);
+                    std::int32_t* now = errNow + k * W;
+                    std::int32_t* later = errNext + k * W;
+                    AddSaturated(now[nx], e0);
+                    AddSaturated(later[nx], e1);
+                    AddSaturated(later[c], e2);
+                    AddSaturated(later[pv], e3);
                 }
                 c2 = c1;
                 c1 = c;
             }
-            std::swap(err, next);
-            if (t == 0) std::copy_n(err.get(), KW, saved.get());
+            std::swap(errNow, errNext);
+            if (t == 0) std::copy_n(errNow, KW, errSaved);
         }
     }
     for (int r = T; r < A; ++r) std::fill_n(mask.Row(static_cast<std::size_t>(r)), mask.allocatedColumns, std::int8_t{0});

@@ -26,7 +26,7 @@ bool FWGeneratedMaskDesc::DoPixelExpansion(CPrintMask& mask) {
     const int L = mask.levels, e = expVert * expHor;
     auto lut = TryAllocate<std::int16_t>(static_cast<std::size_t>((L + kValueOffset) * e));
     if (lut == nullptr) {
-        ZASSERT(false, 0, "p_ExpansionLUT create failed ");
+        Check(false, "p_ExpansionLUT create failed ");
         return false;
     }
     std::fill_n(lut.get(), (L + kValueOffset) * e, std::int16_t{-1});
@@ -63,7 +63,7 @@ bool FWGeneratedMaskDesc::DoPixelExpansion(CPrintMask& mask) {
     mask.columns = static_cast<std::uint16_t>(columns);
     mask.levels = static_cast<std::uint16_t>(L * e);
     mask.advance = static_cast<std::uint16_t>(period);
-    ZASSERT(mask.columns == mask.allocatedColumns / DoubleHor, 0, "PixelExpansion:  post expand not allocated width");
+    Check(mask.columns == mask.allocatedColumns / DoubleHor, "PixelExpansion:  post expand not allocated width");
     return true;
 }
 
@@ -104,13 +104,13 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
     auto errB = TryAllocate<int>(static_cast<std::size_t>(columns));
     auto marks = TryAllocate<std::uint8_t>(static_cast<std::size_t>(passes));
     if (errA == nullptr || errB == nullptr || marks == nullptr) {
-        ZASSERT(false, 0, "errors new failed ");
+        Check(false, "errors new failed ");
         return false;
     }
     MaskerRandom random;
     for (int c = 0; c < columns; ++c) errA[c] = (random.Next() * remove) >> 10;
     mask.attributes[CPrintMask::kDepleted] = 1;
-    ZASSERT(rows / advance < 32, 0, "uber, depletion currently a max of 32 passes");
+    Check(rows / advance < 32, "uber, depletion currently a max of 32 passes");
 
     int e = 0;
     for (int t = 0; t < advance; ++t) {
@@ -128,8 +128,9 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
         std::fill_n(errB.get(), columns, 0);
         // One slot short of the bottom: the last mask row is never visited.
         const int slots = (rows - t - 1 + advance - 1) / advance;
-        for (int i = 0; i < columns; ++i) {
-            const int c = (((t & 1) != 0 ? i : columns - 1 - i) + t % columns) % columns;
+        SerpentineColumns order(t, t % columns, columns);
+        for (int i = 0; i < columns; ++i, order.Advance()) {
+            const int c = order.Column();
             const bool firstColumn = i == 0, lastColumn = i == columns - 1;
             e += errA[c];
             // The slot order is fixed on entering the column.
@@ -176,18 +177,18 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
         ++mask.levels;
         NumDropLevels = static_cast<std::uint16_t>(codes);
     }
-    ZASSERT(exK == 0 || exK == codes, 0, "exK needs to be mapped to the highest level for k depletion to work right");
-    ZASSERT(NumDropLevels <= codes, 0, "shingle masker: not enough room for all the stuff");
+    Check(exK == 0 || exK == codes, "exK needs to be mapped to the highest level for k depletion to work right");
+    Check(NumDropLevels <= codes, "shingle masker: not enough room for all the stuff");
     return true;
 }
 
 bool FWGeneratedMaskDesc::BuildDotLUT(CPrintMask& mask) {
     const int d = DepletionLevel + 1;
-    ZASSERT(d != 0, 0, "how would that happen? ");
+    Check(d != 0, "how would that happen? ");
     if (!Check(d <= mask.levelCapacityA, "bad depletion level ")) return false;
-    ZASSERT(TrevoEncap == 0 || d == 1, 0, "anything else might break trevo encap ");
+    Check(TrevoEncap == 0 || d == 1, "anything else might break trevo encap ");
     if (!mask.AllocateDotLUT()) {
-        ZASSERT(false, 0, "m_pDotLUT create failed ");
+        Check(false, "m_pDotLUT create failed ");
         return false;
     }
     const int rows = mask.levelCapacityA, columns = mask.levelCapacityB;
@@ -222,12 +223,12 @@ void FWGeneratedMaskDesc::DoHorizontalDoubling(CPrintMask& mask) {
 
 bool FWGeneratedMaskDesc::DoLevelQuantization(CPrintMask& mask) {
     const int n = NumDropLevels, maxDrops = pDropsPerPixel[static_cast<std::size_t>(n - 1)];
-    ZASSERT(maxDrops <= mask.levels, 0, "not enough mask levels for drops requested");
+    Check(maxDrops <= mask.levels, "not enough mask levels for drops requested");
     mask.attributes[CPrintMask::kQuantized] = 1;
     const int mapSize = mask.levels + kValueOffset + 4 * expVert * expHor;
     auto map = TryAllocateZeroed<std::uint8_t>(static_cast<std::size_t>(mapSize));
     if (map == nullptr) {
-        ZASSERT(false, 0, "doh failed a new ");
+        Check(false, "doh failed a new ");
         return false;
     }
     for (int i = 0, position = kValueOffset; i < n; ++i) {
@@ -248,7 +249,7 @@ bool FWGeneratedMaskDesc::DoLevelQuantization(CPrintMask& mask) {
         for (int c = 0; c < mask.columns; ++c) {
             const int index = in[c] + kValueOffset;
             const bool inside = index >= 0 && index < mapSize;
-            ZASSERT(inside, 0, "iLevel out of bounds");
+            Check(inside, "iLevel out of bounds");
             out[c] = inside ? static_cast<std::int8_t>(map[static_cast<std::size_t>(index)]) : 0;
         }
     }

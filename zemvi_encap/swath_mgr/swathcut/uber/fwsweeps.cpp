@@ -15,16 +15,11 @@ namespace {
 
 constexpr std::int8_t kNever = -3;
 
-// The i-th column of a serpentine row visit that starts at `offset`.
-int SerpentineColumn(int row, int i, int offset, int columns) {
-    return (((row & 1) != 0 ? i : columns - 1 - i) + offset) % columns;
-}
-
 }  // namespace
 
 void FWGeneratedMaskDesc::MatchOverlapRows(CPrintMask& mask) {
     const int M = pDropsPerPixel[static_cast<std::size_t>(NumDropLevels - 1)] - 1;
-    ZASSERT((MaskerFlags & maskerflag::kMatchOverlap) != 0 && Overlap != 0, 0, "why would we be here?");
+    Check((MaskerFlags & maskerflag::kMatchOverlap) != 0 && Overlap != 0, "why would we be here?");
     const int band = std::min<int>(Overlap * expVert, mask.rows);
     for (int i = 0; i < band; ++i) {
         std::int8_t* top = mask.Row(static_cast<std::size_t>(i));
@@ -38,7 +33,7 @@ void FWGeneratedMaskDesc::MatchOverlapRows(CPrintMask& mask) {
 }
 
 bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
-    ZASSERT(VPC == 1, 0, "no NUA with valid pixel compression, yet");
+    Check(VPC == 1, "no NUA with valid pixel compression, yet");
     if (!Check(NumSubSweeps > 1, "DoMaskSplitting - only 1 subsweep?") ||
         !Check(NumSubSweeps < 3, "DoMaskSplitting - no longer support >2 sub sweeps")) {
         return false;
@@ -53,7 +48,7 @@ bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
     auto errA = TryAllocate<int>(static_cast<std::size_t>(columns));
     auto errB = TryAllocate<int>(static_cast<std::size_t>(columns));
     if (dead == nullptr || errA == nullptr || errB == nullptr) {
-        ZASSERT(false, 0, "errors new failed ");
+        Check(false, "errors new failed ");
         return false;
     }
     if (ReplacementActive != 0 && (MaskerFlags & maskerflag::kSplitHonoursDead) != 0) {
@@ -64,40 +59,49 @@ bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
             }
         }
     }
+    int* errNow = errA.get();
+    int* errLater = errB.get();
+    const std::uint8_t* const deadIn = dead.get();
     MaskerRandom random;
     for (int v = 0; v < levels; ++v) {
-        for (int c = 0; c < columns; ++c) errA[c] = (random.Next() * share) >> 8;
+        for (int c = 0; c < columns; ++c) errNow[c] = (random.Next() * share) >> 8;
         for (int r = 0; r < rows; ++r) {
-            const int deadHere = dead[static_cast<std::size_t>(r)];
-            ZASSERT(deadHere != 3, 0, "humm, shouldn't be here, both are dead ");
+            const int deadHere = deadIn[r];
+            Check(deadHere != 3, "humm, shouldn't be here, both are dead ");
             // Entry 0 keeps the drop in this sub-sweep, 1 gives it to the other.
             int first = SubSweepNumber == 1 ? 0 : 1, second = 1 - first;
             if (deadHere == 1) first = second = SubSweepNumber == 1 ? 1 : 0;
             if (deadHere == 2) first = second = SubSweepNumber == 1 ? 0 : 1;
-            std::fill_n(errB.get(), columns, 0);
-            std::int8_t* row = mask.Row(static_cast<std::size_t>(r));
+            const bool zeroHere = zeroing && deadHere != 1;
+            std::fill_n(errLater, columns, 0);
+            std::int8_t* const row = mask.Row(static_cast<std::size_t>(r));
+            int* const now = errNow;
+            int* const later = errLater;
             int e = 0;
-            for (int i = 0; i < columns; ++i) {
-                const int c = SerpentineColumn(r, i, (2 * r) % columns, columns);
-                e += errA[c];
-                if (row[c] == v) {
-                    e += (noise >> 1) - ((random.Next() * noise + 128) >> 8) + share;
-                    int entry = second;
-                    if (e > 100) {
-                        entry = first;
-                        e -= 100;
+            const SerpentineRuns runs(r, (2 * r) % columns, columns);
+            for (int run = 0; run < 2; ++run) {
+                for (int c = runs.start[run]; c != runs.stop[run]; c += runs.step) {
+                    e += now[c];
+                    if (row[c] == v) {
+                        e += (noise >> 1) - ((random.Next() * noise + 128) >> 8) + share;
+                        int entry = second;
+                        if (e > 100) {
+                            entry = first;
+                            e -= 100;
+                        }
+                        row[c] = static_cast<std::int8_t>(entry * levels + v);
+                        if (zeroHere && entry == 1) {
+                            Check(false, "overloading, zeroing, and NUA currently not functional ");
+                            row[c] = kNever;
+                        }
                     }
-                    row[c] = static_cast<std::int8_t>(entry * levels + v);
-                    if (zeroing && entry == 1 && deadHere != 1) {
-                        ZASSERT(false, 0, "overloading, zeroing, and NUA currently not functional ");
-                        row[c] = kNever;
-                    }
+                    const int half = e / 2;
+                    later[c] += half;
+                    e -= half;
                 }
-                errB[c] += e / 2;
-                e -= e / 2;
-                if (i == columns - 1) errB[c] += e;
             }
-            std::swap(errA, errB);
+            later[runs.last] += e;
+            std::swap(errNow, errLater);
         }
     }
     mask.levels = static_cast<std::uint16_t>(levels * NumSubSweeps);
@@ -105,7 +109,7 @@ bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
 }
 
 bool FWGeneratedMaskDesc::doMaskOverload(CPrintMask& mask) {
-    ZASSERT(VPC == 1, 0, "no overloading with valid pixel compression");
+    Check(VPC == 1, "no overloading with valid pixel compression");
     ZASSERT(Passes == 2 && NumSubSweeps == 1, 0,
             "doMaskOverload: this function currently only works with a 2p uniform advance mask");
     const int rows = mask.rows, columns = mask.columns, advance = mask.advance;
@@ -120,7 +124,7 @@ bool FWGeneratedMaskDesc::doMaskOverload(CPrintMask& mask) {
     auto topNow = TryAllocate<int>(width), bottomNow = TryAllocate<int>(width);
     auto topNext = TryAllocate<int>(width), bottomNext = TryAllocate<int>(width);
     if (dead == nullptr || !topNow || !bottomNow || !topNext || !bottomNext) {
-        ZASSERT(false, 0, "errors new failed ");
+        Check(false, "errors new failed ");
         return false;
     }
     MaskerRandom random;
@@ -135,8 +139,9 @@ bool FWGeneratedMaskDesc::doMaskOverload(CPrintMask& mask) {
             if (dead[static_cast<std::size_t>(r)] == 0 && dead[static_cast<std::size_t>(r + advance)] == 0) {
                 std::int8_t* topRow = mask.Row(static_cast<std::size_t>(r));
                 std::int8_t* bottomRow = mask.Row(static_cast<std::size_t>(r + advance));
-                for (int i = 0; i < columns; ++i) {
-                    const int c = SerpentineColumn(r, i, r % columns, columns);
+                SerpentineColumns order(r, r % columns, columns);
+                for (int i = 0; i < columns; ++i, order.Advance()) {
+                    const int c = order.Column();
                     const int t = topRow[c], b = bottomRow[c];
                     const int z = (noise >> 1) - ((random.Next() * noise + 128) >> 8) + d;
                     int et = topNow[c], eb = bottomNow[c];
@@ -162,7 +167,7 @@ bool FWGeneratedMaskDesc::doMaskOverload(CPrintMask& mask) {
                             }
                         }
                     }
-                    const int nx = (r & 1) != 0 ? (c + 1) % columns : (c + columns - 1) % columns;
+                    const int nx = order.Next();
                     topNow[nx] += et / 2;
                     topNext[c] += et - et / 2;
                     bottomNow[nx] += eb / 2;
