@@ -260,7 +260,7 @@ TEST_F(MonitorTest, PrinterWithoutFlowControlIsProbedThirtyOneTimesThenGetsTheJo
     win::HANDLE port = OpenPort(printer);
     ASSERT_TRUE(StartDoc(port));
     EXPECT_EQ(printer.reads, 31);
-    EXPECT_EQ(sleptMs_, 31u * 100u);
+    EXPECT_EQ(sleptMs_.load(), 31u * 100u);
     // Bytes that are no packets at all still pass: the monitor frames nothing it does not pace.
     Bytes garbage = {'n', 'o', 't', ' ', 'z', 'e', 'm', 'v', 'i'};
     win::DWORD written = 0;

@@ -132,6 +132,10 @@ void MonitorTest::SetUp() {
     win::DebugOutput::Take();
     sim::PortMonitor::Reset();
     win::SetSleepHook([this](std::uint32_t ms) { sleptMs_ += ms; });
+    spoolerCallsUnderLock_ = 0;
+    win::FakeSpooler::OnEveryCall([this] {
+        if (zemvimon::MonitorLockHeldHere()) ++spoolerCallsUnderLock_;
+    });
     ASSERT_TRUE(zemvimon::MonitorDllMain(zemvimon::DLL_PROCESS_ATTACH));
     win::MONITORINIT init{};
     init.cbSize = sizeof init;
@@ -153,6 +157,8 @@ void MonitorTest::TearDown() {
     EXPECT_EQ(win::FakeRegistry::OpenKeyCount(), 0) << "registry keys left open";
     EXPECT_EQ(win::FakeEvents::OpenHandleCount(), 0) << "event handles left open";
     EXPECT_EQ(sim::PortMonitor::CallsUnderMonitorLock(), 0) << "a port call was made under the monitor lock";
+    win::FakeSpooler::OnEveryCall({});
+    EXPECT_EQ(spoolerCallsUnderLock_.load(), 0) << "a spooler call was made under the monitor lock";
 }
 
 win::HANDLE MonitorTest::OpenPort(sim::Printer& printer, const win::WString& port, const win::WString& printerName) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -92,7 +93,8 @@ protected:
 
     win::MONITOR2* table_ = nullptr;
     win::MONITOR2 portTable_{};
-    std::uint64_t sleptMs_ = 0;
+    std::atomic<std::uint64_t> sleptMs_{0};
+    std::atomic<int> spoolerCallsUnderLock_{0};
     std::vector<win::HANDLE> open_;
 };
 

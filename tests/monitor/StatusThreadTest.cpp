@@ -285,3 +285,23 @@ TEST_F(MonitorTest, APrinterNameTooLongForTheKeyPathPrintsWithoutRegistryValues)
 
 }  // namespace
 }  // namespace montest
+
+namespace montest {
+namespace {
+
+TEST_F(StatusThread, UnloadingTheMonitorStopsItsStatusThreads) {
+    EXPECT_NE(control_->statusThread, nullptr);
+    zemvimon::MonitorDllMain(zemvimon::DLL_PROCESS_DETACH);
+    EXPECT_EQ(control_->statusThread, nullptr);
+    ASSERT_TRUE(zemvimon::MonitorDllMain(zemvimon::DLL_PROCESS_ATTACH));
+    ASSERT_TRUE(EndDoc(port_));
+}
+
+TEST_F(StatusThread, ClosingThePortMidJobStopsTheThread) {
+    WriteSome();
+    EXPECT_TRUE(ClosePort(port_));
+    EXPECT_FALSE(win::FakeEvents::Exists(u"TerminateQV Printer")) << "its events are gone with the port";
+}
+
+}  // namespace
+}  // namespace montest
