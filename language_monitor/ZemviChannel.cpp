@@ -498,9 +498,8 @@ void ZemviChannel::PaceReads() {
 }
 
 bool ZemviChannel::JobBeingDeleted() {
-    HANDLE printer = nullptr;
-    DWORD jobId = 0;
-    return NewestJob(portEntry_, &printer, &jobId) && SpoolerDeletingJob(printer, jobId);
+    NewestJobView job;
+    return NewestJob(portEntry_, &job) && SpoolerDeletingJob(job.printer, job.jobId);
 }
 
 bool ZemviChannel::PortClosing() const { return portEntry_->closing.load(); }
