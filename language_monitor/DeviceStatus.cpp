@@ -281,7 +281,7 @@ bool QueryDeviceId(PortEntry* port, DWORD controlCode, WCHAR* inBuffer, DWORD in
     const void* zero = std::memchr(start, 0, n - from);
     *text = std::string_view(start, zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - start) : n - from);
     *returned = got - from;
-    return true;
+    return !text->empty();
 }
 
 BOOL ReadDeviceId(PortEntry* port, WCHAR* inBuffer, DWORD inSize, char* outText, DWORD outSize, DWORD* returned) {

@@ -44,23 +44,6 @@ bool ReadJobNumber(win::HKEY key, const WCHAR* name, DWORD* value) {
     return true;
 }
 
-// The newest job of the port: its printer name and id, and whether the
-// printer cancelled it.
-struct NewestJobInfo {
-    win::WString printerName;
-    DWORD jobId = 0;
-    bool printerCancelled = false;
-};
-
-bool NewestJobOf(PortEntry* port, NewestJobInfo* job) {
-    MonitorLock lock;
-    if (port->jobs == nullptr) return false;
-    job->printerName = port->jobs->printerName;
-    job->jobId = port->jobs->jobId;
-    job->printerCancelled = (port->jobs->flags & kPrinterCancelled) != 0;
-    return true;
-}
-
 DWORD StatusThreadProc(void* parameter);
 
 void CloseEvent(HANDLE& event) {
@@ -200,8 +183,8 @@ int ApplyStatusRound(JobControl* control) {
     if (text[0] != 0) ApplyDeviceStatus(control->printerName, FindPortEntry(control->portName), text, sizeof text);
 
     PortEntry* port = FindPortEntry(control->portName);
-    NewestJobInfo job;
-    if (port == nullptr || !(port->flags & kPrinterCancelled) || !NewestJobOf(port, &job)) return 0;
+    NewestJobView job;
+    if (port == nullptr || !(port->flags & kPrinterCancelled) || !NewestJob(port, &job)) return 0;
     std::int32_t two = 2;
     CancelCountdown.compare_exchange_strong(two, 1);
     if (job.printerCancelled && CancelCountdown == 0 && DeviceCancelPending == 1) {
@@ -214,10 +197,11 @@ int ApplyStatusRound(JobControl* control) {
 
 void DeleteSpoolerJob(JobControl* control) {
     PortEntry* port = FindPortEntry(control->portName);
-    NewestJobInfo job;
-    if (port == nullptr || !NewestJobOf(port, &job)) return;
+    NewestJobView job;
+    win::WString printerName;
+    if (port == nullptr || !NewestJob(port, &job, &printerName)) return;
     HANDLE printer = nullptr;
-    if (win::linked::OpenPrinterW(job.printerName.data(), &printer, nullptr)) {
+    if (win::linked::OpenPrinterW(printerName.data(), &printer, nullptr)) {
         win::linked::SetJobW(printer, job.jobId, 0, nullptr, win::JOB_CONTROL_DELETE);
         win::linked::ClosePrinter(printer);
     }

@@ -72,11 +72,13 @@ bool SpoolerDeletingJob(HANDLE printer, DWORD jobId) {
     return ok && (info.Status & win::JOB_STATUS_DELETING);
 }
 
-bool NewestJob(PortEntry* port, HANDLE* printer, DWORD* jobId) {
+bool NewestJob(PortEntry* port, NewestJobView* job, win::WString* printerName) {
     MonitorLock lock;
     if (port == nullptr || port->jobs == nullptr) return false;
-    *printer = port->jobs->printer;
-    *jobId = port->jobs->jobId;
+    job->printer = port->jobs->printer;
+    job->jobId = port->jobs->jobId;
+    job->printerCancelled = (port->jobs->flags & kPrinterCancelled) != 0;
+    if (printerName) *printerName = port->jobs->printerName;
     return true;
 }
 

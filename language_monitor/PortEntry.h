@@ -69,6 +69,11 @@ namespace zemvimon {
 // cannot tell.
 bool SpoolerDeletingJob(HANDLE printer, DWORD jobId);
 // The newest job of the port, copied under the lock; false when it has none.
-bool NewestJob(PortEntry* port, HANDLE* printer, DWORD* jobId);
+struct NewestJobView {
+    HANDLE printer = nullptr;
+    DWORD jobId = 0;
+    bool printerCancelled = false;  // its flag 0x100
+};
+bool NewestJob(PortEntry* port, NewestJobView* job, win::WString* printerName = nullptr);
 
 }  // namespace zemvimon

@@ -245,10 +245,9 @@ BOOL MonEndDocPort(HANDLE handle) {
             win::SetLastError(win::ERROR_INVALID_PARAMETER);
             return win::FALSE_;
         }
-        HANDLE printer = nullptr;
-        DWORD jobId = 0;
-        bool haveJob = NewestJob(port, &printer, &jobId);
-        if (haveJob && SpoolerDeletingJob(printer, jobId) && GetOsKind() != 4) {
+        NewestJobView job;
+        bool haveJob = NewestJob(port, &job);
+        if (haveJob && SpoolerDeletingJob(job.printer, job.jobId) && GetOsKind() != 4) {
             // Pads out whatever packet the printer was cut off in.
             BYTE zeros[kZeroFlushBlock] = {};
             for (int i = 0; i < kZeroFlushWrites; ++i) {
@@ -265,7 +264,7 @@ BOOL MonEndDocPort(HANDLE handle) {
             setPort(nullptr, port->portName, 3, reinterpret_cast<BYTE*>(&info));
         }
         JobControlEnd(port->control);
-        if (haveJob) CloseJobEntries(UnlinkJobEntries(port, jobId), true);
+        if (haveJob) CloseJobEntries(UnlinkJobEntries(port, job.jobId), true);
         port->flags &= ~kPortBusy;
         JobActiveMark = 0;
         return win::TRUE_;

@@ -190,6 +190,7 @@ BOOL ZemviChannel::Write(const BYTE* bytes, DWORD length, DWORD* written) {
                 ok = false;
                 break;
             }
+            if (owed_ == 0 && cutJobStartHeld_) CaptureHostJobId(cutJobStart_, kMinHeaderLength);
         }
         if (owed_ == 0 && position < length) {
             if (pacing_) {
@@ -306,8 +307,13 @@ bool ZemviChannel::PacedRound(const BYTE* bytes, DWORD length, DWORD* position, 
         DWORD taken = WritePortAll(run, runLength);
         *position += taken;
         *written += taken;
-        // The host job id counts once the printer has read the header that carries it.
+        // The host job id counts once the printer has read the header that carries it;
+        // a header the port cut counts once its rest has gone after it.
         if (jobStart && taken >= *jobStart + kMinHeaderLength) CaptureHostJobId(run + *jobStart, runLength - *jobStart);
+        if (jobStart && taken > *jobStart && taken < *jobStart + kMinHeaderLength) {
+            std::memcpy(cutJobStart_, run + *jobStart, kMinHeaderLength);
+            cutJobStartHeld_ = true;
+        }
         if (taken < runLength) {
             ReturnCreditsAfterCut(run, runLength, taken);
             if (tail == Tail::kHoldPacket) ReturnCredit(run[runLength + 4], run[runLength + 5]);
@@ -406,12 +412,12 @@ void ZemviChannel::ReturnCredit(std::uint8_t type, std::uint8_t command) {
     if (type == kTypeCommand && command < creditCount_) credits_[command] = AddSaturated(credits_[command], 1);
 }
 
+// The id lies in command bytes 1-4, inside any usable header's first 16 bytes.
 void ZemviChannel::CaptureHostJobId(const BYTE* bytes, std::size_t available) {
-    PacketView packet;
-    if (!awaitingHostId_ || !ParsePacket(bytes, available, &packet) || !IsJobStart(bytes) ||
-        packet.commandBytes[0] != kJobStartOperation)
+    if (!awaitingHostId_ || available < kMinHeaderLength || bytes[0] != kPacketMarker || !HeaderUsable(bytes) ||
+        !IsJobStart(bytes) || bytes[kLengthPeek] != kJobStartOperation)
         return;
-    hostJobId_ = LoadBE32(packet.commandBytes + 1);
+    hostJobId_ = LoadBE32(bytes + kLengthPeek + 1);
     awaitingHostId_ = false;
 }
 
@@ -439,10 +445,7 @@ void ZemviChannel::FollowUnpacedStream(const BYTE* bytes, DWORD count) {
             followLost_ = true;
             return;
         }
-        if (IsJobStart(followHead_) && followHead_[kLengthPeek] == kJobStartOperation) {
-            hostJobId_ = LoadBE32(followHead_ + kLengthPeek + 1);
-            awaitingHostId_ = false;
-        }
+        CaptureHostJobId(followHead_, kMinHeaderLength);
         followSkip_ = GetPacketLength(followHead_, kMinHeaderLength) - static_cast<std::uint32_t>(kMinHeaderLength);
         followHeld_ = 0;
     }
@@ -495,9 +498,8 @@ void ZemviChannel::PaceReads() {
 }
 
 bool ZemviChannel::JobBeingDeleted() {
-    HANDLE printer = nullptr;
-    DWORD jobId = 0;
-    return NewestJob(portEntry_, &printer, &jobId) && SpoolerDeletingJob(printer, jobId);
+    NewestJobView job;
+    return NewestJob(portEntry_, &job) && SpoolerDeletingJob(job.printer, job.jobId);
 }
 
 bool ZemviChannel::PortClosing() const { return portEntry_->closing.load(); }

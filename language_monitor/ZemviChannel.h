@@ -99,6 +99,9 @@ private:
     // Without pacing the job is followed packet by packet only until its
     // job start has given the host job id.
     BYTE followHead_[kMinHeaderLength];
+    // The header of a job start the port cut inside its first 16 bytes.
+    BYTE cutJobStart_[kMinHeaderLength];
+    bool cutJobStartHeld_;
     std::uint32_t followHeld_;
     std::uint32_t followSkip_;
     bool followLost_;

@@ -18,6 +18,7 @@ HKEY LocalMachineKey();
 #define HKEY_LOCAL_MACHINE (::win::LocalMachineKey())
 
 inline constexpr DWORD REG_NONE = 0;
+inline constexpr DWORD REG_SZ = 1;
 inline constexpr DWORD REG_BINARY = 3;
 inline constexpr DWORD REG_DWORD = 4;
 inline constexpr DWORD REG_OPTION_NON_VOLATILE = 0;

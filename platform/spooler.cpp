@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -21,6 +22,7 @@ struct State {
     WString driverPath;
     std::set<void*> bidiBlocks;
     int failBidiIn = 0;
+    std::function<void()> onCall;
 };
 
 State& S() {
@@ -30,6 +32,16 @@ State& S() {
 
 WString Copy(const WCHAR* text) { return text ? WString(text) : WString(); }
 
+// Before any lock of ours: the hook may look at the caller's own locks.
+void Observe() {
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        hook = S().onCall;
+    }
+    if (hook) hook();
+}
+
 SpoolerCall Named(const char* function, WString name = {}) {
     SpoolerCall call;
     call.function = function;
@@ -38,6 +50,7 @@ SpoolerCall Named(const char* function, WString name = {}) {
 }
 
 BOOL OpenPrinter(WCHAR* name, HANDLE* printer, bool linked) {
+    Observe();
     std::lock_guard<std::mutex> lock(S().mutex);
     SpoolerCall call = Named("OpenPrinterW", Copy(name));
     call.linked = linked;
@@ -54,6 +67,7 @@ BOOL OpenPrinter(WCHAR* name, HANDLE* printer, bool linked) {
 }
 
 BOOL Close(HANDLE printer, bool linked) {
+    Observe();
     std::lock_guard<std::mutex> lock(S().mutex);
     SpoolerCall call = Named("ClosePrinter");
     call.linked = linked;
@@ -67,6 +81,7 @@ BOOL Close(HANDLE printer, bool linked) {
 }
 
 BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* job, DWORD size, DWORD* needed) {
+    Observe();
     std::lock_guard<std::mutex> lock(S().mutex);
     SpoolerCall call = Named("GetJobW");
     call.printer = printer;
@@ -91,6 +106,7 @@ BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE* job, DWORD size, DW
 }
 
 BOOL SetJob(HANDLE printer, DWORD jobId, DWORD level, DWORD command, bool linked) {
+    Observe();
     std::lock_guard<std::mutex> lock(S().mutex);
     SpoolerCall call = Named("SetJobW");
     call.linked = linked;
@@ -115,6 +131,7 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE*, DWORD command) {
 
 // Blocks the spooler allocates for the monitor's answers, tracked until freed.
 void* BidiBlock(std::size_t bytes) {
+    Observe();
     std::lock_guard<std::mutex> lock(S().mutex);
     if (S().failBidiIn > 0 && --S().failBidiIn == 0) return nullptr;
     void* block = std::calloc(1, bytes ? bytes : 1);
@@ -139,6 +156,7 @@ BIDI_RESPONSE_CONTAINER* RouterAllocBidiResponseContainer(DWORD count) {
 void* RouterAllocBidiMem(std::size_t bytes) { return BidiBlock(bytes); }
 
 BOOL SetPortW(WCHAR*, WCHAR* portName, DWORD level, BYTE* portInfo) {
+    Observe();
     std::lock_guard<std::mutex> lock(S().mutex);
     SpoolerCall call = Named("SetPortW", Copy(portName));
     call.level = level;
@@ -165,6 +183,7 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, BYTE*, DWORD command) {
 }
 
 BOOL GetPrinterDriverW(HANDLE printer, WCHAR*, DWORD level, BYTE* info, DWORD size, DWORD* needed) {
+    Observe();
     std::lock_guard<std::mutex> lock(S().mutex);
     SpoolerCall call = Named("GetPrinterDriverW");
     call.linked = true;
@@ -240,6 +259,11 @@ void FakeSpooler::SetJobStatus(DWORD jobId, DWORD status) {
 void FakeSpooler::FailOpenPrinter(bool fail) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().failOpen = fail;
+}
+
+void FakeSpooler::OnEveryCall(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().onCall = std::move(hook);
 }
 
 void FakeSpooler::SetDriverPath(const WString& path) {

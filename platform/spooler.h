@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -128,6 +129,8 @@ public:
     // Frees a response and every text in it, as the spooler does after the call.
     static void FreeBidiResponse(BIDI_RESPONSE_CONTAINER* response);
     static int BidiBlocksOutstanding();
+    // Called at the start of every spooler call, on the caller's thread.
+    static void OnEveryCall(std::function<void()> hook);
     // The next n-th bidirectional allocation from now fails (1 = the next); 0 never.
     static void FailBidiAllocation(int nth);
 };

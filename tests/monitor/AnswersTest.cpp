@@ -1,6 +1,7 @@
 // The printer's answers: registry values for the status user interface,
 // credit tables and updates, and answers that are broken or hostile.
 #include <cstring>
+#include <random>
 #include <ostream>
 #include "language_monitor/JobControl.h"
 #include "monitor/MonitorHarness.h"
@@ -263,6 +264,79 @@ TEST_F(Credits, TruncatedTableReadsOnlyTheValuesPresent) {
     EXPECT_TRUE(Sent(1));
     EXPECT_FALSE(Sent(2));
     EXPECT_TRUE(EndDoc(port_));
+}
+
+}  // namespace
+}  // namespace montest
+
+namespace montest {
+namespace {
+
+// A mix of whole answers of every kind, answers cut short, stray heads and
+// random bytes.
+Bytes RandomAnswers(std::mt19937& random) {
+    Bytes out;
+    auto randomBytes = [&](std::size_t n) {
+        Bytes b(n);
+        for (auto& x : b) x = static_cast<std::uint8_t>(random());
+        return b;
+    };
+    const std::uint16_t refs[] = {kRefStatusText, kRefStatusTextReport, kRefStatusTextAlt, kRefCartridgeQuery,
+                                  kRefPrinterValueQuery, 0x1234};
+    int pieces = static_cast<int>(random() % 8);
+    for (int i = 0; i < pieces; ++i) {
+        Bytes piece;
+        switch (random() % 6) {
+        case 0:
+            piece = sim::MakePacket(random() % 2 ? kTypeDataAnswer : kTypeDataAnswerAlt, 0, refs[random() % 6], {},
+                                    randomBytes(random() % 700));
+            break;
+        case 1:
+            piece = sim::CreditUpdate(static_cast<std::uint8_t>(random()),
+                                      std::vector<std::uint16_t>(random() % 20, static_cast<std::uint16_t>(random())));
+            break;
+        case 2:
+            piece = sim::CreditTable(std::vector<std::uint16_t>(random() % 20, static_cast<std::uint16_t>(random())));
+            break;
+        case 3:
+            piece = randomBytes(random() % 40);
+            break;
+        default:
+            piece = sim::StatusText("VSTATUS:" + std::string(random() % 50, "0123456789ABCDEFS:;"[random() % 19]));
+            piece.resize(random() % 3 ? piece.size() : random() % piece.size());  // sometimes cut short
+            break;
+        }
+        out.insert(out.end(), piece.begin(), piece.end());
+    }
+    return out;
+}
+
+// Whatever the printer answers, the monitor reads it within its buffers, and
+// every job ends; the sanitizer build watches every access.
+TEST_F(MonitorTest, AnyPrinterAnswersAreReadWithinTheirBounds) {
+    std::mt19937 random(2024);
+    Bytes job = RenderJob(kHostJobId, 6000);
+    for (int i = 0; i < 120; ++i) {
+        sim::Options options;
+        options.initialCredit = static_cast<std::uint16_t>(random() % 3);
+        options.readChunk = random() % 2 ? 0 : 1 + random() % 64;
+        options.statusAnswer = RandomAnswers(random);
+        options.query0EAnswer = RandomAnswers(random);
+        options.query0FAnswer = RandomAnswers(random);
+        sim::Printer printer(options);
+        bool stuck = false;
+        DeleteJobAfterReads(printer, 2500, &stuck);
+        win::HANDLE port = OpenPort(printer);
+        ASSERT_NE(port, nullptr);
+        printer.QueueAnswer(RandomAnswers(random));
+        if (StartDoc(port)) {
+            printer.QueueAnswer(RandomAnswers(random));
+            WriteJob(port, job, 1 + random() % 5000, 2);
+            EXPECT_TRUE(EndDoc(port));
+        }
+        ASSERT_TRUE(ClosePort(port));
+        win::FakeSpooler::SetJobStatus(kJobId, 0);
+    }
 }
 
 }  // namespace

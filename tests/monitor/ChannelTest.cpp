@@ -260,7 +260,7 @@ TEST_F(MonitorTest, PrinterWithoutFlowControlIsProbedThirtyOneTimesThenGetsTheJo
     win::HANDLE port = OpenPort(printer);
     ASSERT_TRUE(StartDoc(port));
     EXPECT_EQ(printer.reads, 31);
-    EXPECT_EQ(sleptMs_, 31u * 100u);
+    EXPECT_EQ(sleptMs_.load(), 31u * 100u);
     // Bytes that are no packets at all still pass: the monitor frames nothing it does not pace.
     Bytes garbage = {'n', 'o', 't', ' ', 'z', 'e', 'm', 'v', 'i'};
     win::DWORD written = 0;
@@ -618,25 +618,37 @@ TEST_F(MonitorTest, ACancelDuringAHeldPacketLetsThatPacketGoWholeFirst) {
 }
 
 // The host job id is the one of a job start the printer has read: a job start
-// the port never took leaves the cancel naming no job.
+// the port never took leaves the cancel naming no job; one it cut inside its
+// header counts once the rest has followed.
 TEST_F(MonitorTest, TheHostJobIdCountsOnlyOnceTheJobStartReachedThePrinter) {
-    sim::Printer printer;
-    Bytes job = RenderJob(kHostJobId, 3000);
-    std::size_t syncs = 2 * (2304 + 16);
-    win::HANDLE port = OpenPort(printer);
-    ASSERT_TRUE(StartDoc(port));
-    printer.options.acceptBytes = static_cast<long>(printer.received.size() + syncs);
-    win::DWORD written = 0;
-    EXPECT_FALSE(table_->pfnWritePort(port, job.data(), static_cast<win::DWORD>(job.size()), &written));
-    EXPECT_EQ(written, syncs);
-    printer.options.acceptBytes = -1;
-    RequestCancel(port);
-    ASSERT_TRUE(table_->pfnWritePort(port, job.data() + syncs, static_cast<win::DWORD>(job.size() - syncs), &written));
-    ASSERT_TRUE(EndDoc(port));
-    const auto& packets = printer.decoder.packets;
-    auto cancelJob = std::find_if(packets.begin(), packets.end(), [](const sim::Packet& p) { return Key(p) == kCancelJob; });
-    ASSERT_NE(cancelJob, packets.end());
-    EXPECT_EQ(cancelJob->commandBytes, (Bytes{0x02, 0, 0, 0, 0}));
+    struct Case {
+        std::size_t intoJobStart;
+        Bytes cancelJob;
+    };
+    const std::size_t syncs = 2 * (2304 + 16);
+    for (const Case& c : {Case{0, {0x02, 0, 0, 0, 0}}, Case{5, {0x02, 0x5E, 0xC0, 0xD1, 0xA5}}}) {
+        sim::Printer printer;
+        Bytes job = RenderJob(kHostJobId, 3000);
+        win::HANDLE port = OpenPort(printer);
+        ASSERT_TRUE(StartDoc(port));
+        std::size_t cut = syncs + c.intoJobStart;
+        printer.options.acceptBytes = static_cast<long>(printer.received.size() + cut);
+        win::DWORD written = 0;
+        EXPECT_FALSE(table_->pfnWritePort(port, job.data(), static_cast<win::DWORD>(job.size()), &written));
+        EXPECT_EQ(written, cut);
+        printer.options.acceptBytes = -1;
+        RequestCancel(port);
+        ASSERT_TRUE(
+            table_->pfnWritePort(port, job.data() + cut, static_cast<win::DWORD>(job.size() - cut), &written));
+        ASSERT_TRUE(EndDoc(port));
+        ASSERT_TRUE(ClosePort(port));
+        const auto& packets = printer.decoder.packets;
+        auto cancelJob =
+            std::find_if(packets.begin(), packets.end(), [](const sim::Packet& p) { return Key(p) == kCancelJob; });
+        ASSERT_NE(cancelJob, packets.end());
+        EXPECT_EQ(cancelJob->commandBytes, c.cancelJob) << c.intoJobStart;
+        EXPECT_TRUE(printer.decoder.violations.empty());
+    }
 }
 
 // ---------------------------------------------------------------- waits

@@ -1,6 +1,9 @@
 #include "monitor/MonitorHarness.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include "language_monitor/PortEntryPoints.h"
 #include "platform/debugout.h"
@@ -87,6 +90,33 @@ Bytes RenderJob(std::uint32_t hostJobId, std::size_t sweepBytes) {
     return job;
 }
 
+std::string VStatus(const VStatusFields& f) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%02X", f.version);
+    std::string out = text;
+    for (int digit : f.digits) out += "0123456789ABCDEF"[digit & 0xF];
+    std::snprintf(text, sizeof text, "--%02X%X%08X%08X", f.code, f.penCount, f.pen1, f.pen2);
+    return out + text;
+}
+
+Bytes DeviceIdReply(const std::string& vstatus, bool lengthPrefix) {
+    std::string text = "MFG:QV;MDL:Test;CMD:ZEMVI;VSTATUS:" + vstatus + ";";
+    if (lengthPrefix) {
+        std::size_t length = text.size() + 2;
+        text.insert(text.begin(), {static_cast<char>(length >> 8), static_cast<char>(length & 0xFF)});
+    }
+    return Bytes(text.begin(), text.end());
+}
+
+bool Eventually(const std::function<bool()>& condition) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 std::vector<sim::Packet> Decode(const Bytes& stream) {
     sim::StreamDecoder decoder;
     decoder.Feed(stream.data(), stream.size());
@@ -102,6 +132,10 @@ void MonitorTest::SetUp() {
     win::DebugOutput::Take();
     sim::PortMonitor::Reset();
     win::SetSleepHook([this](std::uint32_t ms) { sleptMs_ += ms; });
+    spoolerCallsUnderLock_ = 0;
+    win::FakeSpooler::OnEveryCall([this] {
+        if (zemvimon::MonitorLockHeldHere()) ++spoolerCallsUnderLock_;
+    });
     ASSERT_TRUE(zemvimon::MonitorDllMain(zemvimon::DLL_PROCESS_ATTACH));
     win::MONITORINIT init{};
     init.cbSize = sizeof init;
@@ -123,6 +157,8 @@ void MonitorTest::TearDown() {
     EXPECT_EQ(win::FakeRegistry::OpenKeyCount(), 0) << "registry keys left open";
     EXPECT_EQ(win::FakeEvents::OpenHandleCount(), 0) << "event handles left open";
     EXPECT_EQ(sim::PortMonitor::CallsUnderMonitorLock(), 0) << "a port call was made under the monitor lock";
+    win::FakeSpooler::OnEveryCall({});
+    EXPECT_EQ(spoolerCallsUnderLock_.load(), 0) << "a spooler call was made under the monitor lock";
 }
 
 win::HANDLE MonitorTest::OpenPort(sim::Printer& printer, const win::WString& port, const win::WString& printerName) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -43,6 +46,28 @@ struct CaseName {
     }
 };
 
+// A pen word: kind in bits 26-24, level in bits 7-0.
+constexpr std::uint32_t PenWord(int kind, int level) {
+    return static_cast<std::uint32_t>(kind) << 24 | static_cast<std::uint32_t>(level);
+}
+
+// A status value as the printer writes it: version, twelve digits, two
+// characters nobody reads, status code, pen count, two pen words, in hex.
+struct VStatusFields {
+    int version = 1;
+    std::array<int, 12> digits{};
+    int code = 0;
+    int penCount = 2;
+    std::uint32_t pen1 = PenWord(1, 100);
+    std::uint32_t pen2 = PenWord(2, 100);
+};
+std::string VStatus(const VStatusFields& fields);
+// A device-ID reply holding the status value, with or without the 1284 length prefix.
+Bytes DeviceIdReply(const std::string& vstatus, bool lengthPrefix);
+
+// Polls for up to two seconds; false when the condition never held.
+bool Eventually(const std::function<bool()>& condition);
+
 inline constexpr win::DWORD kJobId = 7;
 inline constexpr std::uint32_t kHostJobId = 0x5EC0D1A5;
 
@@ -68,7 +93,8 @@ protected:
 
     win::MONITOR2* table_ = nullptr;
     win::MONITOR2 portTable_{};
-    std::uint64_t sleptMs_ = 0;
+    std::atomic<std::uint64_t> sleptMs_{0};
+    std::atomic<int> spoolerCallsUnderLock_{0};
     std::vector<win::HANDLE> open_;
 };
 

@@ -16,6 +16,9 @@ struct State {
     std::vector<std::string> calls;
     bool failOpen = false;
     bool failStartDoc = false;
+    bool noHandleOnce = false;
+    std::vector<win::DWORD> dataRequests;
+    win::DWORD overReport = 0;
     std::atomic<int> underLock{0};
 };
 
@@ -45,7 +48,8 @@ win::BOOL OpenPort(win::HANDLE, win::WCHAR* name, win::HANDLE* port) {
     std::lock_guard<std::mutex> lock(S().mutex);
     auto found = S().printers.find(name);
     if (S().failOpen || found == S().printers.end()) return win::FALSE_;
-    *port = found->second;
+    *port = S().noHandleOnce ? nullptr : found->second;
+    S().noHandleOnce = false;
     return win::TRUE_;
 }
 
@@ -68,6 +72,22 @@ win::BOOL EndDocPort(win::HANDLE) {
     return win::TRUE_;
 }
 
+// Control codes ask for the device ID; the printer answers any of them.
+win::BOOL GetPrinterDataFromPort(win::HANDLE port, win::DWORD controlId, win::WCHAR*, win::WCHAR*, win::DWORD,
+                                 win::WCHAR* out, win::DWORD outSize, win::DWORD* returned) {
+    Printer* printer = P(port);
+    win::DWORD extra = 0;
+    {
+        std::lock_guard<std::mutex> lock(S().mutex);
+        S().dataRequests.push_back(controlId);
+        extra = S().overReport;
+    }
+    if (controlId == 0 || out == nullptr) return win::FALSE_;
+    if (!printer->ReadDeviceId(reinterpret_cast<std::uint8_t*>(out), outSize, returned)) return win::FALSE_;
+    *returned += extra;
+    return win::TRUE_;
+}
+
 win::BOOL ClosePort(win::HANDLE) {
     Record("ClosePort");
     return win::TRUE_;
@@ -81,6 +101,9 @@ void PortMonitor::Reset() {
     S().calls.clear();
     S().failOpen = false;
     S().failStartDoc = false;
+    S().noHandleOnce = false;
+    S().dataRequests.clear();
+    S().overReport = 0;
     S().underLock = 0;
 }
 
@@ -98,6 +121,7 @@ win::MONITOR2 PortMonitor::Table() {
     table.pfnReadPort = &ReadPort;
     table.pfnEndDocPort = &EndDocPort;
     table.pfnClosePort = &ClosePort;
+    table.pfnGetPrinterDataFromPort = &GetPrinterDataFromPort;
     return table;
 }
 
@@ -111,6 +135,21 @@ int PortMonitor::CallsUnderMonitorLock() { return S().underLock.load(); }
 void PortMonitor::FailOpenPort(bool fail) {
     std::lock_guard<std::mutex> lock(S().mutex);
     S().failOpen = fail;
+}
+
+void PortMonitor::NoHandleOnNextOpen() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().noHandleOnce = true;
+}
+
+std::vector<win::DWORD> PortMonitor::DataRequests() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().dataRequests;
+}
+
+void PortMonitor::OverReportData(win::DWORD extra) {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    S().overReport = extra;
 }
 
 void PortMonitor::FailStartDoc(bool fail) {

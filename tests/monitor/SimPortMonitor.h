@@ -21,6 +21,12 @@ public:
     static int CallsUnderMonitorLock();
     static void FailOpenPort(bool fail);
     static void FailStartDoc(bool fail);
+    // The next OpenPort succeeds without giving a handle.
+    static void NoHandleOnNextOpen();
+    // Control codes of every GetPrinterDataFromPort, in order.
+    static std::vector<win::DWORD> DataRequests();
+    // GetPrinterDataFromPort says it gave this many bytes more than it did.
+    static void OverReportData(win::DWORD extra);
 };
 
 }  // namespace sim

@@ -172,6 +172,20 @@ void Printer::Consume(const Packet& p) {
     }
 }
 
+void Printer::ReportStatus(const std::string& vstatus) {
+    QueueAnswer(StatusText("MFG:QV;CMD:ZEMVI;VSTATUS:" + vstatus + ";", 0xFFFF));
+}
+
+bool Printer::ReadDeviceId(std::uint8_t* buffer, win::DWORD size, win::DWORD* returned) {
+    ++deviceIdReads;
+    *returned = 0;
+    if (options.deviceId.empty()) return false;
+    win::DWORD n = std::min<win::DWORD>(size, static_cast<win::DWORD>(options.deviceId.size()));
+    std::copy(options.deviceId.begin(), options.deviceId.begin() + n, buffer);
+    *returned = n;
+    return true;
+}
+
 win::BOOL Printer::Read(std::uint8_t* buffer, win::DWORD size, win::DWORD* read) {
     ++reads;
     if (onRead) onRead(reads);

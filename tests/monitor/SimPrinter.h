@@ -3,6 +3,7 @@
 // answers pacing, status and query requests, and can be told to misbehave.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -62,6 +63,8 @@ struct Options {
     Bytes tableAnswer;  // sent on pacing on in place of the table of creditEntries x initialCredit
     Bytes query0EAnswer;
     Bytes query0FAnswer;
+    // The device-ID reply, as the port gives it (a 1284 length prefix or not).
+    Bytes deviceId;
 };
 
 class Printer {
@@ -72,6 +75,11 @@ public:
     win::BOOL Read(std::uint8_t* buffer, win::DWORD size, win::DWORD* read);
 
     void QueueAnswer(const Bytes& bytes);
+    // What the panel shows, sent as the printer's own status text.
+    void ReportStatus(const std::string& vstatus);
+    // A device-ID read: the reply, cut to the room given; false when the
+    // printer has none.
+    bool ReadDeviceId(std::uint8_t* buffer, win::DWORD size, win::DWORD* returned);
     // Called at the start of every ReadPort with its 1-based number.
     std::function<void(int)> onRead;
 
@@ -82,6 +90,7 @@ public:
     std::vector<std::string> violations;  // pacing and framing faults seen
     bool pacing = false;
     int reads = 0;
+    std::atomic<int> deviceIdReads{0};
 
 private:
     void Consume(const Packet& packet);
