@@ -156,6 +156,9 @@ void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch,
         const auto length = static_cast<std::size_t>(std::max(record.maskBlockLength[s], 0));
         header.insert(header.end(), record.maskBlock[s], record.maskBlock[s] + length);
     }
+    // Blocks are whole words long; a block that is not keeps the data behind
+    // the header on a word boundary all the same.
+    header.resize((header.size() + 3) / 4 * 4, 0);
     record.headerSize = static_cast<std::int32_t>(header.size());
 
     // Columns: the bands' data edges, aligned to whole column groups when the
