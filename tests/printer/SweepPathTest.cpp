@@ -290,3 +290,32 @@ TEST_F(SweepPath, TwoSubSweepsInterleaveTwoStreams) {
     ASSERT_EQ(model.Pages().size(), 1u);
     ExpectPrinted(model.Pages()[0], 0, image, 1);
 }
+
+// Noise codes to more than its raw size; the sweep still goes out whole, as
+// coded data of the announced length, and prints every dot.
+TEST_F(SweepPath, DataThatCodesLargerThanRawIsSentWhole) {
+    const int width = 512, height = 16;
+    Image noise(width, height);
+    std::mt19937 random(8);
+    for (auto& row : noise.rows) {
+        for (auto& byte : row) byte = static_cast<std::uint8_t>(random());
+    }
+    StartPage({0}, width, height);
+    supply.sweeps.push_back(MakeSweep(cutter, store, 0, 2, {[] {
+                                          PenSpec spec;
+                                          spec.lastRow = 30;
+                                          spec.lastNozzle = 15;
+                                          spec.subSweeps = 2;  // two streams: fillers and links on every block
+                                          return spec;
+                                      }()}));
+    Feed({{0, &noise}});
+    writer.EndPage();
+
+    printer::PrinterModel model = Print(2);
+    ASSERT_EQ(model.Sweeps().size(), 1u);
+    const printer::AnnouncedSweep& sweep = model.Sweeps()[0];
+    EXPECT_TRUE(sweep.coded);
+    EXPECT_GT(sweep.codedBytes, sweep.rawBytes);
+    EXPECT_EQ(sweep.data.size(), sweep.headerSize + sweep.codedBytes);
+    ExpectPrinted(model.Pages()[0], 0, noise, 1);
+}
