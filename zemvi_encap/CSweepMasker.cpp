@@ -388,7 +388,24 @@ void CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
         if (twoMask) return static_cast<std::uint8_t>((((~sb) & km) | (sb & jm)) & rb);
         return static_cast<std::uint8_t>((rb & ((sb & km) | p)) | (sb & jm));
     };
-    for (std::size_t b = 0; b < dataBytes; ++b) {
+    std::size_t b = 0;
+    if (levels == 1 && expansion == 1) {
+        // The common case a word at a time: mask rows are whole words and
+        // start on one.
+        for (; b + 4 <= dataBytes; b += 4) {
+            std::uint32_t word;
+            std::memcpy(&word, r + b, 4);
+            if (maskBytes != 0) {
+                std::uint32_t maskWord;
+                std::memcpy(&maskWord, maskRow[0] + m, 4);
+                word &= maskWord;
+                m += 4;
+                if (m == maskBytes) m = 0;
+            }
+            std::memcpy(row_.data() + b, &word, 4);
+        }
+    }
+    for (; b < dataBytes; ++b) {
         const std::uint8_t sb = second != nullptr ? second[b] : 0;
         if (expansion == 1) {
             row_[b] = masked(r[b], sb, next());
@@ -401,13 +418,13 @@ void CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
 
     // One bit per dot.
     if (h == 2) {
-        for (std::size_t b = 0; b < wideBytes / 2; ++b) {
-            row_[b] = static_cast<std::uint8_t>(kPack2[row_[2 * b]] | kPack2[row_[2 * b + 1]] >> 4);
+        for (std::size_t i = 0; i < wideBytes / 2; ++i) {
+            row_[i] = static_cast<std::uint8_t>(kPack2[row_[2 * i]] | kPack2[row_[2 * i + 1]] >> 4);
         }
     } else if (h == 4) {
-        for (std::size_t b = 0; b < wideBytes / 4; ++b) {
-            row_[b] = static_cast<std::uint8_t>(kPack4[row_[4 * b]] | kPack4[row_[4 * b + 1]] >> 2 |
-                                                kPack4[row_[4 * b + 2]] >> 4 | kPack4[row_[4 * b + 3]] >> 6);
+        for (std::size_t i = 0; i < wideBytes / 4; ++i) {
+            row_[i] = static_cast<std::uint8_t>(kPack4[row_[4 * i]] | kPack4[row_[4 * i + 1]] >> 2 |
+                                                kPack4[row_[4 * i + 2]] >> 4 | kPack4[row_[4 * i + 3]] >> 6);
         }
     }
     if (h != 1) std::fill(row_.begin() + static_cast<std::ptrdiff_t>(wideBytes / h), row_.end(), 0);
