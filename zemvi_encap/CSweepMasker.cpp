@@ -369,7 +369,8 @@ void CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
         const std::uint32_t maskWords = maskBytes / 4;
         maskAt = 4 * ((record.maskColumnOffset[s] / 32u + static_cast<std::uint32_t>(g.o) / 4) % maskWords);
     }
-    const bool twoMask = record.twoMask[s] != 0 && static_cast<std::uint32_t>(record.maskParameter[s]) == kTwoMaskWord;
+    const bool twoMask = twoMaskPath_ && record.twoMask[s] != 0 &&
+                         static_cast<std::uint32_t>(record.maskParameter[s]) == kTwoMaskWord;
 
     const std::uint8_t* r = lines[0]->Data() + g.o;
     const std::uint8_t* second = lines[1] != nullptr ? lines[1]->Data() + g.o : nullptr;

@@ -31,4 +31,8 @@ struct ModuleProfile {
     int jobWriterMode;
     bool jobOptionsDefaults;
     JobWriterMaker makeJobWriter;
+
+    // Sweep data: two-level planes whose mask parameter word asks for it take
+    // the two-mask formula.
+    bool twoMaskPath = true;
 };

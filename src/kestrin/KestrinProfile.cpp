@@ -15,6 +15,7 @@ const ModuleProfile& KestrinProfile() {
         .jobWriterMode = 1,
         .jobOptionsDefaults = false,
         .makeJobWriter = MakeZemviJobWriter,
+        .twoMaskPath = false,
     };
     return profile;
 }

@@ -124,18 +124,19 @@ TEST(CSweepMasker, FormulasBitByBit) {
     }
 }
 
-// The modules without the two-mask path use the general formula whatever
-// the parameter word, and the path needs the enable as well as the word.
+// The path needs the enable as well as the word, and a module without it
+// uses the general formula whatever both say.
 TEST(CSweepMasker, TwoMaskPathNeedsEnableAndWord) {
-    for (int enable : {0, 1}) {
+    for (int enable : {0, 1, 2}) {
         OneRow row;
+        if (enable == 2) row.masker = CSweepMasker(kSweepSlots, false);
         const Bytes mask = MaskRows({Bytes{0, 0, 0, 0}, Bytes{0, 0, 0, 0}, Bytes{0xFF, 0, 0, 0}});
         row.Plane(0, 600, Bytes{0xFF, 0, 0, 0}, Bytes{0, 0, 0, 0});
         row.Pen(0, 600, &mask);
-        row.record.twoMask[0] = enable;
+        row.record.twoMask[0] = enable != 0 ? 1 : 0;
         row.record.maskParameter[0] = 0x06040E00;
         // r set, s clear, only K set: the two-mask path fires, the general one does not.
-        EXPECT_EQ(row.Build()[0], enable != 0 ? 0xFF : 0x00) << enable;
+        EXPECT_EQ(row.Build()[0], enable == 1 ? 0xFF : 0x00) << enable;
     }
 }
 
