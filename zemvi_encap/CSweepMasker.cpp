@@ -201,7 +201,7 @@ void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch,
     const std::size_t dataBytes = static_cast<std::size_t>(g.groupWords) * g.groups * 4;
     scratch.Reset(header.size() + dataBytes);
     std::copy(header.begin(), header.end(), scratch.Data());
-    std::memset(scratch.Data() + header.size(), 0, dataBytes);
+    std::fill_n(scratch.Data() + header.size(), dataBytes, 0);
     scratch.SetUsed(header.size() + dataBytes);
 
     const bool counting = record.inkFluxWindow != 0;
