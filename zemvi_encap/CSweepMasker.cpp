@@ -118,6 +118,8 @@ void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch,
     scratch.Reset(0);
     record.headerSize = 0;
     record.penDataMask = 0;
+    const bool counting = record.inkFluxWindow != 0;
+    record.dotCountOff = counting ? 0 : 1;
     if (bands.Count() == 0) return;
     const RasterFormat& format = bands.GetAt(0)->Format();
 
@@ -204,8 +206,6 @@ void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch,
     std::fill_n(scratch.Data() + header.size(), dataBytes, 0);
     scratch.SetUsed(header.size() + dataBytes);
 
-    const bool counting = record.inkFluxWindow != 0;
-    record.dotCountOff = counting ? 0 : 1;
     std::uint32_t place = 0;
     for (int i = 0; i < slots_; ++i) {
         const auto s = static_cast<std::size_t>(i);
