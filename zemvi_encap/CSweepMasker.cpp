@@ -339,7 +339,10 @@ void CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
         row_.resize(packedBytes);
         return;
     }
-    std::int64_t end = std::min<std::int64_t>(lines[0]->DataEnd(), g.m);
+    // Two-level data prints where either bit plane has ink.
+    std::int64_t end = lines[0]->DataEnd();
+    if (lines[1] != nullptr) end = std::max<std::int64_t>(end, lines[1]->DataEnd());
+    end = std::min<std::int64_t>(end, g.m);
     end = std::min<std::int64_t>(end, lines[0]->Capacity());
     end = std::max<std::int64_t>(end, g.o);
     const std::size_t dataBytes = static_cast<std::size_t>(end - g.o);

@@ -298,3 +298,13 @@ TEST(CSweepMasker, NoWindowNoCounting) {
     EXPECT_EQ(counted.record.dotCountOff, 0);
     EXPECT_EQ(counted.record.carriageSpeed, 0);  // limit 0: any dot cuts the speed to nothing
 }
+
+// Ink only in the second bit plane still prints, past the first plane's end.
+TEST(CSweepMasker, SecondBitPlaneBeyondTheFirstPrints) {
+    OneRow row;
+    const Bytes ones(8, 0xFF);
+    const Bytes mask = MaskRows({Bytes(8, 0), ones, Bytes(8, 0)});  // only J: out = s
+    row.Plane(0, 600, Bytes{0x80, 0, 0, 0, 0, 0, 0, 0}, Bytes{0, 0, 0, 0, 0, 0, 0, 0x01});
+    row.Pen(0, 600, &mask);
+    EXPECT_EQ(row.Build(), (Bytes{0, 0, 0, 0, 0, 0, 0, 0x01}));
+}
