@@ -45,7 +45,7 @@ std::int32_t CSwathBuilder::BuildSweep(SweepRecord& record, const CRasterBandLis
     SweepData& entry = ring_.WriteEntry();
     const std::size_t worst = MaxCodedBytes(job);
     entry.Reset(header + worst);
-    std::memcpy(entry.Data(), scratch.Data(), header);
+    std::copy_n(scratch.Data(), header, entry.Data());
     job.output = entry.Data() + header;
     job.outputCapacity = worst;
     EncodeSweepPlanes(job);

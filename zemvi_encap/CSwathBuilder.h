@@ -12,8 +12,9 @@
 
 class CSwathBuilder {
 public:
-    // slots: the module's pen slots (18, or 7).
-    explicit CSwathBuilder(int slots = kSweepSlots) : masker_(slots), slots_(slots) {}
+    // slots: the module's pen slots (18, or 7); twoMaskPath: as the masker's.
+    explicit CSwathBuilder(int slots = kSweepSlots, bool twoMaskPath = true)
+        : masker_(slots, twoMaskPath), slots_(slots) {}
 
     void Prepare(std::uint32_t width, std::uint32_t rows);
     // Fills the next ring entry with the sweep's coded data and completes the

@@ -118,6 +118,8 @@ void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch,
     scratch.Reset(0);
     record.headerSize = 0;
     record.penDataMask = 0;
+    const bool counting = record.inkFluxWindow != 0;
+    record.dotCountOff = counting ? 0 : 1;
     if (bands.Count() == 0) return;
     const RasterFormat& format = bands.GetAt(0)->Format();
 
@@ -156,6 +158,9 @@ void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch,
         const auto length = static_cast<std::size_t>(std::max(record.maskBlockLength[s], 0));
         header.insert(header.end(), record.maskBlock[s], record.maskBlock[s] + length);
     }
+    // Blocks are whole words long; a block that is not keeps the data behind
+    // the header on a word boundary all the same.
+    header.resize((header.size() + 3) / 4 * 4, 0);
     record.headerSize = static_cast<std::int32_t>(header.size());
 
     // Columns: the bands' data edges, aligned to whole column groups when the
@@ -198,11 +203,9 @@ void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch,
     const std::size_t dataBytes = static_cast<std::size_t>(g.groupWords) * g.groups * 4;
     scratch.Reset(header.size() + dataBytes);
     std::copy(header.begin(), header.end(), scratch.Data());
-    std::memset(scratch.Data() + header.size(), 0, dataBytes);
+    std::fill_n(scratch.Data() + header.size(), dataBytes, 0);
     scratch.SetUsed(header.size() + dataBytes);
 
-    const bool counting = record.inkFluxWindow != 0;
-    record.dotCountOff = counting ? 0 : 1;
     std::uint32_t place = 0;
     for (int i = 0; i < slots_; ++i) {
         const auto s = static_cast<std::size_t>(i);
@@ -336,7 +339,10 @@ void CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
         row_.resize(packedBytes);
         return;
     }
-    std::int64_t end = std::min<std::int64_t>(lines[0]->DataEnd(), g.m);
+    // Two-level data prints where either bit plane has ink.
+    std::int64_t end = lines[0]->DataEnd();
+    if (lines[1] != nullptr) end = std::max<std::int64_t>(end, lines[1]->DataEnd());
+    end = std::min<std::int64_t>(end, g.m);
     end = std::min<std::int64_t>(end, lines[0]->Capacity());
     end = std::max<std::int64_t>(end, g.o);
     const std::size_t dataBytes = static_cast<std::size_t>(end - g.o);
@@ -366,7 +372,8 @@ void CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
         const std::uint32_t maskWords = maskBytes / 4;
         maskAt = 4 * ((record.maskColumnOffset[s] / 32u + static_cast<std::uint32_t>(g.o) / 4) % maskWords);
     }
-    const bool twoMask = record.twoMask[s] != 0 && static_cast<std::uint32_t>(record.maskParameter[s]) == kTwoMaskWord;
+    const bool twoMask = twoMaskPath_ && record.twoMask[s] != 0 &&
+                         static_cast<std::uint32_t>(record.maskParameter[s]) == kTwoMaskWord;
 
     const std::uint8_t* r = lines[0]->Data() + g.o;
     const std::uint8_t* second = lines[1] != nullptr ? lines[1]->Data() + g.o : nullptr;
@@ -385,7 +392,24 @@ void CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
         if (twoMask) return static_cast<std::uint8_t>((((~sb) & km) | (sb & jm)) & rb);
         return static_cast<std::uint8_t>((rb & ((sb & km) | p)) | (sb & jm));
     };
-    for (std::size_t b = 0; b < dataBytes; ++b) {
+    std::size_t b = 0;
+    if (levels == 1 && expansion == 1) {
+        // The common case a word at a time: mask rows are whole words and
+        // start on one.
+        for (; b + 4 <= dataBytes; b += 4) {
+            std::uint32_t word;
+            std::memcpy(&word, r + b, 4);
+            if (maskBytes != 0) {
+                std::uint32_t maskWord;
+                std::memcpy(&maskWord, maskRow[0] + m, 4);
+                word &= maskWord;
+                m += 4;
+                if (m == maskBytes) m = 0;
+            }
+            std::memcpy(row_.data() + b, &word, 4);
+        }
+    }
+    for (; b < dataBytes; ++b) {
         const std::uint8_t sb = second != nullptr ? second[b] : 0;
         if (expansion == 1) {
             row_[b] = masked(r[b], sb, next());
@@ -398,13 +422,13 @@ void CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
 
     // One bit per dot.
     if (h == 2) {
-        for (std::size_t b = 0; b < wideBytes / 2; ++b) {
-            row_[b] = static_cast<std::uint8_t>(kPack2[row_[2 * b]] | kPack2[row_[2 * b + 1]] >> 4);
+        for (std::size_t i = 0; i < wideBytes / 2; ++i) {
+            row_[i] = static_cast<std::uint8_t>(kPack2[row_[2 * i]] | kPack2[row_[2 * i + 1]] >> 4);
         }
     } else if (h == 4) {
-        for (std::size_t b = 0; b < wideBytes / 4; ++b) {
-            row_[b] = static_cast<std::uint8_t>(kPack4[row_[4 * b]] | kPack4[row_[4 * b + 1]] >> 2 |
-                                                kPack4[row_[4 * b + 2]] >> 4 | kPack4[row_[4 * b + 3]] >> 6);
+        for (std::size_t i = 0; i < wideBytes / 4; ++i) {
+            row_[i] = static_cast<std::uint8_t>(kPack4[row_[4 * i]] | kPack4[row_[4 * i + 1]] >> 2 |
+                                                kPack4[row_[4 * i + 2]] >> 4 | kPack4[row_[4 * i + 3]] >> 6);
         }
     }
     if (h != 1) std::fill(row_.begin() + static_cast<std::ptrdiff_t>(wideBytes / h), row_.end(), 0);

@@ -53,7 +53,10 @@ std::uint8_t EvenBits(std::uint8_t b);
 
 class CSweepMasker {
 public:
-    explicit CSweepMasker(int slots = kSweepSlots) : slots_(slots) {}
+    // slots: the module's pen slots (18, or 7); twoMaskPath: whether the
+    // module has the two-mask formula for two-level data.
+    explicit CSweepMasker(int slots = kSweepSlots, bool twoMaskPath = true)
+        : slots_(slots), twoMaskPath_(twoMaskPath) {}
 
     // Assembles the sweep in `scratch`; rows[i] gets slot i's words per block
     // (0 for a slot without data).  A sweep without data leaves the scratch
@@ -82,6 +85,7 @@ private:
                  const SlotPlace& place, std::uint32_t j);
 
     int slots_;
+    bool twoMaskPath_;
     SlotArray<std::vector<std::uint32_t>> dots_;  // per slot, per column group
     std::vector<std::uint8_t> row_;               // one masked row
     std::vector<std::uint8_t> maskRows_;          // converted mask rows

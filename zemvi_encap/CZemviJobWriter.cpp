@@ -16,7 +16,7 @@ std::unique_ptr<CZemviJobWriterBase> MakeZemviJobWriter(const ModuleProfile& pro
 CZemviJobWriter::CZemviJobWriter(const ModuleProfile& profile, int model, int mode)
     : profile_(profile),
       swathManager_(model, mode, profile.planeSlots),
-      swathBuilder_(profile.planeSlots),
+      swathBuilder_(profile.planeSlots, profile.twoMaskPath),
       format_(profile.planeSlots, profile.countPlanesBySpan),
       mode_(mode) {}
 

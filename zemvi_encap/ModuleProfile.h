@@ -37,4 +37,7 @@ struct ModuleProfile {
     // only when its lines' data extents are not empty.
     bool blankRowsByContent = false;
     bool planeDataByExtents = false;
+    // Sweep data: two-level planes whose mask parameter word asks for it take
+    // the two-mask formula.
+    bool twoMaskPath = true;
 };

@@ -17,6 +17,7 @@ const ModuleProfile& KestrinProfile() {
         .makeJobWriter = MakeZemviJobWriter,
         .blankRowsByContent = true,
         .planeDataByExtents = true,
+        .twoMaskPath = false,
     };
     return profile;
 }

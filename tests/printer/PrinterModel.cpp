@@ -31,7 +31,7 @@ bool PrinterModel::Run(std::span<const std::uint8_t> stream) {
         frame.U8();  // unit
         const auto type = static_cast<std::uint8_t>(frame.U8());
         const auto command = static_cast<std::uint8_t>(frame.U8());
-        frame.BE16();  // reference
+        const std::uint32_t reference = frame.BE16();
         const std::uint32_t dataLength = frame.BE16();
         const std::string where = " at byte " + std::to_string(at);
         if (frame.Failed() || marker != kMarker || length < kFrameHead + 1) return Fail("bad packet frame" + where);
@@ -39,6 +39,15 @@ bool PrinterModel::Run(std::span<const std::uint8_t> stream) {
         if (stream[at + length - 1] != kMarker) return Fail("packet not closed by its marker" + where);
         const std::span<const std::uint8_t> body = stream.subspan(at + kFrameHead, length - kFrameHead - 1);
         const std::span<const std::uint8_t> data = stream.subspan(at + length, dataLength);
+        // References count on: sync packets wrap one earlier than the rest.
+        if (lastReference_ >= 0) {
+            const auto last = static_cast<std::uint32_t>(lastReference_);
+            const std::uint32_t expected = lastWasSync_ ? (last + 1) % 32767 : (last + 1) & 0x7FFF;
+            if (reference != expected) return Fail("reference " + std::to_string(reference) + " where " +
+                                                   std::to_string(expected) + " was due" + where);
+        }
+        lastReference_ = static_cast<std::int32_t>(reference);
+        lastWasSync_ = type == 7 || type == 8;
         if (!Packet(type, command, body, data)) {
             error_ += where;
             return false;

@@ -3,6 +3,7 @@
 // the printer model, reading only the stream, prints the page that was fed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -55,8 +56,8 @@ std::uint32_t Checker(std::uint32_t set, std::uint32_t row, std::uint32_t column
     return ((row + column / 3) % 2) ^ set;
 }
 
-class SweepPath : public ::testing::Test {
-protected:
+// A job writer with a page open and sweeps queued by hand.
+struct Rig {
     void StartPage(const std::vector<int>& planes, int width, int height, std::uint16_t rasterX = kDpi) {
         PlaneTable table{};
         for (int id : planes) table[static_cast<std::size_t>(id)] = {1, rasterX, kDpi, 0, id};
@@ -137,8 +138,16 @@ protected:
         MaskSet(16, 8, 1, [](std::uint32_t, std::uint32_t r, std::uint32_t c) { return Checker(1, r, c); })};
 };
 
+class SweepPath : public ::testing::Test, protected Rig {};
+
 void ExpectPrinted(const printer::PrintedPage& page, int slot, const Image& image, int passes) {
-    ASSERT_EQ(page.planes.count(slot), 1u);
+    if (page.planes.count(slot) == 0) {
+        // Nothing fired: right only for a blank image.
+        for (const auto& row : image.rows) {
+            ASSERT_EQ(std::count(row.begin(), row.end(), 0), static_cast<std::ptrdiff_t>(row.size())) << "slot " << slot;
+        }
+        return;
+    }
     const printer::PrintedPlane& plane = page.planes.at(slot);
     ASSERT_GE(plane.width, image.width);
     ASSERT_GE(plane.height, image.height);
@@ -289,4 +298,108 @@ TEST_F(SweepPath, TwoSubSweepsInterleaveTwoStreams) {
     printer::PrinterModel model = Print(2);
     ASSERT_EQ(model.Pages().size(), 1u);
     ExpectPrinted(model.Pages()[0], 0, image, 1);
+}
+
+// Noise codes to more than its raw size; the sweep still goes out whole, as
+// coded data of the announced length, and prints every dot.
+TEST_F(SweepPath, DataThatCodesLargerThanRawIsSentWhole) {
+    const int width = 512, height = 16;
+    Image noise(width, height);
+    std::mt19937 random(8);
+    for (auto& row : noise.rows) {
+        for (auto& byte : row) byte = static_cast<std::uint8_t>(random());
+    }
+    StartPage({0}, width, height);
+    supply.sweeps.push_back(MakeSweep(cutter, store, 0, 2, {[] {
+                                          PenSpec spec;
+                                          spec.lastRow = 30;
+                                          spec.lastNozzle = 15;
+                                          spec.subSweeps = 2;  // two streams: fillers and links on every block
+                                          return spec;
+                                      }()}));
+    Feed({{0, &noise}});
+    writer.EndPage();
+
+    printer::PrinterModel model = Print(2);
+    ASSERT_EQ(model.Sweeps().size(), 1u);
+    const printer::AnnouncedSweep& sweep = model.Sweeps()[0];
+    EXPECT_TRUE(sweep.coded);
+    EXPECT_GT(sweep.codedBytes, sweep.rawBytes);
+    EXPECT_EQ(sweep.data.size(), sweep.headerSize + sweep.codedBytes);
+    ExpectPrinted(model.Pages()[0], 0, noise, 1);
+}
+
+// Random pages, planes, head offsets, nozzle counts, resolutions, sub-sweeps
+// and directions: whatever the sweeps, one pass with no mask prints the page
+// exactly, and two complementary passes print it once.
+TEST(SweepPathProperty, RandomSweepsPrintThePage) {
+    std::mt19937 random(31337);
+    for (int round = 0; round < 100; ++round) {
+        Rig rig;
+        const int width = 8 * (4 + static_cast<int>(random() % 40));
+        const int height = 4 + static_cast<int>(random() % 30);
+        const bool twoPlanes = random() % 2 != 0;
+        const int nozzles = 4 + static_cast<int>(random() % 12);
+        const bool twoPasses = random() % 2 != 0;
+        const std::uint16_t dataX = random() % 3 == 0 ? 1200 : 600;
+        const std::uint16_t subSweeps = random() % 2 != 0 ? 2 : 1;
+        const std::uint32_t firstNozzle = random() % 4;  // the head's unused nozzles above the sweep's
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << width << "x" << height << " planes "
+                                        << (twoPlanes ? 2 : 1) << " nozzles " << nozzles << " passes "
+                                        << (twoPasses ? 2 : 1) << " data " << dataX << " sub-sweeps " << subSweeps);
+        const Image black = TestImage(width, height, static_cast<unsigned>(random()));
+        const Image cyan = TestImage(width, height, static_cast<unsigned>(random()));
+        rig.StartPage(twoPlanes ? std::vector<int>{0, 1} : std::vector<int>{0}, width, height);
+        rig.sweepPage.modelPlaneOffsets = {0, 16 * static_cast<std::uint32_t>(random() % 3), 0, 0, 0, 0};
+        std::vector<std::uint32_t> pens = {0};
+        if (twoPlanes) pens.push_back(1);
+        for (int top = 0, n = 0; top < height + nozzles; top += nozzles) {
+            for (int pass = 0; pass < (twoPasses ? 2 : 1); ++pass, ++n) {
+                std::vector<PenSpec> specs;
+                for (std::uint32_t id : pens) {
+                    PenSpec spec;
+                    spec.penId = id;
+                    spec.plane = static_cast<std::uint8_t>(id);
+                    spec.firstRow = 2 * top;
+                    spec.lastRow = 2 * (top + nozzles - 1);
+                    spec.firstNozzle = firstNozzle;
+                    spec.lastNozzle = firstNozzle + static_cast<std::uint32_t>(nozzles - 1);
+                    spec.dataXResolution = dataX;
+                    spec.firingResolution = static_cast<std::int16_t>(dataX);
+                    spec.subSweeps = subSweeps;
+                    if (twoPasses) spec.maskSet = rig.masks[static_cast<std::size_t>(pass)].data();
+                    specs.push_back(spec);
+                }
+                // The sweep's position is where nozzle 0 stands: two page
+                // locations a nozzle above the first row printed.
+                const auto position = static_cast<std::int32_t>(2 * top - 2 * static_cast<int>(firstNozzle));
+                rig.supply.sweeps.push_back(MakeSweep(rig.cutter, rig.store, position, random() % 2 != 0 ? 2 : 1, specs));
+            }
+        }
+        std::vector<std::pair<int, const Image*>> planes = {{0, &black}};
+        if (twoPlanes) planes.push_back({1, &cyan});
+        rig.Feed(planes);
+        rig.writer.EndPage();
+
+        printer::PrinterModel model = rig.Print(static_cast<std::uint8_t>(subSweeps));
+        ASSERT_EQ(model.Pages().size(), 1u);
+        const printer::PrintedPage& printed = model.Pages()[0];
+        EXPECT_EQ(printed.dotsOutsidePage, 0u);
+        EXPECT_EQ(printed.dotsOutsideData, 0u);
+        for (const auto& [id, image] : planes) {
+            if (dataX == 600) {
+                ExpectPrinted(printed, id, *image, 1);
+                continue;
+            }
+            Image wide(2 * width, height);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    if (!image->Bit(x, y)) continue;
+                    wide.Set(2 * x, y);
+                    wide.Set(2 * x + 1, y);
+                }
+            }
+            ExpectPrinted(printed, id, wide, 1);
+        }
+    }
 }

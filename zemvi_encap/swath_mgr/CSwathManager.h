@@ -89,6 +89,9 @@ public:
     std::uint32_t BandRows() const { return bandRows_; }
     bool PageOpen() const { return pageOpen_; }
     const CRasterBandIndex& BandIndex() const { return bandIndex_; }
+    // The printer model and the job writer's mode the page set-up works from.
+    int Model() const { return model_; }
+    int Mode() const { return mode_; }
 
 private:
     void ReleasePreviousSweep();
