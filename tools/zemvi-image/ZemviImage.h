@@ -64,7 +64,6 @@ private:
     std::FILE* file_ = nullptr;
     int kind_ = 0;  // 1 to 6
     unsigned maxval_ = 1;
-    int peeked_ = -2;  // a byte read ahead by the number reader
     std::vector<std::uint8_t> raw_;  // one raw row
 };
 
