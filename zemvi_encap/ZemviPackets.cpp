@@ -59,7 +59,11 @@ Bytes CommentHeader(std::uint16_t reference, std::uint16_t dataLength) {
 Bytes DateTime(std::uint16_t reference, const JobDateTime& date) {
     std::uint32_t day = date.month * 1000000u + date.day * 10000u + date.year;
     std::uint32_t time = date.hour * 10000u + date.minute * 100u + date.second;
-    return PacketBuilder(kTypeCommand, command::kSetting, reference, 0).U8(operation::kDateTime).BE32(day).BE32(time).Finish();
+    return PacketBuilder(kTypeCommand, command::kSetting, reference, 0)
+        .U8(operation::kDateTime)
+        .BE32(day)
+        .BE32(time)
+        .Finish();
 }
 
 std::uint16_t PlaneMask(const std::vector<LoadPagePlane>& planes) {
@@ -224,7 +228,10 @@ Bytes SweepPens(std::uint16_t reference, const LoadSweepFields& fields) {
 }
 
 Bytes SweepDataHeader(std::uint16_t reference, std::uint16_t dataLength) {
-    return PacketBuilder(kTypeCommand, command::kSweepData, reference, dataLength).BE16(dataLength).Fill(3, 0xFF).Finish();
+    return PacketBuilder(kTypeCommand, command::kSweepData, reference, dataLength)
+        .BE16(dataLength)
+        .Fill(3, 0xFF)
+        .Finish();
 }
 
 Bytes EjectPage(std::uint16_t reference, std::uint8_t ejectValue) {
@@ -236,7 +243,10 @@ Bytes EndJob(std::uint16_t reference, std::uint32_t jobId) {
 }
 
 Bytes EndJobMode(std::uint16_t reference) {
-    return PacketBuilder(kTypeCommand, command::kSetting, reference, 0).U8(operation::kEndJobMode).BE32(0x000FFFFF).Finish();
+    return PacketBuilder(kTypeCommand, command::kSetting, reference, 0)
+        .U8(operation::kEndJobMode)
+        .BE32(0x000FFFFF)
+        .Finish();
 }
 
 }  // namespace zemvi

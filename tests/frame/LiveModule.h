@@ -35,7 +35,8 @@ inline std::string Kind(const ZemviPacket& p) {
     if (p.type == zemvi::kTypeSyncComplete) return "sync complete";
     const int op = p.payload.empty() ? -1 : p.payload[0];
     switch (p.command) {
-        case command::kJob: return op == operation::kJobStart ? "job start" : op == operation::kEndJob ? "end job" : "cmd 0";
+        case command::kJob:
+            return op == operation::kJobStart ? "job start" : op == operation::kEndJob ? "end job" : "cmd 0";
         case command::kLoadPage: return "load page";
         case command::kEjectPage: return "eject page";
         case command::kLoadSweep: return "load sweep";

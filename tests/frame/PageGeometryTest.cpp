@@ -199,7 +199,8 @@ TEST_F(PageGeometry, UnusableHostValues) {
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
     const std::vector<BadHostCase> cases = {
         {"zero resolution", [](FakeProperties&, FakeRasterSource& s) { s.groups[1].verticalResolution = 0; }},
-        {"resolution beyond 2400", [](FakeProperties&, FakeRasterSource& s) { s.groups[1].horizontalResolution = 4800; }},
+        {"resolution beyond 2400",
+         [](FakeProperties&, FakeRasterSource& s) { s.groups[1].horizontalResolution = 4800; }},
         {"paper width not a number",
          [](FakeProperties& p, FakeRasterSource&) { p.floats[10] = std::numeric_limits<float>::quiet_NaN(); }},
         {"negative paper height", [](FakeProperties& p, FakeRasterSource&) { p.floats[11] = -1.0f; }},
@@ -218,7 +219,8 @@ TEST_F(PageGeometry, UnusableHostValues) {
          }},
         {"black group of two planes", [](FakeProperties&, FakeRasterSource& s) { s.groups[1].planes = 2; }},
         {"no lines per row", [](FakeProperties&, FakeRasterSource& s) { s.groups[1].linesPerRow = 0; }},
-        {"lines per row beyond 16 bits", [](FakeProperties&, FakeRasterSource& s) { s.groups[1].linesPerRow = 0x10000; }},
+        {"lines per row beyond 16 bits",
+         [](FakeProperties&, FakeRasterSource& s) { s.groups[1].linesPerRow = 0x10000; }},
         {"colour group of seven planes",
          [](FakeProperties&, FakeRasterSource& s) { s.groups[0] = FakeGroup{.present = true, .planes = 7}; }},
         {"colour rows wider than the band lines of the black group's width",

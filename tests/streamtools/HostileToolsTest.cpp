@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -96,6 +97,7 @@ struct HostileCase {
     std::function<void(const std::string& dir, const ToolRun& run)> check = nullptr;
     bool limitMemory = false;
     std::string input = "/dev/null";  // standard input, "@" as above
+    long fileSizeLimit = -1;
 };
 
 std::string ToolPath(Tool tool) {
@@ -123,7 +125,10 @@ bool IsCharDevice(const char* path) {
 TEST(HostileTools, Invocations) {
     const std::string one = "1 pages 1 ejects ended";
     std::vector<std::string> bigPages;
-    const int pages = MemoryLimitApplies() ? kBigPages : 2;  // the bound holds only without sanitizers
+    // The bound holds only without sanitizers; with them, smaller runs keep
+    // the test quick.
+    const int pages = MemoryLimitApplies() ? kBigPages : 2;
+    const std::string sampleDpi = MemoryLimitApplies() ? "1200" : "300";
     for (int i = 0; i < pages; ++i) bigPages.push_back("@/big.pgm");
     bigPages.insert(bigPages.end(), {"-o", "@/big.zemvi"});
 
@@ -166,15 +171,18 @@ TEST(HostileTools, Invocations) {
          [](const std::string&, const ToolRun&) { EXPECT_TRUE(IsCharDevice("/dev/full")); }},
         {"a name of 254 characters", Tool::kRender, {"@/good.pgm", "-o", "@/" + kLongName}, 0, "", {kLongName},
          [&](const std::string& dir, const ToolRun&) { ExpectStream(dir + "/" + kLongName, one); }},
+        {"a run ended by a signal takes its temporary file along", Tool::kRender,
+         {"--sample", "--dpi", "300", "-o", "@/out.zemvi"}, -1, "", {}, nullptr, false, "/dev/null", 4096},
         {"a missing directory", Tool::kRender, {"@/good.pgm", "-o", "@/missing/out.zemvi"}, 1, "cannot create", {}},
         {"a directory as the output", Tool::kRender, {"@/good.pgm", "-o", "@/sub"}, 1, "is a directory", {}},
         {"many large pages in bounded memory", Tool::kRender, bigPages, 0, "", {"big.zemvi"},
          [&](const std::string& dir, const ToolRun&) {
-             ExpectStream(dir + "/big.zemvi", std::to_string(pages) + " pages " + std::to_string(pages) + " ejects ended");
+             const std::string n = std::to_string(pages);
+             ExpectStream(dir + "/big.zemvi", n + " pages " + n + " ejects ended");
          },
          true},
         {"the 1200 dpi sample page in bounded memory", Tool::kRender,
-         {"--sample", "--dpi", "1200", "-o", "@/sample.zemvi"}, 0, "", {"sample.zemvi"},
+         {"--sample", "--dpi", sampleDpi, "-o", "@/sample.zemvi"}, 0, "", {"sample.zemvi"},
          [&](const std::string& dir, const ToolRun&) { ExpectStream(dir + "/sample.zemvi", one); }, true},
         {"dump of an endless non-stream", Tool::kDump, {"/dev/zero"}, 1, "malformed stream at offset 0", {}, nullptr,
          true},
@@ -183,7 +191,9 @@ TEST(HostileTools, Invocations) {
          [](const std::string&, const ToolRun& run) { EXPECT_NE(run.out.find("end-job mode"), std::string::npos); },
          false, "@/job.zmv"},
         {"dump of a large stream in bounded memory", Tool::kDump, {"-"}, 0, "", {},
-         [](const std::string&, const ToolRun& run) { EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 18000); },
+         [](const std::string&, const ToolRun& run) {
+             EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 18000);
+         },
          true, "@/big.zmv"},
         {"dump of a directory", Tool::kDump, {"@/sub"}, 2, "cannot read", {}},
     };
@@ -214,7 +224,7 @@ TEST(HostileTools, Invocations) {
         fs::create_symlink(shared.Path("big.zmv"), dir.Path("big.zmv"));
         const std::map<std::string, std::string> before = Snapshot(root);
 
-        ToolCall call{.input = InDir(root, c.input), .limitMemory = c.limitMemory};
+        ToolCall call{.input = InDir(root, c.input), .limitMemory = c.limitMemory, .fileSizeLimit = c.fileSizeLimit};
         call.args.push_back(ToolPath(c.tool));
         for (const std::string& arg : c.args) call.args.push_back(InDir(root, arg));
         const ToolRun run = RunTool(call);

@@ -59,6 +59,10 @@ ToolRun RunTool(const ToolCall& call) {
             const rlimit space{kToolAddressSpace, kToolAddressSpace};
             if (setrlimit(RLIMIT_AS, &space) != 0) _exit(125);
         }
+        if (call.fileSizeLimit >= 0) {
+            const rlimit size{static_cast<rlim_t>(call.fileSizeLimit), static_cast<rlim_t>(call.fileSizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(125);
+        }
         execv(argv[0], argv.data());
         _exit(126);
     }

@@ -12,6 +12,7 @@ struct ToolCall {
     std::string input = "/dev/null";              // standard input
     std::optional<std::string> output = {};       // standard output to this path, else captured
     bool limitMemory = false;                     // address space at most kToolAddressSpace
+    long fileSizeLimit = -1;                      // bytes a file may grow to; -1 no limit
 };
 
 struct ToolRun {

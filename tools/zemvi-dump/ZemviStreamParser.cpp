@@ -78,8 +78,9 @@ ZemviPacketReader::Status ZemviPacketReader::Next(ZemviPacket& packet) {
     packet.data.resize(dataLength);
     const std::size_t data = Fill(packet.data.data(), dataLength);
     if (data < dataLength)
-        return Fail(offset_, Format("data of the packet at %zu (%u bytes) runs past the end of the stream (%zu bytes left)",
-                                    pos, dataLength, data));
+        return Fail(offset_,
+                    Format("data of the packet at %zu (%u bytes) runs past the end of the stream (%zu bytes left)", pos,
+                           dataLength, data));
 
     packet.offset = pos;
     packet.headerLength = headerLength;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -177,6 +178,24 @@ void Check(win::HRESULT result, const char* operation) {
     }
 }
 
+// The temporary output file, for a signal that ends the tool to remove.
+char gTemporary[PATH_MAX + 32];
+
+extern "C" void RemoveTemporaryAndDie(int signal) {
+    if (gTemporary[0] != '\0') unlink(gTemporary);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void RemoveTemporaryOnSignals(const std::string& path) {
+    if (path.size() >= sizeof gTemporary) return;
+    std::memcpy(gTemporary, path.c_str(), path.size() + 1);
+    // A signal the tool was started ignoring stays ignored.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) {
+        if (std::signal(signal, RemoveTemporaryAndDie) == SIG_IGN) std::signal(signal, SIG_IGN);
+    }
+}
+
 [[noreturn]] void FailOn(const std::string& what, const std::string& path) {
     throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
 }
@@ -224,6 +243,7 @@ public:
     ~Output() {
         if (file_ != nullptr && file_ != stdout) std::fclose(file_);
         if (!temporary_.empty()) unlink(temporary_.c_str());
+        gTemporary[0] = '\0';
     }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -239,6 +259,7 @@ public:
         if (temporary_.empty()) return;
         if (std::rename(temporary_.c_str(), target_.c_str()) != 0) FailOn("cannot create", target_);
         temporary_.clear();
+        gTemporary[0] = '\0';
     }
 
 private:
@@ -266,6 +287,7 @@ private:
         file_ = file;
         temporary_ = name;
         target_ = target;
+        RemoveTemporaryOnSignals(name);
     }
 
     std::FILE* file_ = nullptr;
@@ -288,7 +310,7 @@ void CheckImages(const Options& options) {
     }
 }
 
-void RenderJob(const Options& options, COutputStream& stream) {
+void RenderJob(const Options& options, const ModuleLibrary& library, COutputStream& stream) {
     HostProperties properties;
     properties.ints[HostProperty::Media] = options.media;
     properties.enums[HostProperty::PrintQuality] = options.quality;
@@ -297,7 +319,6 @@ void RenderJob(const Options& options, COutputStream& stream) {
     properties.enums[HostProperty::PlaneLayout] = 2;
     JobSettings settings;
 
-    ModuleLibrary library(options.module);
     RenderModule module(library.Factory());
     Check(module->SetHost(&properties, &stream), "SetHost");
     const std::size_t pages = options.sample ? 1 : options.images.size();
@@ -330,14 +351,22 @@ void RenderJob(const Options& options, COutputStream& stream) {
 }
 
 // A job that failed because its output could not be written says so, rather
-// than how the module reported the loss.
+// than how the module reported the loss.  What the module threw is turned
+// into the tool's own error while the module is still loaded: the exception
+// object's code lives in the module.
 void Render(const Options& options, std::FILE* file) {
     FileOutputStream stream(file);
+    ModuleLibrary library(options.module);
     try {
-        RenderJob(options, stream);
-    } catch (...) {
+        RenderJob(options, library, stream);
+    } catch (const CZeltException& e) {
         if (!stream.Error().empty()) throw std::runtime_error(stream.Error());
-        throw;
+        throw std::runtime_error("the render module refused the job (error " + std::to_string(e.GetErrorCode()) + ")");
+    } catch (const std::exception& e) {
+        if (!stream.Error().empty()) throw std::runtime_error(stream.Error());
+        throw std::runtime_error(e.what());
+    } catch (...) {
+        throw std::runtime_error("the render module failed");
     }
 }
 
@@ -362,12 +391,8 @@ int main(int argc, char** argv) {
         Render(options, output.File());
         output.Commit();
         return 0;
-    } catch (const CZeltException& e) {
-        std::fprintf(stderr, "zemvi-render: the render module refused the job (error %u)\n", e.GetErrorCode());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zemvi-render: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "zemvi-render: the render module failed\n");
     }
     return 1;
 }
