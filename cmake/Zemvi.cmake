@@ -1,9 +1,10 @@
 # Warnings are errors in our own code; third-party code never goes through here.
+# A packager turns that off with `cmake --compile-no-warning-as-error`.
 function(zemvi_strict target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
-    -Wcast-align -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough
-    -Werror)
+    -Wcast-align -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+  set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR ON)
 endfunction()
 
 # A folder that may not exist yet in every checkout stage.

@@ -1,6 +1,9 @@
-// The spooler client calls the render modules make on a printer by name.
-// The stand-in keeps a table of installed printers that tests (and hosts)
-// set up; a Windows build calls the spooler instead.
+// The render module's side of the spooler: its stand-in for OpenPrinterW,
+// GetPrinterW, GetPrinterDataW and ClosePrinter, the calls it makes on a
+// printer by name at job start.  (The language monitor's spooler calls have
+// their own stand-in in platform/spooler.h.)  The stand-in keeps a table of
+// installed printers that tests (and hosts) set up; a Windows build calls the
+// spooler instead.
 #pragma once
 
 #include <map>

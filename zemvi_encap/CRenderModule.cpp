@@ -15,6 +15,7 @@
 #include "zemvi_encap/BlankLine.h"
 #include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/JobStartSettings.h"
+#include "zemvi_encap/ZemviPackets.h"
 
 using win::E_FAIL;
 using win::HRESULT;
@@ -144,6 +145,8 @@ void CRenderModule::SetEngineOption(std::uint32_t value) { jobOptions_.words[0] 
 HRESULT CRenderModule::StartJob() {
     return Reported([&] {
         if (properties_ == nullptr || stream_ == nullptr) Fail(kInvalidParameter);
+        // A job started inside a page would leave that page without its eject.
+        if (PageOpen()) Fail(kInvalidParameter);
         std::optional<JobDateTime> date;
         if (PrintsToFile()) {
             // A job printed to a file carries no date and uses pens 1 to 3 unshifted.
@@ -164,8 +167,15 @@ HRESULT CRenderModule::StartJob() {
         const std::uint32_t level = ReadCompressionLevel();
         const std::optional<std::string> version = GetDriverVersion();
         if (!jobWriter_) jobWriter_ = CreateJobWriter();
+        jobOpen_ = false;
         jobWriter_->StartJob(stream_, guid.Data1, &penMap_, level, 0, version ? version->c_str() : nullptr,
                              date ? &*date : nullptr, 0, &jobOptions_);
+        // Output an unfinished earlier job lost: reported here, and this job
+        // is not started.
+        if (jobWriter_->OutputFailed()) return kOutputLostResult;
+        jobOpen_ = true;
+        pageStarted_ = false;
+        pageEnded_ = false;
         return S_OK;
     });
 }
@@ -278,7 +288,9 @@ bool CRenderModule::BoolProperty(std::uint32_t id) const {
 HRESULT CRenderModule::StartPage() {
     if (properties_ == nullptr) Fail(kInvalidParameter);
     if (jobSettings_ == nullptr) return 1;
+    if (PageOpen() || (jobWriter_ && !jobOpen_)) Fail(kInvalidParameter);
     pageStarted_ = false;
+    pageEnded_ = false;
     sixPlanePage_ = false;
     // Rows never carry from one page into the next.
     pendingBlankRows_ = 0;
@@ -297,6 +309,14 @@ void CRenderModule::EnsurePageInfo() {
 
 void CRenderModule::RequireHost() const {
     if (properties_ == nullptr || rasterSource_ == nullptr || jobSettings_ == nullptr) Fail(kInvalidParameter);
+}
+
+// Once the job writer exists its stream has jobs: a page outside a job would
+// follow the end-job packets, and an ended page takes no more bands or ends
+// until the next page starts.
+void CRenderModule::RequirePageAllowed() const {
+    if (jobWriter_ && !jobOpen_) Fail(kInvalidParameter);
+    if (pageEnded_) Fail(kInvalidParameter);
 }
 
 void CRenderModule::StartPageFromBands() {
@@ -384,6 +404,11 @@ void CRenderModule::FillPageInfo() {
     page.verticalResolution = static_cast<std::uint16_t>(y);
     page.pageWidth = Dots32(paperWidth_, x);
     page.pageHeight = Dots32(paperHeight_, y);
+    // The load page gives the page size in 1/2400 inch in 32 bits.
+    if (zemvi::In2400(page.horizontalResolution, page.pageWidth) > zemvi::kMaxIn2400 ||
+        zemvi::In2400(page.verticalResolution, page.pageHeight) > zemvi::kMaxIn2400) {
+        Fail(kInvalidData);
+    }
     page.leftEdge = Dots16(leftEdge_, x);
     page.rightEdge = Dots16(rightEdge_, x);
     page.topEdge = Dots16(topEdge_, y);
@@ -443,7 +468,10 @@ void CRenderModule::StartEmptyPage() {
     paperHeight_ = Inches(height, deviceY);
     FillPageInfo();
 
-    g1.rowBytes = (pageInfo_->horizontalExtent21 + pageInfo_->horizontalExtent20 + pageInfo_->pageWidth + 7) / 8;
+    const std::int64_t rowDots = std::int64_t{pageInfo_->horizontalExtent21} + pageInfo_->horizontalExtent20 +
+                                 pageInfo_->pageWidth + 7;
+    if (rowDots > std::numeric_limits<std::int32_t>::max()) Fail(kInvalidData);
+    g1.rowBytes = static_cast<std::int32_t>(rowDots / 8);
     g1.rowsPerPageRow = rasterY / pageVerticalResolution_;
     topRowsToSkip_ = pageInfo_->edgeFlag != 0 ? static_cast<std::int32_t>(std::ceil(rasterY * topEdge_)) : 0;
     groupPresent_ = {false, true};
@@ -535,6 +563,7 @@ void CRenderModule::StartWriterPage() {
 
 HRESULT CRenderModule::RenderBand(bool last) {
     RequireHost();
+    RequirePageAllowed();
     lastBand_ = false;
     if (!pageStarted_) {
         StartPageFromBands();
@@ -613,6 +642,9 @@ bool CRenderModule::StoreGroupRow(int group, CRasterGroupBand& band, std::int32_
 
 HRESULT CRenderModule::ProcessBand() {
     RequireHost();
+    RequirePageAllowed();
+    // Bands before the page started have no page to go to.
+    if (!pageStarted_) return S_OK;
     if (!groupPresent_[0] && !groupPresent_[1]) return S_OK;
 
     struct GroupBand {
@@ -691,7 +723,9 @@ HRESULT CRenderModule::ProcessBand() {
 
 HRESULT CRenderModule::EndPage() {
     if (properties_ == nullptr) Fail(kInvalidParameter);
+    RequirePageAllowed();
     if (!pageStarted_) StartEmptyPage();
+    pageEnded_ = true;
     if (jobWriter_) {
         jobWriter_->EndPage();
         if (jobWriter_->OutputFailed()) Fail(kOutputLostCode);
@@ -701,7 +735,11 @@ HRESULT CRenderModule::EndPage() {
 
 HRESULT CRenderModule::EndJob() {
     return Reported([&] {
-        if (!jobWriter_) return S_OK;
+        // No job open: nothing to end, and nothing may follow an end job.
+        if (!jobWriter_ || !jobOpen_) return S_OK;
+        // Ending the job inside a page would leave that page without its eject.
+        if (PageOpen()) Fail(kInvalidParameter);
+        jobOpen_ = false;
         jobWriter_->EndJob();
         return jobWriter_->OutputFailed() ? kOutputLostResult : S_OK;
     });

@@ -74,6 +74,10 @@ public:
     const CZemviJobWriterBase* GetJobWriter() const { return jobWriter_.get(); }
     bool HasHost() const { return properties_ != nullptr && stream_ != nullptr; }
     bool HasRasterSource() const { return rasterSource_ != nullptr; }
+    const CHostProperties* GetPropertyBag() const { return properties_; }
+    const COutputStream* GetOutputStream() const { return stream_; }
+    const CRasterSource* GetRasterSource() const { return rasterSource_; }
+    const JobSettings* GetJobSettings() const { return jobSettings_; }
 
 private:
     // Page start (geometry, plane groups, plane table, job writer's page).
@@ -86,6 +90,9 @@ private:
     int RasterFormatCode(std::int32_t layout) const;
     void StartWriterPage();
     void RequireHost() const;
+    // Call-order guards: what would break the stream is refused.
+    bool PageOpen() const { return pageStarted_ && !pageEnded_; }
+    void RequirePageAllowed() const;
 
     // Host properties; a required one that is absent throws with its code.
     std::int32_t RequiredInt(std::uint32_t id, std::uint32_t code) const;
@@ -115,6 +122,10 @@ private:
     std::int32_t mediaCode_ = 0;
     bool twoGroupLayout_ = false;
     bool pageStarted_ = false;
+    // The job writer's job is open (StartJob to EndJob), and the page was
+    // ended (EndPage to the next StartPage or StartJob).
+    bool jobOpen_ = false;
+    bool pageEnded_ = false;
     std::unique_ptr<CRasterBand> currentBand_;
     CPenMap penMap_;
     std::int32_t rowBytes_ = 0;

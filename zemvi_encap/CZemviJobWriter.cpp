@@ -27,6 +27,13 @@ CZemviJobWriter::~CZemviJobWriter() = default;
 int CZemviJobWriter::StartJob(COutputStream* stream, std::uint32_t jobId, CPenMap* penMap,
                               std::uint32_t compressionLevel, std::uint32_t, const char* versionText,
                               const JobDateTime* date, std::uint32_t, const JobOptions* options) {
+    // A spooler still open belongs to an earlier job the host never ended;
+    // output it lost is reported (OutputFailed stays set) and this job is
+    // not started.
+    const bool earlierJobOpen = spooler_ != nullptr;
+    CloseSpooler();
+    if (earlierJobOpen && outputFailed_) return 0;
+    outputFailed_ = false;
     jobId_ = jobId;
     penMap_ = penMap;
     if (profile_.jobOptionsDefaults && (options == nullptr || options->AllZero())) {
@@ -36,8 +43,6 @@ int CZemviJobWriter::StartJob(COutputStream* stream, std::uint32_t jobId, CPenMa
     }
     KeepCompressionLevel(compressionLevel);
 
-    CloseSpooler();
-    outputFailed_ = false;
     stream_ = stream;
     OpenSpooler();
 

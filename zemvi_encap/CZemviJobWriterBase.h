@@ -28,6 +28,8 @@ public:
     virtual int BlankLines(std::uint32_t count) = 0;
     virtual int EndPage() = 0;
     virtual int EndJob() = 0;
-    // True once output of the current job was lost; set up again by StartJob.
+    // True once output of the current job was lost; cleared by StartJob,
+    // which leaves it set (and starts nothing) when the spooler an unfinished
+    // earlier job left open lost output.
     virtual bool OutputFailed() const = 0;
 };

@@ -44,8 +44,8 @@ Bytes SyncComplete(std::uint16_t reference) {
 }
 
 Bytes JobStart(std::uint16_t reference, std::uint32_t jobId) {
-    return PacketBuilder(kTypeCommand, 0, reference, 0)
-        .U8(0)
+    return PacketBuilder(kTypeCommand, command::kJob, reference, 0)
+        .U8(operation::kJobStart)
         .BE32(jobId)
         .BE32(1)
         .BE32(0x2800)
@@ -53,13 +53,17 @@ Bytes JobStart(std::uint16_t reference, std::uint32_t jobId) {
 }
 
 Bytes CommentHeader(std::uint16_t reference, std::uint16_t dataLength) {
-    return PacketBuilder(kTypeCommand, 7, reference, dataLength).BE16(0).Fill(3, 0xFF).Finish();
+    return PacketBuilder(kTypeCommand, command::kComment, reference, dataLength).BE16(0).Fill(3, 0xFF).Finish();
 }
 
 Bytes DateTime(std::uint16_t reference, const JobDateTime& date) {
     std::uint32_t day = date.month * 1000000u + date.day * 10000u + date.year;
     std::uint32_t time = date.hour * 10000u + date.minute * 100u + date.second;
-    return PacketBuilder(kTypeCommand, 12, reference, 0).U8(9).BE32(day).BE32(time).Finish();
+    return PacketBuilder(kTypeCommand, command::kSetting, reference, 0)
+        .U8(operation::kDateTime)
+        .BE32(day)
+        .BE32(time)
+        .Finish();
 }
 
 std::uint16_t PlaneMask(const std::vector<LoadPagePlane>& planes) {
@@ -70,13 +74,10 @@ std::uint16_t PlaneMask(const std::vector<LoadPagePlane>& planes) {
     return mask;
 }
 
-namespace {
-// A page extent in 1/2400 inch: whole units per dot.
-std::uint32_t In2400(std::uint16_t resolution, std::int32_t dots) {
+std::int64_t In2400(std::uint16_t resolution, std::int32_t dots) {
     if (resolution == 0) return 0;
-    return static_cast<std::uint32_t>((2400 / resolution) * dots);
+    return std::int64_t{2400 / resolution} * dots;
 }
-}  // namespace
 
 void AppendPlaneRecords(PacketBuilder& packet, const std::vector<LoadPagePlane>& planes) {
     for (const LoadPagePlane& plane : planes) {
@@ -92,12 +93,12 @@ void AppendPageHead(PacketBuilder& packet, const LoadPageFields& fields) {
         .U8(0)
         .U8(static_cast<std::uint32_t>(fields.qualityCode))
         .U8(0)
-        .BE32(In2400(fields.page.horizontalResolution, fields.page.pageWidth))
-        .BE32(In2400(fields.page.verticalResolution, fields.page.pageHeight));
+        .BE32(static_cast<std::uint32_t>(In2400(fields.page.horizontalResolution, fields.page.pageWidth)))
+        .BE32(static_cast<std::uint32_t>(In2400(fields.page.verticalResolution, fields.page.pageHeight)));
 }
 
 Bytes LoadPage(std::uint16_t reference, const LoadPageFields& fields) {
-    PacketBuilder packet(kTypeCommand, 1, reference, 0);
+    PacketBuilder packet(kTypeCommand, command::kLoadPage, reference, 0);
     AppendPageHead(packet, fields);
     packet.BE32(0xFF)
         .U8(fields.mediaSpeed53)
@@ -177,7 +178,7 @@ std::int32_t HorizontalOrigin(const PageInfo& page) {
 
 Bytes LoadSweep(std::uint16_t reference, const LoadSweepFields& fields) {
     std::vector<PenGroup> groups = GroupPens(fields.pens);
-    PacketBuilder packet(kTypeCommand, 3, reference, 0);
+    PacketBuilder packet(kTypeCommand, command::kLoadSweep, reference, 0);
     packet.U8(1)
         .BE32(fields.rawBytes)
         .BE32(static_cast<std::uint32_t>(fields.verticalPosition * 2))
@@ -220,8 +221,8 @@ Bytes LoadSweep(std::uint16_t reference, const LoadSweepFields& fields) {
 Bytes SweepPens(std::uint16_t reference, const LoadSweepFields& fields) {
     std::uint32_t mask = 0;
     for (const SweepPen& pen : fields.pens) mask |= 1u << pen.slot;
-    PacketBuilder packet(kTypeCommand, 12, reference, 0);
-    packet.U8(0x13).U8(fields.coded ? 1 : 0).BE32(fields.codedBytes).BE32(mask);
+    PacketBuilder packet(kTypeCommand, command::kSetting, reference, 0);
+    packet.U8(operation::kSweepPens).U8(fields.coded ? 1 : 0).BE32(fields.codedBytes).BE32(mask);
     for (const SweepPen& pen : fields.pens) packet.BE32(pen.streamOffset);
     return packet.Finish();
 }
@@ -231,19 +232,22 @@ Bytes SweepDataHeader(std::uint16_t reference, std::uint16_t dataLength) {
 }
 
 Bytes SweepDataHeader(std::uint16_t reference, std::uint16_t dataLength, std::uint16_t rawLength) {
-    return PacketBuilder(kTypeCommand, 4, reference, dataLength).BE16(rawLength).Fill(3, 0xFF).Finish();
+    return PacketBuilder(kTypeCommand, command::kSweepData, reference, dataLength).BE16(rawLength).Fill(3, 0xFF).Finish();
 }
 
 Bytes EjectPage(std::uint16_t reference, std::uint8_t ejectValue) {
-    return PacketBuilder(kTypeCommand, 2, reference, 0).BE32(1).U8(ejectValue).Finish();
+    return PacketBuilder(kTypeCommand, command::kEjectPage, reference, 0).BE32(1).U8(ejectValue).Finish();
 }
 
 Bytes EndJob(std::uint16_t reference, std::uint32_t jobId) {
-    return PacketBuilder(kTypeCommand, 0, reference, 0).U8(1).BE32(jobId).Finish();
+    return PacketBuilder(kTypeCommand, command::kJob, reference, 0).U8(operation::kEndJob).BE32(jobId).Finish();
 }
 
 Bytes EndJobMode(std::uint16_t reference) {
-    return PacketBuilder(kTypeCommand, 12, reference, 0).U8(0x0E).BE32(0x000FFFFF).Finish();
+    return PacketBuilder(kTypeCommand, command::kSetting, reference, 0)
+        .U8(operation::kEndJobMode)
+        .BE32(0x000FFFFF)
+        .Finish();
 }
 
 }  // namespace zemvi

@@ -19,6 +19,27 @@ inline constexpr std::uint8_t kPacketMarker = '$';
 inline constexpr std::uint8_t kTypeCommand = 0;
 inline constexpr std::uint8_t kTypeSync = 7;
 inline constexpr std::uint8_t kTypeSyncComplete = 8;
+
+// Command numbers (byte 5) of the command packets the render modules send.
+namespace command {
+inline constexpr std::uint8_t kJob = 0;        // operation kJobStart or kEndJob
+inline constexpr std::uint8_t kLoadPage = 1;
+inline constexpr std::uint8_t kEjectPage = 2;
+inline constexpr std::uint8_t kLoadSweep = 3;
+inline constexpr std::uint8_t kSweepData = 4;
+inline constexpr std::uint8_t kComment = 7;
+inline constexpr std::uint8_t kJobSetup = 11;  // the three-pen module's, before the syncs
+inline constexpr std::uint8_t kSetting = 12;   // operation kDateTime, kEndJobMode or kSweepPens
+}  // namespace command
+
+// Operation codes: the first command byte of commands 0 and 12.
+namespace operation {
+inline constexpr std::uint8_t kJobStart = 0x00;
+inline constexpr std::uint8_t kEndJob = 0x01;
+inline constexpr std::uint8_t kDateTime = 0x09;
+inline constexpr std::uint8_t kEndJobMode = 0x0E;
+inline constexpr std::uint8_t kSweepPens = 0x13;
+}  // namespace operation
 inline constexpr std::uint16_t kSyncDataLength = 2048;
 inline constexpr std::uint16_t kSyncHeaderLength = 256;
 inline constexpr std::size_t kSweepDataChunk = 2048;
@@ -137,6 +158,12 @@ Bytes SweepDataHeader(std::uint16_t reference, std::uint16_t dataLength, std::ui
 Bytes EjectPage(std::uint16_t reference, std::uint8_t ejectValue);
 Bytes EndJob(std::uint16_t reference, std::uint32_t jobId);
 Bytes EndJobMode(std::uint16_t reference);
+
+// A page extent in 1/2400 inch: whole units per dot (2400 / resolution,
+// integer division) times the dots, in 64 bits.  The wire field holds 32
+// bits; page start refuses a page whose extent exceeds kMaxIn2400.
+std::int64_t In2400(std::uint16_t resolution, std::int32_t dots);
+inline constexpr std::int64_t kMaxIn2400 = 0x7FFFFFFF;
 
 // Pieces of the load-page packet that every module's layout shares.
 // Bytes 10 to 22: media and quality codes, page width and height.

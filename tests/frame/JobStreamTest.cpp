@@ -4,41 +4,11 @@
 
 #include "dalmor/CDalmorJobWriter.h"
 #include "dalmor/DalmorProfile.h"
-#include "frame/ModuleFixture.h"
+#include "frame/LiveModule.h"
 #include "kestrin/KestrinProfile.h"
-#include "tools/zemvi-dump/ZemviStreamParser.h"
 #include "zemvi_encap/CZemviJobWriter.h"
 
 namespace {
-
-std::string Kind(const ZemviPacket& p) {
-    if (p.type == 7) return "sync";
-    if (p.type == 8) return "sync complete";
-    const int op = p.payload.empty() ? -1 : p.payload[0];
-    switch (p.command) {
-        case 0: return op == 0 ? "job start" : op == 1 ? "end job" : "cmd 0";
-        case 1: return "load page";
-        case 2: return "eject page";
-        case 3: return "load sweep";
-        case 4: return "sweep data";
-        case 7: return "comment";
-        case 11: return "command 11";
-        case 12: return op == 9 ? "date" : op == 14 ? "end job mode" : op == 19 ? "sweep pens" : "cmd 12";
-        default: return "cmd " + std::to_string(p.command);
-    }
-}
-
-std::vector<ZemviPacket> Parse(const std::vector<std::uint8_t>& bytes) {
-    ZemviParseResult parsed = ParseZemviStream(bytes);
-    EXPECT_TRUE(parsed.ok) << parsed.error << " at " << parsed.errorOffset;
-    return parsed.packets;
-}
-
-std::vector<std::string> Kinds(const std::vector<ZemviPacket>& packets) {
-    std::vector<std::string> kinds;
-    for (const ZemviPacket& p : packets) kinds.push_back(Kind(p));
-    return kinds;
-}
 
 std::uint32_t BE32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return static_cast<std::uint32_t>(bytes[at] << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3]);
@@ -50,26 +20,6 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
-
-// A module with its real job writer, driven by the scripted host.
-struct LiveModule {
-    explicit LiveModule(const ModuleProfile& profile = OrvelProfile()) : module(profile) {
-        module.SetHost(&properties, &stream);
-        module.Attach(&settings, &source);
-        source.groups[1] = FakeGroup{.present = true, .rows = 4};
-    }
-    void Page() {
-        ASSERT_EQ(module.StartPage(), 0);
-        module.RenderBand(false);
-        module.RenderBand(true);
-        module.EndPage();
-    }
-    FakeProperties properties = FakeProperties::Basic();
-    FakeRasterSource source;
-    JobSettings settings;
-    RecordingStream stream;
-    CRenderModule module;
-};
 
 }  // namespace
 
@@ -248,6 +198,32 @@ TEST_F(JobStream, LostDirectWriteFailsTheJob) {
     m.Page();
     EXPECT_EQ(m.module.EndJob(), static_cast<win::HRESULT>(0x8007001Du));
     EXPECT_EQ(m.stream.CallCount(), 1u);
+}
+
+// A job the host never ended loses what its open spooler could not write:
+// the next StartJob reports it and starts nothing; the one after starts clean.
+TEST_F(JobStream, StartJobReportsWhatAnUnfinishedJobLost) {
+    LiveModule m;
+    m.stream.FailWrite(0);
+    ASSERT_EQ(m.module.StartJob(), 0);
+    EXPECT_EQ(m.module.StartJob(), static_cast<win::HRESULT>(0x8007001Du));
+    EXPECT_EQ(m.stream.CallCount(), 0u);
+    EXPECT_EQ(ThrownCode([&] { m.module.StartPage(); }), 87);  // no job is open
+    ASSERT_EQ(m.module.StartJob(), 0);
+    m.Page();
+    EXPECT_EQ(m.module.EndJob(), 0);
+    EXPECT_EQ(Kinds(Parse(m.stream.Bytes())),
+              Join(kOpening, {"date", "load page", "eject page", "end job", "end job mode"}));
+}
+
+// An earlier job abandoned without loss: the next StartJob simply opens a job.
+TEST_F(JobStream, StartJobAfterAnUnfinishedJobWithoutLoss) {
+    LiveModule m;
+    ASSERT_EQ(m.module.StartJob(), 0);
+    ASSERT_EQ(m.module.StartJob(), 0);
+    EXPECT_EQ(m.module.EndJob(), 0);
+    EXPECT_EQ(Kinds(Parse(m.stream.Bytes())),
+              Join(Join(kOpening, {"date"}), Join(kOpening, {"date", "end job", "end job mode"})));
 }
 
 namespace {

@@ -77,6 +77,11 @@ struct RecordedModule {
     FakeRasterSource source;
     JobSettings settings;
     RecordingStream stream;
+    // A second host, for calls that replace (or must not replace) the first.
+    FakeProperties otherProperties = FakeProperties::Basic();
+    FakeRasterSource otherSource;
+    JobSettings otherSettings;
+    RecordingStream otherStream;
     std::shared_ptr<RecordingJobWriter::Log> log;
     std::unique_ptr<CRenderModule> module;
 };

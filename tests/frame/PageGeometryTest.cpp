@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "frame/ModuleFixture.h"
+#include "dalmor/DalmorProfile.h"
+#include "frame/LiveModule.h"
 #include "kestrin/KestrinProfile.h"
 
 class PageGeometry : public QuietPlatform {};
@@ -187,38 +189,80 @@ TEST_F(PageGeometry, TwoGroupEmptyPageNeedsTheColourPlanes) {
 
 struct BadHostCase {
     const char* name;
-    std::function<void(RecordedModule&)> spoil;
+    std::function<void(FakeProperties&, FakeRasterSource&)> spoil;
+    bool emptyPage = false;  // the page starts at EndPage, from the empty-page properties
 };
 
-// Values the page arithmetic cannot take fail the page as invalid data.
+// Values the page arithmetic cannot take fail the page as invalid data, and
+// the real job writer sends nothing of the page.
 TEST_F(PageGeometry, UnusableHostValues) {
+    constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
     const std::vector<BadHostCase> cases = {
-        {"zero resolution", [](RecordedModule& m) { m.source.groups[1].verticalResolution = 0; }},
-        {"resolution beyond 2400", [](RecordedModule& m) { m.source.groups[1].horizontalResolution = 4800; }},
+        {"zero resolution", [](FakeProperties&, FakeRasterSource& s) { s.groups[1].verticalResolution = 0; }},
+        {"resolution beyond 2400",
+         [](FakeProperties&, FakeRasterSource& s) { s.groups[1].horizontalResolution = 4800; }},
         {"paper width not a number",
-         [](RecordedModule& m) { m.properties.floats[10] = std::numeric_limits<float>::quiet_NaN(); }},
-        {"negative paper height", [](RecordedModule& m) { m.properties.floats[11] = -1.0f; }},
-        {"extent beyond 16 bits",
-         [](RecordedModule& m) {
-             m.properties.bools[100] = true;
-             m.properties.floats[20] = 200.0f;
+         [](FakeProperties& p, FakeRasterSource&) { p.floats[10] = std::numeric_limits<float>::quiet_NaN(); }},
+        {"negative paper height", [](FakeProperties& p, FakeRasterSource&) { p.floats[11] = -1.0f; }},
+        {"paper width beyond 32 bits of dots", [](FakeProperties& p, FakeRasterSource&) { p.floats[10] = 4e6f; }},
+        {"paper width beyond 32 bits of 1/2400 inch",
+         [](FakeProperties& p, FakeRasterSource&) { p.floats[10] = 1e6f; }},
+        {"paper height beyond 32 bits of 1/2400 inch",
+         [](FakeProperties& p, FakeRasterSource& s) {
+             s.groups[1].verticalResolution = 300;
+             p.floats[11] = 1e6f;
          }},
-        {"black group of two planes", [](RecordedModule& m) { m.source.groups[1].planes = 2; }},
-        {"no lines per row", [](RecordedModule& m) { m.source.groups[1].linesPerRow = 0; }},
-        {"lines per row beyond 16 bits", [](RecordedModule& m) { m.source.groups[1].linesPerRow = 0x10000; }},
+        {"extent beyond 16 bits",
+         [](FakeProperties& p, FakeRasterSource&) {
+             p.bools[100] = true;
+             p.floats[20] = 200.0f;
+         }},
+        {"black group of two planes", [](FakeProperties&, FakeRasterSource& s) { s.groups[1].planes = 2; }},
+        {"no lines per row", [](FakeProperties&, FakeRasterSource& s) { s.groups[1].linesPerRow = 0; }},
+        {"lines per row beyond 16 bits",
+         [](FakeProperties&, FakeRasterSource& s) { s.groups[1].linesPerRow = 0x10000; }},
         {"colour group of seven planes",
-         [](RecordedModule& m) { m.source.groups[0] = FakeGroup{.present = true, .planes = 7}; }},
+         [](FakeProperties&, FakeRasterSource& s) { s.groups[0] = FakeGroup{.present = true, .planes = 7}; }},
         {"colour rows wider than the band lines of the black group's width",
-         [](RecordedModule& m) { m.source.groups[0] = FakeGroup{.present = true, .planes = 3, .rowBytes = 64}; }},
+         [](FakeProperties&, FakeRasterSource& s) {
+             s.groups[0] = FakeGroup{.present = true, .planes = 3, .rowBytes = 64};
+         }},
+        {"empty page wider than 32 bits of 1/2400 inch",
+         [](FakeProperties& p, FakeRasterSource&) { p.ints[1963] = 600000000; }, true},
+        {"empty page row of more than 2^31 dots",
+         [=](FakeProperties& p, FakeRasterSource&) {
+             p.ints[1920] = p.ints[1985] = 2400;
+             p.ints[1963] = kMax - 3;
+         },
+         true},
+        {"empty page whose extents take the row past 2^31 dots",
+         [=](FakeProperties& p, FakeRasterSource&) {
+             p.ints[1920] = p.ints[1985] = 2400;
+             p.ints[1963] = kMax - 10000;
+             p.bools[100] = true;
+             p.floats[20] = p.floats[21] = 10.0f;
+         },
+         true},
     };
-    for (const BadHostCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        RecordedModule m;
-        m.source.groups[1] = FakeGroup{.present = true};
-        c.spoil(m);
-        m.StartJobAndPage();
-        EXPECT_EQ(ThrownCode([&] { m.module->RenderBand(false); }), 13);
-        EXPECT_EQ(m.log->calls, std::vector<std::string>{"StartJob"});
+    for (const ModuleProfile* profile : {&OrvelProfile(), &KestrinProfile(), &DalmorProfile()}) {
+        for (const BadHostCase& c : cases) {
+            SCOPED_TRACE(std::string(profile->moduleName) + ": " + c.name);
+            LiveModule m(*profile);
+            if (c.emptyPage) m.properties = FakeProperties::EmptyPage();
+            c.spoil(m.properties, m.source);
+            ASSERT_EQ(m.module.StartJob(), 0);
+            ASSERT_EQ(m.module.StartPage(), 0);
+            EXPECT_EQ(ThrownCode([&] {
+                          if (c.emptyPage) m.module.EndPage();
+                          else m.module.RenderBand(false);
+                      }),
+                      13);
+            EXPECT_EQ(m.module.EndJob(), 0);
+            const std::vector<std::string> kinds = Kinds(Parse(m.stream.Bytes()));
+            EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "load page"), 0);
+            ASSERT_GE(kinds.size(), 3u);
+            EXPECT_EQ(kinds[kinds.size() - 3], "date");
+        }
     }
 }
 

@@ -31,41 +31,55 @@ void Prepare(RecordedModule& m, Before before) {
 
 const std::vector<std::string>& Calls(const RecordedModule& m) { return m.log->calls; }
 
+void ExpectHost(const RecordedModule& m, const CHostProperties* properties, const COutputStream* stream) {
+    EXPECT_EQ(m.module->GetPropertyBag(), properties);
+    EXPECT_EQ(m.module->GetOutputStream(), stream);
+}
+
+// What Detach leaves of a connected module.
+void ExpectDetached(const RecordedModule& m) {
+    EXPECT_EQ(m.module->GetRasterSource(), nullptr);
+    EXPECT_EQ(m.module->GetPropertyBag(), nullptr);
+    EXPECT_EQ(m.module->GetOutputStream(), &m.stream);
+    EXPECT_EQ(m.module->GetJobSettings(), &m.settings);
+}
+
 }  // namespace
 
 class RenderModuleContract : public QuietPlatform {};
 
 TEST_F(RenderModuleContract, OperationsByPrecondition) {
     const std::vector<ContractCase> cases = {
+        // A failing SetHost stores nothing: the earlier bag and stream stay.
         {"SetHost null bag", Before::HostOnly,
-         [](RecordedModule& m) { return m.module->SetHost(nullptr, &m.stream); }, 87, 0,
-         [](const RecordedModule& m) { EXPECT_TRUE(m.module->HasHost()); }},
-        {"SetHost null stream", Before::Nothing,
-         [](RecordedModule& m) { return m.module->SetHost(&m.properties, nullptr); }, 87, 0,
-         [](const RecordedModule& m) { EXPECT_FALSE(m.module->HasHost()); }},
-        {"SetHost", Before::Nothing, [](RecordedModule& m) { return m.module->SetHost(&m.properties, &m.stream); },
-         -1, 0, [](const RecordedModule& m) { EXPECT_TRUE(m.module->HasHost()); }},
+         [](RecordedModule& m) { return m.module->SetHost(nullptr, &m.otherStream); }, 87, 0,
+         [](const RecordedModule& m) { ExpectHost(m, &m.properties, &m.stream); }},
+        {"SetHost null stream", Before::HostOnly,
+         [](RecordedModule& m) { return m.module->SetHost(&m.otherProperties, nullptr); }, 87, 0,
+         [](const RecordedModule& m) { ExpectHost(m, &m.properties, &m.stream); }},
+        {"SetHost", Before::HostOnly,
+         [](RecordedModule& m) { return m.module->SetHost(&m.otherProperties, &m.otherStream); }, -1, 0,
+         [](const RecordedModule& m) { ExpectHost(m, &m.otherProperties, &m.otherStream); }},
+        // A failing Attach detaches: source and bag go, settings and stream stay.
         {"Attach null source detaches", Before::Connected,
-         [](RecordedModule& m) { return m.module->Attach(&m.settings, nullptr); }, 87, 0,
+         [](RecordedModule& m) { return m.module->Attach(&m.otherSettings, nullptr); }, 87, 0,
+         [](const RecordedModule& m) { ExpectDetached(m); }},
+        {"Attach null settings detaches", Before::Connected,
+         [](RecordedModule& m) { return m.module->Attach(nullptr, &m.otherSource); }, 87, 0,
+         [](const RecordedModule& m) { ExpectDetached(m); }},
+        {"Attach", Before::Connected,
+         [](RecordedModule& m) { return m.module->Attach(&m.otherSettings, &m.otherSource); }, -1, 0,
          [](const RecordedModule& m) {
-             EXPECT_FALSE(m.module->HasRasterSource());
-             EXPECT_FALSE(m.module->HasHost());
+             EXPECT_EQ(m.module->GetRasterSource(), &m.otherSource);
+             EXPECT_EQ(m.module->GetJobSettings(), &m.otherSettings);
+             ExpectHost(m, &m.properties, &m.stream);
          }},
-        {"Attach null settings", Before::HostOnly,
-         [](RecordedModule& m) { return m.module->Attach(nullptr, &m.source); }, 87, 0,
-         [](const RecordedModule& m) { EXPECT_FALSE(m.module->HasRasterSource()); }},
-        {"Attach", Before::HostOnly, [](RecordedModule& m) { return m.module->Attach(&m.settings, &m.source); }, -1,
-         0, [](const RecordedModule& m) { EXPECT_TRUE(m.module->HasRasterSource()); }},
         {"Detach keeps the stream, drops the bag", Before::Connected,
          [](RecordedModule& m) {
              m.module->Detach();
              return 0;
          },
-         -1, 0,
-         [](const RecordedModule& m) {
-             EXPECT_FALSE(m.module->HasRasterSource());
-             EXPECT_FALSE(m.module->HasHost());
-         }},
+         -1, 0, [](const RecordedModule& m) { ExpectDetached(m); }},
         {"StartPage before SetHost", Before::AttachOnly, [](RecordedModule& m) { return m.module->StartPage(); }, 87,
          0, nullptr},
         {"StartPage before Attach", Before::HostOnly, [](RecordedModule& m) { return m.module->StartPage(); }, -1, 1,

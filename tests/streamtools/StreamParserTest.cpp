@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "streamtools/TempDir.h"
+#include "streamtools/ToolRun.h"
 #include "tools/zemvi-dump/ZemviStreamParser.h"
 
 namespace {
@@ -290,36 +286,15 @@ TEST(StreamParser, DescribeLineStartsWithTheFrameFields) {
 
 // ---- the tool ---------------------------------------------------------------
 
-struct ToolRun {
-    int status;
-    std::string out, err;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Exit status of zemvi-dump run by the shell with these arguments and redirections.
-int RunDumpTool(const std::string& arguments, const std::string& out, const std::string& err) {
-    const std::string command =
-        std::string("'") + ZEMVI_DUMP_TOOL + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
-    const int raw = std::system(command.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
-ToolRun RunDump(const TempDir& dir, const std::string& arguments) {
-    const std::string out = dir.Path("out.txt"), err = dir.Path("err.txt");
-    const int status = RunDumpTool(arguments, out, err);
-    return {status, Slurp(out), Slurp(err)};
+ToolRun RunDump(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), ZEMVI_DUMP_TOOL);
+    return RunTool({.args = arguments});
 }
 
 TEST(DumpTool, PrintsOneLinePerPacket) {
     TempDir dir;
     const Bytes stream = Cat({kSyncComplete, kComment});
-    const ToolRun run = RunDump(dir, "'" + dir.Write("job.zmv", stream) + "'");
+    const ToolRun run = RunDump({dir.Write("job.zmv", stream)});
     EXPECT_EQ(run.status, 0);
     const ZemviParseResult parsed = ParseZemviStream(stream);
     EXPECT_EQ(run.out, DescribePacket(parsed.packets[0]) + "\n" + DescribePacket(parsed.packets[1]) + "\n");
@@ -329,7 +304,7 @@ TEST(DumpTool, PrintsOneLinePerPacket) {
 TEST(DumpTool, MalformedStreamListsThePacketsBeforeItAndFails) {
     TempDir dir;
     const Bytes stream = Cat({kSyncComplete, Patched(kSyncComplete, 15, 0)});
-    const ToolRun run = RunDump(dir, "'" + dir.Write("bad.zmv", stream) + "'");
+    const ToolRun run = RunDump({dir.Write("bad.zmv", stream)});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, DescribePacket(ParseZemviStream(kSyncComplete).packets[0]) + "\n");
     EXPECT_NE(run.err.find("offset 31"), std::string::npos) << run.err;
@@ -337,16 +312,16 @@ TEST(DumpTool, MalformedStreamListsThePacketsBeforeItAndFails) {
 
 TEST(DumpTool, UnreadableFileOrNoFileIsAnError) {
     TempDir dir;
-    const ToolRun missing = RunDump(dir, "'" + dir.Path("absent.zmv") + "'");
+    const ToolRun missing = RunDump({dir.Path("absent.zmv")});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("absent.zmv"), std::string::npos) << missing.err;
     EXPECT_EQ(missing.out, "");
 
-    const ToolRun directory = RunDump(dir, "'" + dir.Path("") + "'");
+    const ToolRun directory = RunDump({dir.Path("")});
     EXPECT_EQ(directory.status, 2);
     EXPECT_NE(directory.err.find("cannot read"), std::string::npos) << directory.err;
 
-    const ToolRun noArgument = RunDump(dir, "");
+    const ToolRun noArgument = RunDump({});
     EXPECT_EQ(noArgument.status, 2);
     EXPECT_NE(noArgument.err.find("usage"), std::string::npos) << noArgument.err;
 }
@@ -355,7 +330,7 @@ TEST(DumpTool, ListingThatCannotBeWrittenFails) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     TempDir dir;
     const std::string file = dir.Write("job.zmv", kSyncComplete);
-    EXPECT_EQ(RunDumpTool("'" + file + "'", "/dev/full", "/dev/null"), 2);
+    EXPECT_EQ(RunTool({.args = {ZEMVI_DUMP_TOOL, file}, .output = "/dev/full"}).status, 2);
 }
 
 }  // namespace

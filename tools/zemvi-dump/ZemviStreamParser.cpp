@@ -1,5 +1,6 @@
 #include "tools/zemvi-dump/ZemviStreamParser.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdarg>
 #include <cstdio>
@@ -26,61 +27,92 @@ std::uint16_t Be16(std::span<const std::uint8_t> bytes, std::size_t at) {
 
 }  // namespace
 
-ZemviParseResult ParseZemviStream(std::span<const std::uint8_t> bytes) {
-    ZemviParseResult result;
-    auto fail = [&result](std::size_t at, std::string why) {
-        result.ok = false;
-        result.errorOffset = at;
-        result.error = std::move(why);
-        return result;
-    };
-
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-        const std::size_t left = bytes.size() - pos;
-        if (bytes[pos] != kZemviMarker)
-            return fail(pos, Format("expected '$' to start a packet, found 0x%02X", bytes[pos]));
-        if (left < kZemviFixedHeader)
-            return fail(bytes.size(),
-                        Format("stream ends inside the header of the packet at %zu (%zu of %zu bytes)", pos,
-                               left, kZemviFixedHeader));
-
-        const std::uint16_t headerLength = Be16(bytes, pos + 1);
-        if (headerLength < kZemviMinHeaderLength)
-            return fail(pos + 1, Format("header length %u of the packet at %zu is below the %zu-byte minimum",
-                                        headerLength, pos, kZemviMinHeaderLength));
-        if (headerLength > left)
-            return fail(bytes.size(),
-                        Format("stream ends inside the header of the packet at %zu (header length %u, %zu bytes left)",
-                               pos, headerLength, left));
-        const std::size_t closing = pos + headerLength - 1;
-        if (bytes[closing] != kZemviMarker)
-            return fail(closing, Format("expected the closing '$' of the packet at %zu (header length %u), "
-                                        "found 0x%02X",
-                                        pos, headerLength, bytes[closing]));
-
-        const std::uint16_t dataLength = Be16(bytes, pos + 8);
-        if (dataLength > left - headerLength)
-            return fail(bytes.size(),
-                        Format("data of the packet at %zu (%u bytes) runs past the end of the stream (%zu bytes left)",
-                               pos, dataLength, left - headerLength));
-
-        ZemviPacket packet;
-        packet.offset = pos;
-        packet.headerLength = headerLength;
-        packet.unit = bytes[pos + 3];
-        packet.type = bytes[pos + 4];
-        packet.command = bytes[pos + 5];
-        packet.reference = Be16(bytes, pos + 6);
-        packet.dataLength = dataLength;
-        packet.payload.assign(bytes.begin() + static_cast<std::ptrdiff_t>(pos + kZemviFixedHeader),
-                              bytes.begin() + static_cast<std::ptrdiff_t>(closing));
-        const auto dataStart = bytes.begin() + static_cast<std::ptrdiff_t>(pos + headerLength);
-        packet.data.assign(dataStart, dataStart + dataLength);
-        result.packets.push_back(std::move(packet));
-        pos += headerLength + std::size_t{dataLength};
+std::size_t ZemviPacketReader::Fill(std::uint8_t* into, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const std::size_t n = source_(into + got, size - got);
+        if (n == 0) break;
+        got += n;
     }
-    return result;
+    offset_ += got;
+    return got;
+}
+
+ZemviPacketReader::Status ZemviPacketReader::Fail(std::size_t at, std::string why) {
+    errorOffset_ = at;
+    error_ = std::move(why);
+    return Status::kMalformed;
+}
+
+ZemviPacketReader::Status ZemviPacketReader::Next(ZemviPacket& packet) {
+    const std::size_t pos = offset_;
+    std::uint8_t head[kZemviFixedHeader];
+    const std::size_t got = Fill(head, 1);
+    if (got == 0) return Status::kEnd;
+    if (head[0] != kZemviMarker) return Fail(pos, Format("expected '$' to start a packet, found 0x%02X", head[0]));
+    const std::size_t fixed = 1 + Fill(head + 1, kZemviFixedHeader - 1);
+    if (fixed < kZemviFixedHeader)
+        return Fail(offset_, Format("stream ends inside the header of the packet at %zu (%zu of %zu bytes)", pos, fixed,
+                                    kZemviFixedHeader));
+
+    const std::span<const std::uint8_t> fields(head, kZemviFixedHeader);
+    const std::uint16_t headerLength = Be16(fields, 1);
+    if (headerLength < kZemviMinHeaderLength)
+        return Fail(pos + 1, Format("header length %u of the packet at %zu is below the %zu-byte minimum",
+                                    headerLength, pos, kZemviMinHeaderLength));
+    // Command bytes and the closing '$'.
+    packet.payload.resize(headerLength - kZemviFixedHeader);
+    const std::size_t rest = Fill(packet.payload.data(), packet.payload.size());
+    if (rest < packet.payload.size())
+        return Fail(offset_,
+                    Format("stream ends inside the header of the packet at %zu (header length %u, %zu bytes left)",
+                           pos, headerLength, kZemviFixedHeader + rest));
+    const std::uint8_t closing = packet.payload.back();
+    if (closing != kZemviMarker)
+        return Fail(pos + headerLength - 1,
+                    Format("expected the closing '$' of the packet at %zu (header length %u), found 0x%02X", pos,
+                           headerLength, closing));
+    packet.payload.pop_back();
+
+    const std::uint16_t dataLength = Be16(fields, 8);
+    packet.data.resize(dataLength);
+    const std::size_t data = Fill(packet.data.data(), dataLength);
+    if (data < dataLength)
+        return Fail(offset_,
+                    Format("data of the packet at %zu (%u bytes) runs past the end of the stream (%zu bytes left)", pos,
+                           dataLength, data));
+
+    packet.offset = pos;
+    packet.headerLength = headerLength;
+    packet.unit = head[3];
+    packet.type = head[4];
+    packet.command = head[5];
+    packet.reference = Be16(fields, 6);
+    packet.dataLength = dataLength;
+    return Status::kPacket;
+}
+
+ZemviParseResult ParseZemviStream(std::span<const std::uint8_t> bytes) {
+    std::size_t at = 0;
+    ZemviPacketReader reader([&](std::uint8_t* into, std::size_t size) {
+        const std::size_t n = std::min(size, bytes.size() - at);
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), n, into);
+        at += n;
+        return n;
+    });
+    ZemviParseResult result;
+    for (;;) {
+        ZemviPacket packet;
+        const ZemviPacketReader::Status status = reader.Next(packet);
+        if (status == ZemviPacketReader::Status::kEnd) return result;
+        if (status == ZemviPacketReader::Status::kMalformed) {
+            result.ok = false;
+            result.errorOffset = reader.ErrorOffset();
+            result.error = reader.Error();
+            return result;
+        }
+        result.packets.push_back(std::move(packet));
+    }
 }
 
 namespace {

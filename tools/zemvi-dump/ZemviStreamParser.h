@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +33,32 @@ inline constexpr std::size_t kZemviFixedHeader = 10;
 // ... and the closing '$': the shortest header a packet can announce.
 inline constexpr std::size_t kZemviMinHeaderLength = kZemviFixedHeader + 1;
 inline constexpr std::uint8_t kZemviMarker = '$';
+
+// Reads a stream one packet at a time from a source of bytes, holding one
+// packet (at most two 64 KB blocks) whatever the length of the stream.
+class ZemviPacketReader {
+public:
+    // Copies up to `size` bytes into `into` and returns how many; 0 at the end.
+    using Source = std::function<std::size_t(std::uint8_t* into, std::size_t size)>;
+    enum class Status { kPacket, kEnd, kMalformed };
+
+    explicit ZemviPacketReader(Source source) : source_(std::move(source)) {}
+
+    // kPacket fills `packet`; kMalformed leaves the fault in ErrorOffset and Error.
+    Status Next(ZemviPacket& packet);
+    std::size_t Offset() const { return offset_; }  // bytes taken so far
+    std::size_t ErrorOffset() const { return errorOffset_; }
+    const std::string& Error() const { return error_; }
+
+private:
+    std::size_t Fill(std::uint8_t* into, std::size_t size);
+    Status Fail(std::size_t at, std::string why);
+
+    Source source_;
+    std::size_t offset_ = 0;
+    std::size_t errorOffset_ = 0;
+    std::string error_;
+};
 
 ZemviParseResult ParseZemviStream(std::span<const std::uint8_t> bytes);
 

@@ -1,11 +1,11 @@
-// zemvi-dump FILE: one line per packet of a ZEMVI stream; a malformed stream
-// ends the listing with the offset of its first bad byte and exit status 1.
+// zemvi-dump FILE: one line per packet of a ZEMVI stream, read as it comes
+// (- reads standard input); a malformed, truncated or empty stream ends the
+// listing with the offset of its first bad byte and exit status 1.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "tools/zemvi-dump/ZemviStreamParser.h"
 
@@ -14,45 +14,62 @@ namespace {
 constexpr int kMalformed = 1;
 constexpr int kUsageOrUnreadable = 2;  // also a listing that could not be written
 
-bool ReadFile(const char* path, std::vector<std::uint8_t>& bytes, std::string& why) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        why = std::strerror(errno);
-        return false;
-    }
-    std::uint8_t chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool failed = std::ferror(file) != 0;
-    if (failed) why = std::strerror(errno);
-    std::fclose(file);
-    return !failed;
-}
+constexpr const char* kUsage =
+    "usage: zemvi-dump FILE\n"
+    "  lists the packets of the ZEMVI stream in FILE (- for standard input), one line each\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : kUsageOrUnreadable;
+    }
     if (argc != 2 || argv[1][0] == '\0') {
-        std::fprintf(stderr, "usage: zemvi-dump FILE\n");
+        std::fputs(kUsage, stderr);
         return kUsageOrUnreadable;
     }
-    std::vector<std::uint8_t> bytes;
-    std::string why;
-    if (!ReadFile(argv[1], bytes, why)) {
-        std::fprintf(stderr, "zemvi-dump: cannot read %s: %s\n", argv[1], why.c_str());
+    const std::string name = argv[1];
+    const bool standardInput = name == "-";
+    std::FILE* file = standardInput ? stdin : std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "zemvi-dump: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
         return kUsageOrUnreadable;
     }
 
-    const ZemviParseResult result = ParseZemviStream(bytes);
-    for (const ZemviPacket& packet : result.packets) std::printf("%s\n", DescribePacket(packet).c_str());
+    int readError = 0;
+    ZemviPacketReader reader([&](std::uint8_t* into, std::size_t size) {
+        const std::size_t got = std::fread(into, 1, size, file);
+        if (got == 0 && std::ferror(file)) readError = errno;
+        return got;
+    });
+    ZemviPacket packet;
+    ZemviPacketReader::Status status;
+    bool listed = true;
+    while ((status = reader.Next(packet)) == ZemviPacketReader::Status::kPacket) {
+        if (std::printf("%s\n", DescribePacket(packet).c_str()) < 0) {
+            listed = false;
+            break;
+        }
+    }
+    if (!standardInput) std::fclose(file);
+
     // A listing cut short by a full disk or a closed pipe must not pass for a whole one.
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (!listed || std::fflush(stdout) != 0 || std::ferror(stdout)) {
         std::fprintf(stderr, "zemvi-dump: cannot write the listing: %s\n", std::strerror(errno));
         return kUsageOrUnreadable;
     }
-    if (!result.ok) {
-        std::fprintf(stderr, "zemvi-dump: %s: malformed stream at offset %zu: %s\n", argv[1], result.errorOffset,
-                     result.error.c_str());
+    if (readError != 0) {
+        std::fprintf(stderr, "zemvi-dump: cannot read %s: %s\n", name.c_str(), std::strerror(readError));
+        return kUsageOrUnreadable;
+    }
+    if (status == ZemviPacketReader::Status::kMalformed) {
+        std::fprintf(stderr, "zemvi-dump: %s: malformed stream at offset %zu: %s\n", name.c_str(),
+                     reader.ErrorOffset(), reader.Error().c_str());
+        return kMalformed;
+    }
+    if (reader.Offset() == 0) {
+        std::fprintf(stderr, "zemvi-dump: %s: empty stream: no packets\n", name.c_str());
         return kMalformed;
     }
     return 0;

@@ -36,52 +36,48 @@ std::uint32_t FileOutputStream::Write(std::uint32_t length, const std::uint8_t* 
     return length;
 }
 
-PageRasterSource::PageRasterSource(std::vector<HalftonePlane> planes, int height, int dpi)
-    : planes_(std::move(planes)),
+PageRasterSource::PageRasterSource(int planes, int rowBytes, int height, int dpi, int bandRows)
+    : planes_(planes),
+      rowBytes_(rowBytes),
       height_(height),
       dpi_(dpi),
-      colour_(*this, 0, planes_.size() == 3 ? 3 : 0),
-      black_(*this, 0, planes_.size() == 1 ? 1 : 0) {}
-
-void PageRasterSource::SelectBand(int firstRow, int rows) {
-    bandFirstRow_ = firstRow;
-    bandRows_ = rows;
+      bandCapacity_(std::min(bandRows, height)),
+      band_(std::size_t(planes) * std::size_t(bandCapacity_) * std::size_t(rowBytes)),
+      colour_(*this, planes == 3 ? 3 : 0),
+      black_(*this, planes == 1 ? 1 : 0) {
+    if (planes != 1 && planes != 3) throw std::invalid_argument("a page has one plane or three");
 }
+
+std::uint8_t* PageRasterSource::BandRow(int plane, int row) {
+    return band_.data() + (std::size_t(plane) * std::size_t(bandCapacity_) + std::size_t(row)) * std::size_t(rowBytes_);
+}
+
+void PageRasterSource::SelectBand(int rows) { bandRows_ = std::clamp(rows, 0, bandCapacity_); }
 
 // Grey pages are a black group alone, colour pages a colour group alone.
-int PageRasterSource::GroupOf(int group) const {
-    if (group == 0) return planes_.size() == 3 ? 0 : -1;
-    if (group == 1) return planes_.size() == 1 ? 1 : -1;
-    return -1;
+std::int32_t PageRasterSource::IsGroupPresent(std::int32_t group) {
+    return (group == 0 && planes_ == 3) || (group == 1 && planes_ == 1);
 }
 
-std::int32_t PageRasterSource::IsGroupPresent(std::int32_t group) { return GroupOf(group) >= 0; }
-
 std::int32_t PageRasterSource::GroupHasData(std::int32_t group) {
-    if (GroupOf(group) < 0) return 0;
+    if (!IsGroupPresent(group)) return 0;
     return (group == 0 ? colour_ : black_).HasData();
 }
 
 CRasterGroupBand* PageRasterSource::GetGroupBand(std::int32_t group) {
-    if (GroupOf(group) < 0) return nullptr;
+    if (!IsGroupPresent(group)) return nullptr;
     return group == 0 ? &colour_ : &black_;
-}
-
-std::int32_t PageRasterSource::GroupBand::BytesPerRow(std::int32_t) {
-    return page_.planes_.empty() ? 0 : page_.planes_.front().rowBytes;
 }
 
 const std::uint8_t* PageRasterSource::GroupBand::LineAddress(std::int32_t row, std::int32_t plane, std::int32_t line) {
     if (row < 0 || row >= page_.bandRows_ || plane < 0 || plane >= planes_ || line != 0) return nullptr;
-    const HalftonePlane& p = page_.planes_[static_cast<std::size_t>(firstPlane_ + plane)];
-    return p.bits.data() + static_cast<std::size_t>(page_.bandFirstRow_ + row) * static_cast<std::size_t>(p.rowBytes);
+    return page_.BandRow(plane, row);
 }
 
 bool PageRasterSource::GroupBand::HasData() const {
     for (int plane = 0; plane < planes_; ++plane) {
-        const HalftonePlane& p = page_.planes_[static_cast<std::size_t>(firstPlane_ + plane)];
-        auto begin = p.bits.begin() + static_cast<std::ptrdiff_t>(page_.bandFirstRow_) * p.rowBytes;
-        auto end = begin + static_cast<std::ptrdiff_t>(page_.bandRows_) * p.rowBytes;
+        const std::uint8_t* begin = page_.BandRow(plane, 0);
+        const std::uint8_t* end = begin + std::size_t(page_.bandRows_) * std::size_t(page_.rowBytes_);
         if (std::any_of(begin, end, [](std::uint8_t b) { return b != 0; })) return true;
     }
     return false;

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/zemvi-image/ZemviImage.h"
 #include "zemvi_encap/CHostProperties.h"
 #include "zemvi_encap/COutputStream.h"
 #include "zemvi_encap/CRasterSource.h"
@@ -41,15 +40,22 @@ private:
 };
 
 // One page: group 0 holds the colour planes (cyan, magenta, yellow), group 1
-// the black plane of a grey page.  The host offers it a band at a time.
+// the black plane of a grey page.  The host fills one band at a time into
+// the source's band buffer and offers it to the module; the page itself is
+// never held whole.
 class PageRasterSource : public CRasterSource {
 public:
-    PageRasterSource(std::vector<HalftonePlane> planes, int height, int dpi);
+    // planes: 1 (black) or 3 (cyan, magenta, yellow); rowBytes per plane row.
+    PageRasterSource(int planes, int rowBytes, int height, int dpi, int bandRows);
     PageRasterSource(const PageRasterSource&) = delete;
     PageRasterSource& operator=(const PageRasterSource&) = delete;
 
     int Height() const { return height_; }
-    void SelectBand(int firstRow, int rows);
+    int BandCapacity() const { return bandCapacity_; }
+    // Row `row` (0 to the band capacity) of a plane of the band buffer.
+    std::uint8_t* BandRow(int plane, int row);
+    // The band that the next render call offers: the buffer's first `rows` rows.
+    void SelectBand(int rows);
 
     std::int32_t IsGroupPresent(std::int32_t group) override;
     std::int32_t GroupHasData(std::int32_t group) override;
@@ -58,29 +64,28 @@ public:
 private:
     class GroupBand : public CRasterGroupBand {
     public:
-        GroupBand(const PageRasterSource& page, int firstPlane, int planes) : page_(page), firstPlane_(firstPlane), planes_(planes) {}
+        GroupBand(PageRasterSource& page, int planes) : page_(page), planes_(planes) {}
         std::int32_t RowCount() override { return page_.bandRows_; }
         std::int32_t HorizontalResolution() override { return page_.dpi_; }
         std::int32_t VerticalResolution() override { return page_.dpi_; }
         std::int32_t PlaneCount() override { return planes_; }
         std::int32_t Levels(std::int32_t) override { return 2; }
         std::int32_t LinesPerRow(std::int32_t) override { return 1; }
-        std::int32_t BytesPerRow(std::int32_t) override;
+        std::int32_t BytesPerRow(std::int32_t) override { return page_.rowBytes_; }
         const std::uint8_t* LineAddress(std::int32_t row, std::int32_t plane, std::int32_t line) override;
         bool HasData() const;
 
     private:
-        const PageRasterSource& page_;
-        int firstPlane_;
+        PageRasterSource& page_;
         int planes_;
     };
 
-    int GroupOf(int group) const;
-
-    std::vector<HalftonePlane> planes_;
+    int planes_;
+    int rowBytes_;
     int height_;
     int dpi_;
-    int bandFirstRow_ = 0;
+    int bandCapacity_;
+    std::vector<std::uint8_t> band_;  // per plane, bandCapacity_ rows of rowBytes_
     int bandRows_ = 0;
     GroupBand colour_;
     GroupBand black_;

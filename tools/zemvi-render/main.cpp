@@ -1,12 +1,15 @@
 // zemvi-render: the rendering host on this platform.  Loads a render module,
 // feeds it pages from netpbm images (or the built-in sample page) band by
-// band, and writes the ZEMVI stream it produces to a file.
+// band, and writes the ZEMVI stream it produces to a file, a device or a pipe.
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +31,7 @@ constexpr const char* kUsage =
     "usage: zemvi-render [--module orvel|kestrin|dalmor] [--dpi N] [--paper letter|legal|a4]\n"
     "                    [--media N] [--quality N] [--band-rows N] (--sample | IMAGE...) -o FILE\n"
     "  IMAGE        a PBM, PGM or PPM file; each image is one page\n"
+    "  -o FILE      the ZEMVI stream; - is standard output\n"
     "  --sample     render the built-in sample page\n"
     "  --dpi N      raster resolution, 75 to 2400 (default 600)\n"
     "  --paper P    paper size (default letter)\n"
@@ -38,6 +42,7 @@ constexpr const char* kUsage =
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+struct HelpAsked {};
 
 struct Options {
     std::string module = "orvel";
@@ -100,7 +105,7 @@ Options ParseOptions(int argc, char** argv) {
         } else if (arg == "-o") {
             options.output = value();
         } else if (arg == "-h" || arg == "--help") {
-            throw UsageError("");
+            throw HelpAsked{};
         } else if (!arg.empty() && arg[0] == '-') {
             throw UsageError("unknown option '" + arg + "'");
         } else {
@@ -173,24 +178,139 @@ void Check(win::HRESULT result, const char* operation) {
     }
 }
 
-// The pages are read and halftoned before the module sees any of them, so a
-// bad image stops the run before any output exists.
-std::vector<std::unique_ptr<PageRasterSource>> LoadPages(const Options& options) {
-    std::vector<Image> images;
-    if (options.sample) {
-        images.push_back(SamplePage(options.dpi, options.paperWidth, options.paperHeight));
-    } else {
-        for (const std::string& path : options.images) images.push_back(ReadNetpbm(path));
-    }
-    std::vector<std::unique_ptr<PageRasterSource>> pages;
-    for (const Image& image : images) {
-        pages.push_back(std::make_unique<PageRasterSource>(Halftone(image), image.height, options.dpi));
-    }
-    return pages;
+// The temporary output file, for a signal that ends the tool to remove.
+char gTemporary[PATH_MAX + 32];
+
+extern "C" void RemoveTemporaryAndDie(int signal) {
+    if (gTemporary[0] != '\0') unlink(gTemporary);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
-void RenderJob(const Options& options, const std::vector<std::unique_ptr<PageRasterSource>>& pages,
-               COutputStream& stream) {
+void RemoveTemporaryOnSignals(const std::string& path) {
+    if (path.size() >= sizeof gTemporary) return;
+    std::memcpy(gTemporary, path.c_str(), path.size() + 1);
+    // A signal the tool was started ignoring stays ignored.
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) {
+        if (std::signal(signal, RemoveTemporaryAndDie) == SIG_IGN) std::signal(signal, SIG_IGN);
+    }
+}
+
+[[noreturn]] void FailOn(const std::string& what, const std::string& path) {
+    throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
+}
+
+// Where the stream goes.  A new or regular file is written to a temporary
+// file of a unique name, created exclusively beside it, which takes the
+// file's name only once the whole job is written; a symbolic link keeps
+// pointing at the file it names.  Standard output, devices and pipes are
+// written directly.  Nothing but the tool's own temporary file is ever
+// removed.
+class Output {
+public:
+    explicit Output(const std::string& path) {
+        if (path == "-") {
+            file_ = stdout;
+            return;
+        }
+        std::string target = path;
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0) {
+            if (errno != ENOENT) FailOn("cannot use", path);
+            CreateBeside(target, std::nullopt);
+            return;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            char* real = realpath(path.c_str(), nullptr);
+            if (real == nullptr) FailOn("cannot follow the link", path);
+            target = real;
+            std::free(real);
+            if (stat(target.c_str(), &info) != 0) FailOn("cannot use", path);
+        }
+        if (S_ISDIR(info.st_mode)) throw std::runtime_error(path + " is a directory");
+        if (S_ISREG(info.st_mode)) {
+            CreateBeside(target, info.st_mode & 07777);
+            return;
+        }
+        const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) FailOn("cannot open", path);
+        file_ = fdopen(fd, "wb");
+        if (file_ == nullptr) {
+            close(fd);
+            FailOn("cannot open", path);
+        }
+    }
+    ~Output() {
+        if (file_ != nullptr && file_ != stdout) std::fclose(file_);
+        if (!temporary_.empty()) unlink(temporary_.c_str());
+        gTemporary[0] = '\0';
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    std::FILE* File() const { return file_; }
+
+    // Everything is written: flush it and give a temporary file its name.
+    void Commit() {
+        std::FILE* file = file_;
+        file_ = nullptr;
+        const bool written = file == stdout ? std::fflush(file) == 0 && !std::ferror(file) : std::fclose(file) == 0;
+        if (!written) throw std::runtime_error(std::string("cannot write the output: ") + std::strerror(errno));
+        if (temporary_.empty()) return;
+        if (std::rename(temporary_.c_str(), target_.c_str()) != 0) FailOn("cannot create", target_);
+        temporary_.clear();
+        gTemporary[0] = '\0';
+    }
+
+private:
+    // mode: that of the file replaced; a new file gets what the umask allows.
+    void CreateBeside(const std::string& target, std::optional<mode_t> mode) {
+        const std::size_t slash = target.rfind('/');
+        const std::string directory =
+            slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+        std::string name = directory + "/.zemvi-render-XXXXXX";
+        const int fd = mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) FailOn("cannot create", target);
+        if (!mode) {
+            const mode_t mask = umask(0);
+            umask(mask);
+            mode = 0666 & ~mask;
+        }
+        std::FILE* file = fchmod(fd, *mode) == 0 ? fdopen(fd, "wb") : nullptr;
+        if (file == nullptr) {
+            const int error = errno;
+            close(fd);
+            unlink(name.c_str());
+            errno = error;
+            FailOn("cannot create", target);
+        }
+        file_ = file;
+        temporary_ = name;
+        target_ = target;
+        RemoveTemporaryOnSignals(name);
+    }
+
+    std::FILE* file_ = nullptr;
+    std::string temporary_;  // while it exists and is ours
+    std::string target_;
+};
+
+// The rows of page `index`: the sample page or an image.
+std::unique_ptr<ImageRows> OpenPage(const Options& options, std::size_t index) {
+    if (options.sample) return std::make_unique<SamplePageRows>(options.dpi, options.paperWidth, options.paperHeight);
+    return std::make_unique<NetpbmReader>(options.images[index]);
+}
+
+// Images in regular files are checked (header, and a raster long enough for
+// it) before any page is rendered, so a bad one stops the run early.
+void CheckImages(const Options& options) {
+    for (const std::string& path : options.images) {
+        struct stat info {};
+        if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) NetpbmReader check(path);
+    }
+}
+
+void RenderJob(const Options& options, const ModuleLibrary& library, COutputStream& stream) {
     HostProperties properties;
     properties.ints[HostProperty::Media] = options.media;
     properties.enums[HostProperty::PrintQuality] = options.quality;
@@ -199,18 +319,31 @@ void RenderJob(const Options& options, const std::vector<std::unique_ptr<PageRas
     properties.enums[HostProperty::PlaneLayout] = 2;
     JobSettings settings;
 
-    ModuleLibrary library(options.module);
     RenderModule module(library.Factory());
     Check(module->SetHost(&properties, &stream), "SetHost");
-    for (const std::unique_ptr<PageRasterSource>& source : pages) {
-        PageRasterSource& page = *source;
-        Check(module->Attach(&settings, &page), "Attach");
-        if (source == pages.front()) Check(module->StartJob(), "StartJob");
+    const std::size_t pages = options.sample ? 1 : options.images.size();
+    std::unique_ptr<PageRasterSource> page;
+    for (std::size_t index = 0; index < pages; ++index) {
+        // Each page is read, dithered and handed over one band at a time.
+        std::unique_ptr<ImageRows> image = OpenPage(options, index);
+        const int width = image->Width(), height = image->Height(), channels = image->Channels();
+        page = std::make_unique<PageRasterSource>(channels, HalftoneRowBytes(width), height, options.dpi,
+                                                  options.bandRows);
+        std::vector<std::uint8_t> samples(std::size_t(width) * std::size_t(channels));
+        std::uint8_t* planeRows[3] = {};
+
+        Check(module->Attach(&settings, page.get()), "Attach");
+        if (index == 0) Check(module->StartJob(), "StartJob");
         Check(module->StartPage(), "StartPage");
-        for (int row = 0; row < page.Height(); row += options.bandRows) {
-            const int rows = std::min(options.bandRows, page.Height() - row);
-            page.SelectBand(row, rows);
-            Check(module->RenderBand(row + rows >= page.Height()), "RenderBand");
+        for (int row = 0; row < height; row += page->BandCapacity()) {
+            const int rows = std::min(page->BandCapacity(), height - row);
+            for (int r = 0; r < rows; ++r) {
+                image->ReadRow(samples.data());
+                for (int p = 0; p < channels; ++p) planeRows[p] = page->BandRow(p, r);
+                HalftoneRow(samples.data(), width, channels, row + r, planeRows);
+            }
+            page->SelectBand(rows);
+            Check(module->RenderBand(row + rows >= height), "RenderBand");
         }
         Check(module->EndPage(), "EndPage");
     }
@@ -218,14 +351,22 @@ void RenderJob(const Options& options, const std::vector<std::unique_ptr<PageRas
 }
 
 // A job that failed because its output could not be written says so, rather
-// than how the module reported the loss.
-void Render(const Options& options, const std::vector<std::unique_ptr<PageRasterSource>>& pages, std::FILE* file) {
+// than how the module reported the loss.  What the module threw is turned
+// into the tool's own error while the module is still loaded: the exception
+// object's code lives in the module.
+void Render(const Options& options, std::FILE* file) {
     FileOutputStream stream(file);
+    ModuleLibrary library(options.module);
     try {
-        RenderJob(options, pages, stream);
-    } catch (...) {
+        RenderJob(options, library, stream);
+    } catch (const CZeltException& e) {
         if (!stream.Error().empty()) throw std::runtime_error(stream.Error());
-        throw;
+        throw std::runtime_error("the render module refused the job (error " + std::to_string(e.GetErrorCode()) + ")");
+    } catch (const std::exception& e) {
+        if (!stream.Error().empty()) throw std::runtime_error(stream.Error());
+        throw std::runtime_error(e.what());
+    } catch (...) {
+        throw std::runtime_error("the render module failed");
     }
 }
 
@@ -235,36 +376,23 @@ int main(int argc, char** argv) {
     Options options;
     try {
         options = ParseOptions(argc, argv);
+    } catch (const HelpAsked&) {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 2;
     } catch (const UsageError& e) {
-        if (e.what()[0] != '\0') std::fprintf(stderr, "zemvi-render: %s\n", e.what());
+        std::fprintf(stderr, "zemvi-render: %s\n", e.what());
         std::fputs(kUsage, stderr);
         return 2;
     }
 
-    // The stream goes to a file beside the output and takes its name only
-    // when the whole job was written.
-    const std::string partial = options.output + ".partial";
-    std::FILE* file = nullptr;
     try {
-        std::vector<std::unique_ptr<PageRasterSource>> pages = LoadPages(options);
-        file = std::fopen(partial.c_str(), "wb");
-        if (file == nullptr) throw std::runtime_error("cannot create " + partial + ": " + std::strerror(errno));
-        Render(options, pages, file);
-        const bool closed = std::fclose(file) == 0;
-        file = nullptr;
-        if (!closed) throw std::runtime_error("cannot write " + partial + ": " + std::strerror(errno));
-        if (std::rename(partial.c_str(), options.output.c_str()) != 0) {
-            throw std::runtime_error("cannot create " + options.output + ": " + std::strerror(errno));
-        }
+        CheckImages(options);
+        Output output(options.output);
+        Render(options, output.File());
+        output.Commit();
         return 0;
-    } catch (const CZeltException& e) {
-        std::fprintf(stderr, "zemvi-render: the render module refused the job (error %u)\n", e.GetErrorCode());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zemvi-render: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "zemvi-render: the render module failed\n");
     }
-    if (file != nullptr) std::fclose(file);
-    std::remove(partial.c_str());
     return 1;
 }
