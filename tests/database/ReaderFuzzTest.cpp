@@ -5,6 +5,7 @@
 #include <random>
 
 #include "database/DbFixtures.h"
+#include "zemvi_encap/swath_mgr/swathcut/dbcheck.h"
 #include "support/AssertRecorder.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/medspeed.h"
