@@ -12,6 +12,12 @@ if(ZEMVI_FUZZ)
                       -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
   add_custom_target(fuzz_targets)
+  # Warnings are the business of the other builds, which treat them as
+  # errors; here they must not keep a fault from being found.
+  function(zemvi_strict target)
+    _zemvi_strict(${target})
+    target_compile_options(${target} PRIVATE -Wno-error)
+  endfunction()
 endif()
 
 # zemvi_fuzz_target(<name> SOURCES ... LIBS ...): the libFuzzer program

@@ -79,8 +79,8 @@ private:
         std::vector<SubTableView> views;
         views.reserve(starts.size());
         for (std::size_t i = 0; i < starts.size(); ++i) {
-            result_.subTableBytesRead += 4;
             const auto view = SubTableView::Open(tables_, starts[i]);
+            if (tables_.Has(static_cast<std::size_t>(starts[i]), 4)) result_.subTableBytesRead += 4;
             if (!view) {
                 Refuse("the sub-table at " + std::to_string(starts[i]) + " does not fit in the file");
                 return false;
@@ -139,11 +139,6 @@ private:
             if (!pitchOk(plane.npi)) {
                 Refuse("Features plane " + std::to_string(p) + ": " + std::to_string(plane.npi) +
                        " nozzles per inch do not divide the native " + std::to_string(native));
-                return false;
-            }
-            if (profile_.features == FeaturesLayout::SixPlanes && !IsNativeResolution(plane.resolution)) {
-                Refuse("Features plane " + std::to_string(p) + ": resolution " + std::to_string(plane.resolution) +
-                       " is not 1200 or 2400");
                 return false;
             }
         }

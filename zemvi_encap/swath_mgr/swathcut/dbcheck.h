@@ -23,9 +23,9 @@ struct DatabaseCheck {
 // - the first directory entry is the common entry (key 0), and its slot 0
 //   sub-table holds a usable Features record under key 1: native resolutions
 //   of 1200 or 2400, and for every plane or pen group with pens nozzles per
-//   inch that divide the native vertical resolution (a nozzle pitch of at
-//   least one page location) and a plane resolution of 1200 or 2400,
-//   besides the Features record's own range checks;
+//   inch that divide the native vertical resolution (a nozzle pitch of a
+//   whole number of page locations, at least one), besides the Features
+//   record's own range checks;
 // - every slot offset is -1 or names a sub-table on a 4-byte boundary whose
 //   pairs lie inside; sub-tables do not overlap; every record offset lies
 //   inside, on a 4-byte boundary;
