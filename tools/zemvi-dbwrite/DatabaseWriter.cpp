@@ -146,7 +146,7 @@ const ModuleRules& RulesOf(Module module) {
 
 // The sizes the module's readers take, from the fixed record sizes.
 ModuleReading ReadingOf(Module module, const ModuleRules& rules) {
-    ModuleReading reading{module, 0, 0, std::string(rules.slotNames[1]) == "Quo"};
+    ModuleReading reading{.module = module, .hasQuo = std::string(rules.slotNames[1]) == "Quo"};
     for (const FixedSize& fixed : rules.fixedSizes) {
         if (fixed.slot == 0 && fixed.key == 1) reading.mediaSpeedSize = fixed.size;
         if (fixed.slot == 0 && fixed.key == 2) reading.mediaDryTimeSize = fixed.size;

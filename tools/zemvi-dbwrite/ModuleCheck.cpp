@@ -15,7 +15,7 @@ void CheckAsModuleReads(const BuiltDatabase& built, const ModuleReading& reading
     profile.mediaDryTimeSize = reading.mediaDryTimeSize;
     profile.hasQuo = reading.hasQuo;
     const auto table = OpenDatTable(built.bytes, profile.layout);
-    const DatabaseCheck check = table ? CheckDatabase(*table, profile, false) : DatabaseCheck{false, "no directory", 0};
+    const DatabaseCheck check = table ? CheckDatabase(*table, profile, false) : DatabaseCheck{.problem = "no directory"};
     if (!check.ok) {
         throw SourceError(std::string(ModuleName(reading.module)) + " would refuse this database: " + check.problem);
     }
