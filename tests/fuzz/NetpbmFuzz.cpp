@@ -1,38 +1,15 @@
 // The netpbm reader takes any file a user names.  An image it accepts must
 // agree with itself (size, channels, pixels) and halftone; anything else must
 // be refused with the reader's own error.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
-#include <string>
 
+#include "fuzz/MemoryFile.h"
 #include "tools/zemvi-image/ZemviImage.h"
 
 namespace {
-
-// The reader opens a path: the input goes into an anonymous memory file.
-class MemoryFile {
-public:
-    MemoryFile(const std::uint8_t* data, std::size_t size) : fd_(memfd_create("netpbm-fuzz", 0)) {
-        if (fd_ < 0) std::abort();
-        for (std::size_t done = 0; done < size;) {
-            const ssize_t wrote = write(fd_, data + done, size - done);
-            if (wrote <= 0) std::abort();
-            done += static_cast<std::size_t>(wrote);
-        }
-    }
-    ~MemoryFile() { close(fd_); }
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
-    std::string Path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
-private:
-    int fd_;
-};
 
 void Require(bool condition) {
     if (!condition) std::abort();

@@ -5,10 +5,9 @@
 
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/features.h"
+#include "zemvi_encap/swath_mgr/swathcut/quo.h"
 
 namespace {
-
-constexpr std::size_t kQuoBlockSize = 52;
 
 bool Aligned4(std::size_t offset) { return offset % 4 == 0; }
 
@@ -170,7 +169,7 @@ private:
         const WalkedSubTable* quo = Walked(quoSlot);
         const bool fits = speed == nullptr || (RecordFits(speed->key1, profile_.mediaSpeedSize) &&
                                                RecordFits(speed->key2, profile_.mediaDryTimeSize));
-        const bool quoFits = quo == nullptr || !profile_.hasQuo || RecordFits(quo->key1, kQuoBlockSize);
+        const bool quoFits = quo == nullptr || !profile_.hasQuo || RecordFits(quo->key1, QuoBlock::kSize);
         if (!fits || !quoFits) {
             Refuse(EntryName(index) + ": a MediaSpeed, MediaDryTime or Quo record runs past the end of the file");
             return false;
