@@ -8,7 +8,7 @@ namespace {
 // One printer, one database.  Page set-up places the heads itself, so no
 // zone geometry.
 constexpr ModelRecord kModelTable[] = {
-    {1, 0, 0, 0, {0, 0, 0, 0, 0, 0}},
+    {.primaryDatabase = 1, .alternateDatabase = 0, .zoneOffset = 0, .carriageLength = 0, .planeOffsets = {}},
 };
 
 std::span<const std::uint8_t> CompiledDatabase(int number) {
@@ -19,7 +19,7 @@ const DatabaseProfile kDatabase{
     .layout = DatLayout::Bare,
     .resourcesByName = true,
     // No pen set and no fallback: one try per page.
-    .nameId = {{1, 4, 28, 140, 0}, {3, 6, 4, 4, -1}, 1295, false},
+    .nameId = {.factor = {1, 4, 28, 140, 0}, .maxInput = {3, 6, 4, 4, -1}, .maxKey = 1295, .fallbackChain = false},
     .features = FeaturesLayout::PenGroups,
     .mediaSpeedSize = 100,
     .mediaDryTimeSize = 12,
@@ -33,6 +33,16 @@ const DatabaseProfile kDatabase{
 }  // namespace
 
 const EngineProfile& DalmorEngineProfile() {
-    static const EngineProfile profile{EngineKind::Dalmor, 7, 3, 3, -1, 0, &kDatabase, StoreRules{}, SweepRules{true}};
+    static const EngineProfile profile{
+        .kind = EngineKind::Dalmor,
+        .maxPens = 7,
+        .inputPlanes = 3,
+        .planeAll = 3,
+        .planeAllColour = -1,
+        .storeTopBlankRows = 0,
+        .database = &kDatabase,
+        .store = {},
+        .sweep = {.maskValueReplacesRow = true},
+    };
     return profile;
 }

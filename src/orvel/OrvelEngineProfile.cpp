@@ -7,19 +7,25 @@ namespace {
 // Printer models by the model index the job writer is given (the module uses
 // model 2).  Databases are numbered as the module's compiled-in databases.
 constexpr ModelRecord kModelTable[] = {
-    {6, 5, -1764, 62976, {0, 384, 0, 0, 0, 0}},
-    {6, 5, -1764, 62976, {0, 384, 0, 0, 0, 0}},
-    {4, 0, -1824, 62976, {0, 384, 384, 0, 0, 0}},
-    {3, 0, -648, 62976, {0, 0, 0, 0, 0, 0}},
-    {2, 0, -288, 62976, {0, 0, 0, 0, 0, 0}},
-    {1, 0, -216, 62976, {224, 0, 224, 0, 0, 0}},
+    {.primaryDatabase = 6, .alternateDatabase = 5, .zoneOffset = -1764, .carriageLength = 62976,
+     .planeOffsets = {0, 384, 0, 0, 0, 0}},
+    {.primaryDatabase = 6, .alternateDatabase = 5, .zoneOffset = -1764, .carriageLength = 62976,
+     .planeOffsets = {0, 384, 0, 0, 0, 0}},
+    {.primaryDatabase = 4, .alternateDatabase = 0, .zoneOffset = -1824, .carriageLength = 62976,
+     .planeOffsets = {0, 384, 384, 0, 0, 0}},
+    {.primaryDatabase = 3, .alternateDatabase = 0, .zoneOffset = -648, .carriageLength = 62976,
+     .planeOffsets = {0, 0, 0, 0, 0, 0}},
+    {.primaryDatabase = 2, .alternateDatabase = 0, .zoneOffset = -288, .carriageLength = 62976,
+     .planeOffsets = {0, 0, 0, 0, 0, 0}},
+    {.primaryDatabase = 1, .alternateDatabase = 0, .zoneOffset = -216, .carriageLength = 62976,
+     .planeOffsets = {224, 0, 224, 0, 0, 0}},
 };
 
 const DatabaseProfile kDatabase{
     .layout = DatLayout::Headed,
     .resourcesByName = false,
     // 32 x (media + 10 quality + 60 job kind + 300 pen set) + variant + 1
-    .nameId = {{1, 32, 320, 1920, 9600}, {31, 9, 5, 4, 3}, 46655, true},
+    .nameId = {.factor = {1, 32, 320, 1920, 9600}, .maxInput = {31, 9, 5, 4, 3}, .maxKey = 46655, .fallbackChain = true},
     .features = FeaturesLayout::SixPlanes,
     .mediaSpeedSize = 136,
     .mediaDryTimeSize = 248,
@@ -33,6 +39,14 @@ const DatabaseProfile kDatabase{
 }  // namespace
 
 const EngineProfile& OrvelEngineProfile() {
-    static const EngineProfile profile{EngineKind::Orvel, 28, 6, 6, 7, 100, &kDatabase};
+    static const EngineProfile profile{
+        .kind = EngineKind::Orvel,
+        .maxPens = 28,
+        .inputPlanes = 6,
+        .planeAll = 6,
+        .planeAllColour = 7,
+        .storeTopBlankRows = 100,
+        .database = &kDatabase,
+    };
     return profile;
 }

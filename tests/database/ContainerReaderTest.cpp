@@ -3,6 +3,7 @@
 #include <string>
 
 #include "database/DbFixtures.h"
+#include "zemvi_encap/swath_mgr/swathcut/dbcheck.h"
 #include "support/AssertRecorder.h"
 #include "zemvi_encap/swath_mgr/swathcut/descrptr.h"
 
@@ -215,8 +216,11 @@ struct DirectoryFixture {
         dbwrite::DatabaseSource source = fixtures::ModuleSource(Module::Kestrin, {});
         source.checks = dbwrite::Checks::LayoutOnly;
         if (!entryZeroFirst) source.entries.clear();
-        for (std::uint32_t id : ids) source.AddEntry(id, {SlotRef::Common(), SlotRef::None(), SlotRef::None(),
-                                                         SlotRef::None(), SlotRef::None(), SlotRef::Common()});
+        // Only an entry of key 0 holds the Features record in slot 0.
+        for (std::uint32_t id : ids) {
+            const SlotRef first = (id & 0xFFFF) == 0 ? SlotRef::Common() : SlotRef::None();
+            source.AddEntry(id, {first, SlotRef::None(), SlotRef::None(), SlotRef::None(), SlotRef::None(), SlotRef::Common()});
+        }
         return dbwrite::BuildDatabase(source).bytes;
     }
 };
@@ -289,23 +293,29 @@ TEST(FindDatFileEntry, OverrideAnswersWithItsFirstEntries) {
         std::vector<std::uint32_t> ids;  // the override's directory
         bool entryZeroFirst;
         std::uint16_t key;
-        int expected;
+        int expected;  // kRefused: the file is not used
     };
+    constexpr int kRefused = -3;
     const Case cases[] = {
         {{0, 0x30, 0x25}, false, 0, 0},     // key 0: the first entry
         {{0, 0x30, 0x25}, false, 0x25, 1},  // any other key: the first non-zero entry
         {{0, 0x30, 0x25}, false, 0x30, 1},
         {{0, 0x30, 0x25}, false, 999, 1},
-        {{0x25, 0, 0x30}, false, 0, 0},     // key 0 even when that entry is not entry 0
-        {{0x25, 0, 0x30}, false, 0x30, 0},
-        {{0, 0, 0x10000}, false, 7, -1},    // low word 0 everywhere: only key 0 finds one
-        {{0, 0, 0x10000}, false, 0, 0},
+        {{0, 0, 0x30}, false, 7, 2},
+        // A file whose first entry is a print mode, or that holds none, is
+        // not used at all.
+        {{0x25, 0, 0x30}, false, 0, kRefused},
+        {{0, 0, 0x10000}, false, 7, kRefused},
+        {{0}, false, 0, kRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "key " << c.key << " first id " << c.ids[0]);
         const Bytes image = DirectoryFixture::Make(c.ids, c.entryZeroFirst);
         DatFileSet set = fixtures::SetOver(Module::Kestrin, primary, &alternate);
-        ASSERT_TRUE(set.SetOverride(std::make_shared<const Bytes>(image)));
+        const bool used = set.SetOverride(std::make_shared<const Bytes>(image));
+        EXPECT_EQ(used, c.expected != kRefused);
+        EXPECT_EQ(set.OverridePresent(), used);
+        if (!used) continue;
         set.SetAlternateDatabaseFlag(2);  // the override wins over both compiled-in tables
         EXPECT_EQ(EntryIndex(set, set.OverrideTable(), c.key), c.expected);
     }

@@ -122,7 +122,7 @@ const char* const kDalmorBase =
     "module dalmor\n"
     "subtable common\n"
     "  record 1 FeaturesRecord\n"
-    "    zero Data 16\n"
+    "    u16 Data 1200 1200 1200 300 300 2 1 1\n"
     "  end\n"
     "end\n"
     "entry 0 common common common common common common\n";
@@ -130,6 +130,14 @@ const char* const kDalmorBase =
 std::string Features(const char* module, int size) {
     return std::string("module ") + module + "\nsubtable common\nrecord 1\nzero Data " + std::to_string(size) +
            "\nend\nend\nentry 0 common common common common common common\n";
+}
+
+// A kestrin Features record with one black plane of one pen.
+std::string KestrinFeatures(int native, int npi) {
+    return "module kestrin\nsubtable common\nrecord 1\nu16 Native " + std::to_string(native) + " " +
+           std::to_string(native) + "\nu16 Plane0 " + std::to_string(npi) +
+           " 1 0 1\nu8 Id 0 0 0 0\nu32 Pens 0 0 0 0 0 0\nzero Rest 172\nend\nend\n"
+           "entry 0 common common common common common common\n";
 }
 
 struct BadSource {
@@ -210,6 +218,12 @@ TEST(DatabaseWriter, RefusesBadSourcesWithTheirLine) {
         {"orvel Dotmap on the common sub-table", Features("orvel", 392) + "entry 7 none none common common common common\n",
          "x.db:8: NameID 7: slot 5 (Dotmap) cannot be 'common' in orvel"},
         {"too many entries", "entries 40000\n" + Features("orvel", 392), "the directory holds 40000 entries, at most 32767"},
+        // What the modules' own check refuses, the writer refuses too.
+        {"zero Features", Features("dalmor", 16), "dalmor would refuse this database: the common entry holds no usable Features record"},
+        {"kestrin native resolution 1234", KestrinFeatures(1234, 600),
+         "kestrin would refuse this database: native resolutions 1234 x 1234 are not 1200 or 2400"},
+        {"kestrin nozzle pitch 0", KestrinFeatures(1200, 4800),
+         "kestrin would refuse this database: Features plane 0: 4800 nozzles per inch do not divide the native 1200"},
     };
     for (const BadSource& bad : cases) {
         try {

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dalmor/DalmorOverride.h"
@@ -12,6 +16,7 @@
 #include "kestrin/KestrinOverride.h"
 #include "platform/paths.h"
 #include "support/AssertRecorder.h"
+#include "zemvi_encap/swath_mgr/swathcut/dbcheck.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/medspeed.h"
 
@@ -137,6 +142,7 @@ TEST(OverrideFile, InvalidFilesAreIgnoredWhole) {
         Spoil spoil;
     };
     auto pairAt = [](const dbwrite::BuiltDatabase& db, const char* table) { return db.tablesStart + db.SubTableOffset(table) + 4; };
+    auto features = [](const dbwrite::BuiltDatabase& db) { return db.RecordOf("common", 1).offset; };
     // An aligned offset from `from` to the last eight bytes of the file.
     auto lastWord = [](const Bytes& b, std::size_t from) {
         return static_cast<std::uint32_t>((b.size() - 8 - from) & ~std::size_t{3});
@@ -154,6 +160,8 @@ TEST(OverrideFile, InvalidFilesAreIgnoredWhole) {
         {"entry size 1", [](Bytes& b, auto&, const ModuleCase& m) { Put16(b, m.sizeAt, 1); }},
         {"entry size 26", [](Bytes& b, auto&, const ModuleCase& m) { Put16(b, m.sizeAt, 26); }},
         {"entry size 30", [](Bytes& b, auto&, const ModuleCase& m) { Put16(b, m.sizeAt, 30); }},
+        {"entry size 32", [](Bytes& b, auto&, const ModuleCase& m) { Put16(b, m.sizeAt, 32); }},
+        {"entry size 4096", [](Bytes& b, auto&, const ModuleCase& m) { Put16(b, m.sizeAt, 4096); }},
         {"slot offset past the end", [](Bytes& b, auto&, const ModuleCase& m) { Put32(b, m.directoryAt + 28 + 4, 0x00100000); }},
         {"slot offset negative", [](Bytes& b, auto&, const ModuleCase& m) { Put32(b, m.directoryAt + 28 + 8, 0xFFFFFFF8u); }},
         {"huge element count", [](Bytes& b, const dbwrite::BuiltDatabase& db, auto&) { Put32(b, db.tablesStart, 0x10000000); }},
@@ -171,6 +179,26 @@ TEST(OverrideFile, InvalidFilesAreIgnoredWhole) {
              Put32(b, table + 8, lastWord(b, table));
          }},
         {"no Features record", [&](Bytes& b, const dbwrite::BuiltDatabase& db, auto&) { Put32(b, pairAt(db, "common"), 2); }},
+        // The print mode would read the Features bytes as its own record.
+        {"MediaSpeed slot on the common sub-table", [](Bytes& b, auto&, const ModuleCase& m) { Put32(b, m.directoryAt + 28 + 4, 0); }},
+        {"Quo or PenTemp slot on the common sub-table", [](Bytes& b, auto&, const ModuleCase& m) { Put32(b, m.directoryAt + 28 + 8, 0); }},
+        // Both layouts keep the native resolutions at bytes 0 and 2 and the
+        // first nozzles per inch at byte 4 of the Features record.
+        {"native resolution 1234",
+         [&](Bytes& b, const dbwrite::BuiltDatabase& db, auto&) {
+             Put16(b, features(db), 1234);
+             Put16(b, features(db) + 2, 1234);
+         }},
+        {"4800 nozzles per inch: pitch 0", [&](Bytes& b, const dbwrite::BuiltDatabase& db, auto&) { Put16(b, features(db) + 4, 4800); }},
+        {"nozzles per inch that do not divide the native resolution",
+         [&](Bytes& b, const dbwrite::BuiltDatabase& db, auto&) { Put16(b, features(db) + 4, 700); }},
+        {"no print mode", [](Bytes& b, auto&, const ModuleCase& m) { Put32(b, m.directoryAt + 28, 0); }},
+        {"first entry a print mode", [](Bytes& b, auto&, const ModuleCase& m) { Put32(b, m.directoryAt, 5); }},
+        {"overlapping sub-tables",
+         [&](Bytes& b, const dbwrite::BuiltDatabase& db, const ModuleCase& m) {
+             // The Quo or Dotmap slot starts one pair into the MediaSpeed sub-table.
+             Put32(b, m.directoryAt + 28 + 4 + 4 * 5, static_cast<std::uint32_t>(db.SubTableOffset("ms9") + 8));
+         }},
         {"not the module's layout", [](Bytes& b, auto&, const ModuleCase& m) {
              if (m.module == Module::Kestrin) {
                  b[0] = 'X';
@@ -196,33 +224,85 @@ TEST(OverrideFile, InvalidFilesAreIgnoredWhole) {
     }
 }
 
-// A file is checked in one pass over its bytes, however many entries share a
-// sub-table: a long directory over one long sub-table must not take the
-// check into a quadratic walk (without the one pass this case runs for hours).
-TEST(OverrideFile, EntriesSharingALongSubTableAreCheckedOnce) {
-    const std::size_t entries = 60000, pairs = 1000000;
+// A dalmor image of `entries` directory entries over one run of `pairs`
+// pairs: entry e points all its slots `shift(e)` bytes into the run.  The
+// common sub-table and its Features record come first.
+Bytes LongRunImage(std::size_t entries, std::size_t pairs, const std::function<std::size_t(std::size_t)>& shift) {
     const std::size_t tables = 4 + 28 * entries;
-    const std::size_t shared = 28;  // behind the common sub-table (12 bytes + Features)
-    Bytes image(tables + shared + 4 + 8 * pairs + 4);
+    const std::size_t run = 28;  // behind the common sub-table (12 bytes + Features)
+    Bytes image(tables + run + 4 + 8 * pairs + 4);
     Put16(image, 0, static_cast<std::uint16_t>(entries));
     Put16(image, 2, 28);
-    Put32(image, tables, 1);        // common: key 1, the Features record
+    Put32(image, tables, 1);  // common: key 1, the Features record
     Put32(image, tables + 4, 1);
     Put32(image, tables + 8, 12);
     const std::uint16_t features[] = {1200, 1200, 1200, 300, 300, 2, 1, 1};
     for (std::size_t i = 0; i < 8; ++i) Put16(image, tables + 12 + 2 * i, features[i]);
-    Put32(image, tables + shared, static_cast<std::uint32_t>(pairs));
+    Put32(image, tables + run, static_cast<std::uint32_t>(pairs));
     for (std::size_t k = 0; k < pairs; ++k) {  // keys past the fixed-size records, one shared record
-        Put32(image, tables + shared + 4 + 8 * k, static_cast<std::uint32_t>(k + 3));
-        Put32(image, tables + shared + 8 + 8 * k, static_cast<std::uint32_t>(4 + 8 * pairs));
+        Put32(image, tables + run + 4 + 8 * k, static_cast<std::uint32_t>(k + 3));
+        Put32(image, tables + run + 8 + 8 * k, static_cast<std::uint32_t>(4 + 8 * pairs));
     }
     for (std::size_t e = 1; e < entries; ++e) {
         const std::size_t at = 4 + 28 * e;
         Put32(image, at, static_cast<std::uint32_t>(e));
-        for (std::size_t slot = 0; slot < 5; ++slot) Put32(image, at + 4 + 4 * slot, shared);
+        for (std::size_t slot = 0; slot < 6; ++slot) Put32(image, at + 4 + 4 * slot, static_cast<std::uint32_t>(run + shift(e)));
     }
-    DatFileSet set(DalmorEngineProfile(), std::nullopt);
-    EXPECT_TRUE(set.SetOverride(std::make_shared<const Bytes>(std::move(image))));
+    return image;
+}
+
+// The whole-file check reads each sub-table byte at most once, whatever the
+// directory points at: its work is bounded by the size of the tables region.
+TEST(OverrideFile, TheCheckReadsEachSubTableByteOnce) {
+    struct Case {
+        const char* what;
+        std::size_t entries, pairs;
+        std::function<std::size_t(std::size_t)> shift;
+        bool valid;
+    };
+    const Case cases[] = {
+        // Every entry shares one long sub-table.
+        {"entries sharing one sub-table", 60000, 1000000, [](std::size_t) { return std::size_t{0}; }, true},
+        // Each entry starts one word further into one run of pairs: sub-tables
+        // that overlap, each as long as the run (a walk of each took minutes).
+        {"sub-tables one word apart in one run", 30000, 1500000, [](std::size_t e) { return 4 * (e - 1); }, false},
+        {"sub-tables one pair apart in one run", 30000, 1500000, [](std::size_t e) { return 8 * (e - 1); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto image = std::make_shared<const Bytes>(LongRunImage(c.entries, c.pairs, c.shift));
+        const auto table = OpenDatTable(*image, DatLayout::Bare);
+        ASSERT_TRUE(table);
+        const DatabaseCheck check = CheckDatabase(*table, *DalmorEngineProfile().database, true);
+        EXPECT_EQ(check.ok, c.valid) << check.problem;
+        EXPECT_LE(check.subTableBytesRead, table->Tables().Size());
+        DatFileSet set(DalmorEngineProfile(), std::nullopt);
+        EXPECT_EQ(set.SetOverride(image), c.valid);
+    }
+}
+
+// A FIFO at the override path would block an ordinary open until a writer
+// comes; a device or a folder is no database either.
+TEST(OverrideFile, OnlyARegularFileIsRead) {
+    OverridePath path(KestrinOverrideFile(), "special");
+    const std::string fifo = KestrinOverrideFile().Path();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto pending = std::async(std::launch::async, [] { return DatFileSet::ForModel(KestrinEngineProfile(), 0).OverridePresent(); });
+    if (pending.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        // Let the blocked open go on so that the test ends.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+        FAIL() << "reading the override path waited on a FIFO";
+    }
+    EXPECT_FALSE(pending.get());
+    std::remove(fifo.c_str());
+
+    for (const char* special : {"/dev/zero", "/dev/null", "/"}) {
+        SCOPED_TRACE(special);
+        KestrinOverrideFile().SetPath(special);
+        EXPECT_EQ(LoadKestrinOverride(), nullptr);
+        EXPECT_FALSE(DatFileSet::ForModel(KestrinEngineProfile(), 0).OverridePresent());
+    }
 }
 
 TEST(OverrideFile, DroppingTheOverrideForgetsTheModeChosenFromIt) {

@@ -1,73 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <memory>
 #include <random>
 
+#include "database/DatabaseOracle.h"
 #include "database/DbFixtures.h"
 #include "support/AssertRecorder.h"
-#include "zemvi_encap/swath_mgr/swathcut/config.h"
-#include "zemvi_encap/swath_mgr/swathcut/medspeed.h"
-#include "zemvi_encap/swath_mgr/swathcut/quo.h"
 
 namespace {
 
 using dbwrite::Module;
 using fixtures::Bytes;
 
-// Every view a reader hands out must lie inside the image.
-void ExpectInside(const DbView& view, const DbView& image) {
-    if (view.Empty()) return;
-    ASSERT_GE(view.Data(), image.Data());
-    ASSERT_LE(view.Data() + view.Size(), image.Data() + image.Size());
-}
-
-// Drives every reader over one image; the sanitizer build catches any read
-// outside it (the image is its own heap block of exactly its size).
-void ReadEverything(Module module, const Bytes& image, std::mt19937& random) {
-    const EngineProfile& profile = fixtures::ProfileOf(module);
-    const auto table = OpenDatTable(image, fixtures::LayoutOf(module));
-    std::vector<DatFileSet> sets;
-    if (table) {
-        ValidateDatabase(*table, *profile.database, false);
-        sets.emplace_back(profile, table);
-    }
-    DatFileSet overridden(profile, std::nullopt);
-    if (overridden.SetOverride(std::make_shared<const Bytes>(image))) {
-        // A file that passed validation must read back whole: its Features.
-        EXPECT_TRUE(CPrintModeConfig("sorvalen.cfg", &overridden).HasFeatures());
-        sets.push_back(overridden);
-    }
-    for (DatFileSet& set : sets) {
-        const DbView whole = set.OverridePresent() ? set.OverrideTable().image : set.PrimaryTable().image;
-        CPrintModeConfig config("sorvalen.cfg", &set);
-        const int media = static_cast<int>(random() % 10), quality = static_cast<int>(random() % 5);
-        config.FindDatResource(static_cast<int>(random() % 3), media, quality, static_cast<int>(random() % 2), CPrintModeConfig::kProbePenSet);
-        CResourceDescriptor reader("", &set);
-        for (std::uint32_t key : {0u, 1u, 2u, 3u, static_cast<std::uint32_t>(random() & 0xFFFF)}) {
-            ExpectInside(reader.Load(ResourceType::DirectoryEntry, key), whole);
-            for (std::uint32_t type = 1; type <= 8; ++type) {
-                for (std::uint32_t k = 0; k < 4; ++k) ExpectInside(reader.Load(static_cast<ResourceType>(type), k), whole);
-            }
-            for (const char* name : {"sorvalen_Features", "sorvalen_MediaSpeed", "_Quo", "_PenTemp", "sorvalen_Dotmap", "x"}) {
-                ExpectInside(reader.Load(name, 1), whole);
-            }
-        }
-        ExpectInside(reader.Load(ResourceType::DirectoryEntry, config.MakeNameId(0, media, quality, 0, 0)), whole);
-        CMediaSpeedDescriptor speed("", &set);
-        MediaSpeedRecord record;
-        MediaDryTimeRecord dry;
-        speed.GetMediaSpeedRecord(record);
-        speed.GetMediaDryTimeRecord(dry);
-        const auto speeds = speed.GetMediaSpeedTable();
-        ExpectInside(speeds.entries, whole);
-        std::uint32_t sum = 0;
-        for (std::size_t i = 0; i < speeds.count; ++i) sum += speeds.entries.U32(8 * i);
-        CQuoDescriptor quo("", &set);
-        QuoBlock block;
-        quo.GetBlock(block);
-        (void)sum;
-    }
+bool ValidOverride(const EngineProfile& profile, const Bytes& image) {
+    DatFileSet set(profile, std::nullopt);
+    return set.SetOverride(std::make_shared<const Bytes>(image));
 }
 
 void Mutate(Bytes& b, std::mt19937& random) {
@@ -103,24 +50,33 @@ void Mutate(Bytes& b, std::mt19937& random) {
     }
 }
 
-TEST(ReaderFuzz, MutatedAndRandomContainersStayInside) {
+// A short, seeded run of what the libFuzzer database targets do at length
+// (tests/fuzz): mutated and random containers, each examined by the oracle,
+// which checks what the database check promises of the files it accepts.
+TEST(ReaderFuzz, MutatedAndRandomContainersKeepTheCheckPromises) {
     AssertRecorder quiet;  // checks fire all the time here; they only need to be survived
     std::mt19937 random(20261217);
-    int rounds = 0;
+    int rounds = 0, accepted = 0;
     for (Module module : {Module::Orvel, Module::Kestrin, Module::Dalmor}) {
         SCOPED_TRACE(dbwrite::ModuleName(module));
+        const EngineProfile& profile = fixtures::ProfileOf(module);
         // Each layout gets its own share of the bound, however slow the build.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         std::vector<fixtures::ModeDesc> modes;
         for (std::uint32_t id = 1; id < 200; id += 37) modes.push_back({id, static_cast<std::uint8_t>(id), static_cast<std::uint8_t>(id % 3)});
         const Bytes seed = fixtures::Build(module, modes).bytes;
-        ReadEverything(module, seed, random);
+        auto examine = [&](const Bytes& image) {
+            const std::string fault = dboracle::Examine(profile, image, static_cast<std::uint32_t>(random()));
+            EXPECT_EQ(fault, "") << "image of " << image.size() << " bytes";
+            return fault.empty();
+        };
+        ASSERT_TRUE(examine(seed));
         for (int i = 0; i < 6000 && std::chrono::steady_clock::now() < deadline; ++i, ++rounds) {
             Bytes image = seed;
             Mutate(image, random);
             image.shrink_to_fit();
-            ReadEverything(module, image, random);
-            if (HasFatalFailure()) return;
+            if (!examine(image)) return;
+            accepted += ValidOverride(profile, image);
         }
         for (int i = 0; i < 1000 && std::chrono::steady_clock::now() < deadline; ++i, ++rounds) {
             Bytes image(random() % 512);
@@ -128,11 +84,11 @@ TEST(ReaderFuzz, MutatedAndRandomContainersStayInside) {
             if (image.size() >= 12 && random() % 2) {
                 image[0] = 'T', image[1] = 'D', image[2] = 'N', image[3] = 'G';
             }
-            ReadEverything(module, image, random);
-            if (HasFatalFailure()) return;
+            if (!examine(image)) return;
         }
     }
     EXPECT_GT(rounds, 100);
+    EXPECT_GT(accepted, 0) << "no mutation kept a valid file: the promises were never tried";
 }
 
 }  // namespace

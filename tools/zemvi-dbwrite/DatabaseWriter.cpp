@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include "tools/zemvi-dbwrite/ModuleCheck.h"
+
 namespace dbwrite {
 
 // ---- The C++ description ------------------------------------------------------------------
@@ -140,6 +142,16 @@ const ModuleRules& RulesOf(Module module) {
     case Module::Orvel: break;
     }
     return orvel;
+}
+
+// The sizes the module's readers take, from the fixed record sizes.
+ModuleReading ReadingOf(Module module, const ModuleRules& rules) {
+    ModuleReading reading{.module = module, .hasQuo = std::string(rules.slotNames[1]) == "Quo"};
+    for (const FixedSize& fixed : rules.fixedSizes) {
+        if (fixed.slot == 0 && fixed.key == 1) reading.mediaSpeedSize = fixed.size;
+        if (fixed.slot == 0 && fixed.key == 2) reading.mediaDryTimeSize = fixed.size;
+    }
+    return reading;
 }
 
 std::string Describe(const std::vector<KeyRange>& ranges) {
@@ -539,6 +551,7 @@ BuiltDatabase BuildDatabase(const DatabaseSource& source) {
     }
     out.insert(out.end(), tables.begin(), tables.end());
     VerifyWritten(built, rules.header);
+    if (strict) CheckAsModuleReads(built, ReadingOf(source.module, rules));
     return built;
 }
 

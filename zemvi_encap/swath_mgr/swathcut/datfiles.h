@@ -14,17 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "zemvi_encap/swath_mgr/swathcut/dbdir.h"
 #include "zemvi_encap/swath_mgr/swathcut/dbview.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
-
-// Container layouts: with the "TDNG" header (orvel, kestrin) or a bare
-// directory with 16-bit count and entry size (dalmor).
-enum class DatLayout { Headed, Bare };
-
-enum class FeaturesLayout { SixPlanes, FourPlanes, PenGroups };
-
-inline constexpr std::size_t kDirectoryEntrySize = 28;
-inline constexpr int kDirectorySlots = 6;
+#include "zemvi_encap/swath_mgr/swathcut/features.h"
 
 // NameID = 1 + sum(factor[i] * input[i]) over variant, media, quality,
 // job kind and pen set, cut to 16 bits.
@@ -60,30 +53,6 @@ struct DatabaseProfile {
     // or it is not valid.  Null: the module has no override file.
     std::shared_ptr<const std::vector<std::uint8_t>> (*loadOverride)();
 };
-
-// One database's directory as the search sees it.
-struct DatTable {
-    std::int32_t entryCount = 0;
-    std::int32_t strideWords = 0;   // entry size / 2
-    DbView image;                   // the whole container
-    std::size_t directoryOffset = 0;
-
-    bool Present() const { return entryCount > 0 && strideWords > 0 && !image.Empty(); }
-    std::size_t EntrySize() const { return static_cast<std::size_t>(strideWords) * 2; }
-    std::size_t TablesOffset() const { return directoryOffset + static_cast<std::size_t>(entryCount) * EntrySize(); }
-    DbView Entry(std::int32_t index) const { return image.Sub(directoryOffset + static_cast<std::size_t>(index) * EntrySize(), EntrySize()); }
-    DbView Tables() const { return image.From(TablesOffset()); }
-};
-
-// Reads the header of a container and checks that its directory lies inside
-// the image; nothing when it does not.
-std::optional<DatTable> OpenDatTable(std::span<const std::uint8_t> image, DatLayout layout);
-
-// Checks a whole database before use: the directory, every slot's sub-table,
-// every record offset (inside the image, on a 4-byte boundary), and the sizes
-// of the records whose sizes the module knows.  It also requires a usable
-// Features record in the entry that key 0 finds (an override file's first).
-bool ValidateDatabase(const DatTable& table, const DatabaseProfile& profile, bool asOverride);
 
 // Where a directory search left off: the tables region of the database the
 // entry came from, and the entry.  Both empty when nothing was found.

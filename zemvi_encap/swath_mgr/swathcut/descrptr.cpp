@@ -19,41 +19,6 @@ bool IsSelectedName(std::string_view name) { return name == "sorvalen_Selected" 
 
 }  // namespace
 
-DbView FindInResourceSubTable(const DbView& tables, std::int32_t slotOffset, std::uint32_t key) {
-    if (slotOffset < 0 || !tables.Has(static_cast<std::size_t>(slotOffset), 4)) return {};
-    const auto start = static_cast<std::size_t>(slotOffset);
-    const std::uint32_t count = tables.U32(start);
-    const std::uint32_t wanted = key & 0xFFFFu;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const std::size_t pair = start + 4 + static_cast<std::size_t>(i) * 8;
-        if (!tables.Has(pair, 8)) return {};
-        if (tables.U32(pair) != wanted) continue;
-        const std::uint32_t offset = tables.U32(pair + 4);
-        return offset < tables.Size() ? tables.From(start + offset) : DbView{};
-    }
-    return {};
-}
-
-std::int32_t SlotOffsetOfType(const DbView& entry, ResourceType type) {
-    int slot = -1;
-    switch (type) {
-        case ResourceType::Features:
-        case ResourceType::MediaSpeed: slot = 0; break;
-        case ResourceType::Quo: slot = 1; break;
-        case ResourceType::PMSpec: slot = 2; break;
-        case ResourceType::Shingler: slot = 3; break;
-        case ResourceType::Transition: slot = 4; break;
-        case ResourceType::Dotmap: slot = 5; break;
-        default: break;
-    }
-    return slot < 0 ? 0 : entry.I32(4 + 4 * static_cast<std::size_t>(slot));
-}
-
-DbView ResourceSlotOfType(const DbView& entry, ResourceType type, std::uint32_t key, const DbView& tables) {
-    if (entry.Empty()) return {};
-    return FindInResourceSubTable(tables, SlotOffsetOfType(entry, type), key);
-}
-
 CResourceDescriptor::CResourceDescriptor(const char* name, DatFileSet* datFiles) : datFiles_(datFiles) {
     const std::string_view full = name != nullptr ? name : "";
     ZASSERT(full.size() <= kNameLength, 0, "doh!");

@@ -7,29 +7,8 @@
 #include <span>
 
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
+#include "zemvi_encap/swath_mgr/swathcut/dbdir.h"
 #include "zemvi_encap/swath_mgr/swathcut/dbview.h"
-
-enum class ResourceType : std::uint32_t {
-    DirectoryEntry = 0,
-    Features = 1,
-    MediaSpeed = 2,
-    Quo = 3,
-    PMSpec = 4,
-    Shingler = 5,
-    Transition = 6,
-    Dotmap = 8,
-};
-
-// The record with `key` (cut to 16 bits) in the sub-table at `slotOffset`
-// bytes into the tables region; empty for slot -1, a missing key, or a
-// sub-table that does not fit.  The view runs from the record to the end of
-// the database.
-DbView FindInResourceSubTable(const DbView& tables, std::int32_t slotOffset, std::uint32_t key);
-
-// The slot offset of `entry` that a type is kept in (offset 0, the common
-// sub-table, for types that have no slot).
-std::int32_t SlotOffsetOfType(const DbView& entry, ResourceType type);
-DbView ResourceSlotOfType(const DbView& entry, ResourceType type, std::uint32_t key, const DbView& tables);
 
 // One field of a record as a field table describes it.
 struct FieldDescription {

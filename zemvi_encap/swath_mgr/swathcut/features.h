@@ -5,8 +5,9 @@
 #include <array>
 #include <cstdint>
 
-#include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/dbview.h"
+
+enum class FeaturesLayout { SixPlanes, FourPlanes, PenGroups };
 
 // Features of one print-head plane, decoded from the database record.
 struct FeaturesPlane {

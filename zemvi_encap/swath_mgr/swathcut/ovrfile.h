@@ -1,6 +1,7 @@
 // An override database file: its path is a setting (default: the module's
-// fixed path) and the file is read whole.  Whether it is used is decided by
-// validating it (DatFileSet::SetOverride); a missing file means no override.
+// fixed path) and the file, when it is a regular file, is read whole.
+// Whether it is used is decided by validating it (DatFileSet::SetOverride);
+// a missing file means no override.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,9 @@ public:
     std::string Path() const;
     void SetPath(std::string path);
 
-    // The file's bytes, or null when it cannot be opened or read whole.
+    // The file's bytes, or null when it is missing, not a regular file (a
+    // FIFO, a device or a folder is never waited on), empty, larger than
+    // kMaxFileSize, or cannot be read whole.
     std::shared_ptr<const std::vector<std::uint8_t>> Read() const;
 
 private:
