@@ -34,6 +34,20 @@ DbView FindInResourceSubTable(const DbView& tables, std::int32_t slotOffset, std
     return {};
 }
 
+DbView FindRecordInResourceSubTable(const DbView& tables, std::int32_t slotOffset, std::uint32_t key) {
+    const DbView record = FindInResourceSubTable(tables, slotOffset, key);
+    if (record.Empty()) return {};
+    const auto start = static_cast<std::size_t>(slotOffset);
+    const std::size_t at = static_cast<std::size_t>(record.Data() - tables.Data()) - start;
+    std::size_t end = tables.Size() - start;
+    const std::uint32_t count = tables.U32(start);
+    for (std::uint32_t i = 0; i < count && tables.Has(start + 4 + static_cast<std::size_t>(i) * 8, 8); ++i) {
+        const std::uint32_t offset = tables.U32(start + 4 + static_cast<std::size_t>(i) * 8 + 4);
+        if (offset > at && offset < end) end = offset;
+    }
+    return record.Sub(0, end - at);
+}
+
 std::int32_t SlotOffsetOfType(const DbView& entry, ResourceType type) {
     int slot = -1;
     switch (type) {
@@ -111,6 +125,15 @@ DbView CResourceDescriptor::Load(ResourceType type, std::uint32_t key) {
     }
     ZASSERT(result.Empty() || result.Aligned4(), 0, "misalignment");
     return result;
+}
+
+DbView CResourceDescriptor::LoadRecord(ResourceType type, std::uint32_t key) {
+    if (datFiles_ == nullptr || type == ResourceType::DirectoryEntry || type == ResourceType::Features) {
+        return Load(type, key);
+    }
+    const CursorRecord& cursor = datFiles_->ResourceCursor();
+    if (cursor.entry.Empty()) return {};
+    return FindRecordInResourceSubTable(cursor.tables, SlotOffsetOfType(cursor.entry, type), key);
 }
 
 DbView CResourceDescriptor::Load(const char* name, std::uint32_t key) {

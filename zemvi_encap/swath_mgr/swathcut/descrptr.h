@@ -26,6 +26,12 @@ enum class ResourceType : std::uint32_t {
 // the database.
 DbView FindInResourceSubTable(const DbView& tables, std::int32_t slotOffset, std::uint32_t key);
 
+// The same record cut to its own bytes: up to the next record of the
+// sub-table that is stored behind it, or to the end of the tables region.
+// Records whose layout has no length of its own (transition streams,
+// shinglers) are read within this view.
+DbView FindRecordInResourceSubTable(const DbView& tables, std::int32_t slotOffset, std::uint32_t key);
+
 // The slot offset of `entry` that a type is kept in (offset 0, the common
 // sub-table, for types that have no slot).
 std::int32_t SlotOffsetOfType(const DbView& entry, ResourceType type);
@@ -61,6 +67,8 @@ public:
     // cursor); type 1 reads the common entry without touching the cursor;
     // every other type reads the chosen print mode.
     DbView Load(ResourceType type, std::uint32_t key);
+    // As Load, with the view cut to the record's own bytes.
+    DbView LoadRecord(ResourceType type, std::uint32_t key);
     // Modules that address records by name: "<prefix>_Selected" acts as type
     // 0 and "<prefix>_Features" as type 1.
     DbView Load(const char* name, std::uint32_t key);
