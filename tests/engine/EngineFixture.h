@@ -3,6 +3,8 @@
 // from.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,3 +31,38 @@ private:
 
 // "subtable NAME\n" + body + "end\n".
 std::string SubTableText(const std::string& name, const std::string& body);
+
+// A PMSpec sub-table for machine `machine` over planes 0, 1 and 2 at 600 rows.
+std::string PmSpecText(int machine);
+
+// Transition records for every id machine `machine` wires: `body(id)` gives
+// each record's "when ..." line remainder and element lines.
+std::string TransitionsText(int machine, const std::function<std::string(int id)>& body);
+
+// Marks each transition by id: constant `on(id)` condition, a SetSweepValue of
+// the id, and the closing empty record.
+std::string MarkerTransitions(int machine, const std::function<bool(int id)>& on);
+
+// Every id a machine's topology wires, in creation order.
+std::vector<int> WiredIds(int machine);
+
+class CRasterInputStore;
+
+// A raster store over the fixture's heads: planes 0, 1 and 2 at 600 rows on
+// the 1200 native resolution, every plane installed.
+class EngineStore {
+public:
+    explicit EngineStore(CPrintModeConfig& config);
+    ~EngineStore();
+    CRasterInputStore& operator*() { return *store_; }
+    CRasterInputStore* operator->() { return store_.get(); }
+
+    // One row time; `data` lists the planes with data.
+    void Row(std::initializer_list<int> data = {});
+    void Rows(int count, std::initializer_list<int> data = {});
+
+private:
+    std::vector<std::uint8_t> planeMap_;
+    std::unique_ptr<class RasterStoreInfo> info_;
+    std::unique_ptr<CRasterInputStore> store_;
+};
