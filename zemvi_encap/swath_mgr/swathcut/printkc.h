@@ -14,6 +14,8 @@ public:
                         std::span<const std::int32_t> speedTable, const CPrintModeConfig* config);
     std::unique_ptr<CSweep> Execute(CMachineCutter& cutter, CRasterInputStore& store, int& status) override;
     bool Usable() const { return black_.Usable() && colour_.Usable(); }
+    const CPrintKElement& Black() const { return black_; }
+    const CPrintColorElement& Colour() const { return colour_; }
 
 private:
     CPrintKElement black_;
