@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
@@ -77,7 +78,22 @@ EngineStore::EngineStore(CPrintModeConfig& config) : planeMap_{0, 1, 2, 6} {
     config.SetPlanesInstalled(installed);
     std::vector<StoreInfoEntry> entries;
     for (std::uint8_t p = 0; p < 3; ++p) entries.push_back(StoreInfoEntry{0, 600, 600, 1, p});
+    Configure(config, entries);
+}
+
+EngineStore::EngineStore(CPrintModeConfig& config, std::vector<std::uint8_t> planeMap,
+                         std::vector<StoreInfoEntry> entries)
+    : planeMap_(std::move(planeMap)) {
+    std::array<std::uint16_t, 6> installed{};
+    for (const StoreInfoEntry& e : entries) installed[e.plane] = 1;
+    config.SetPlanesInstalled(installed);
+    Configure(config, entries);
+}
+
+void EngineStore::Configure(CPrintModeConfig& config, const std::vector<StoreInfoEntry>& entries) {
     const std::uint16_t native = config.GetNativeVerticalResolution();
+    std::int32_t base = 10000;
+    for (const StoreInfoEntry& e : entries) base = std::min<std::int32_t>(base, e.verticalResolution);
     store_ = std::make_unique<CRasterInputStore>(&config, OrvelEngineProfile());
     const std::array<std::int32_t, 8> geometry{600, 600, 6600, 5100, 0, 0, 0, 0};
     store_->SetPageGeometry(geometry);
@@ -85,7 +101,7 @@ EngineStore::EngineStore(CPrintModeConfig& config) : planeMap_{0, 1, 2, 6} {
     store_->SetPosition(0);
     store_->SetPlaneOffsets(std::array<std::int32_t, 6>{});
     info_ = std::make_unique<RasterStoreInfo>(native, entries, 5100, 600);
-    store_->SetPlaneMap(static_cast<std::uint8_t>(planeMap_.size()), planeMap_.data(), 600, native);
+    store_->SetPlaneMap(static_cast<std::uint8_t>(planeMap_.size()), planeMap_.data(), base, native);
     store_->Configure(info_.get());
 }
 

@@ -11,6 +11,7 @@
 
 #include "database/DbFixtures.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
+#include "zemvi_encap/swath_mgr/swathcut/storinfo.h"
 
 class EngineDb {
 public:
@@ -53,6 +54,8 @@ class CRasterInputStore;
 class EngineStore {
 public:
     explicit EngineStore(CPrintModeConfig& config);
+    // Planes and row resolutions as a print mode's PMSpec gives them.
+    EngineStore(CPrintModeConfig& config, std::vector<std::uint8_t> planeMap, std::vector<StoreInfoEntry> entries);
     ~EngineStore();
     CRasterInputStore& operator*() { return *store_; }
     CRasterInputStore* operator->() { return store_.get(); }
@@ -62,6 +65,8 @@ public:
     void Rows(int count, std::initializer_list<int> data = {});
 
 private:
+    void Configure(CPrintModeConfig& config, const std::vector<StoreInfoEntry>& entries);
+
     std::vector<std::uint8_t> planeMap_;
     std::unique_ptr<class RasterStoreInfo> info_;
     std::unique_ptr<CRasterInputStore> store_;
