@@ -60,6 +60,7 @@ PlayedPage PlayPage(CPrintModeConfig& config, const PagePlan& plan, std::uint32_
     const std::int32_t top = -pitch0 * config.GetPlaneNozzleCount(0);
     store->SetAdvanceCounters(std::array<std::int32_t, 6>{top, top, top, top, top, top});
     MachineHost host(*store, factory);
+    page.rowStep = store->GetRowStep();
     CMachineNode* current = first;
     std::int32_t last = top;
     auto drain = [&] {
@@ -112,7 +113,7 @@ std::vector<std::string> CheckPage(const PlayedPage& page, const PagePlan& plan,
     // Data rows by plane, in page locations (rows at the plane's resolution).
     std::map<int, std::set<std::int32_t>> data;
     std::int32_t row = 0;
-    const std::int32_t rowStep = native / 600;
+    const std::int32_t rowStep = page.rowStep;
     for (const RowRun& run : plan.runs) {
         for (int r = 0; r < run.rows; ++r, row += rowStep) {
             for (int p : run.planes) data[p].insert(row);

@@ -50,6 +50,7 @@ struct PlayedPage {
     std::vector<RecordedSweep> sweeps;
     std::vector<std::int32_t> advances;  // pen moves between sweeps, in order
     std::int32_t finalPosition = 0;
+    std::int32_t rowStep = 0;            // page locations per input row
     std::vector<std::string> checks;     // assertion messages seen while playing
 };
 
