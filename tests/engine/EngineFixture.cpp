@@ -16,6 +16,25 @@ bool Mentions(const std::string& text, const std::string& table) {
 
 }  // namespace
 
+std::unique_ptr<EngineDb> EngineDb::FromText(const std::string& text, const fixtures::FeaturesDesc& heads) {
+    std::unique_ptr<EngineDb> db(new EngineDb());
+    db->Open(dbwrite::ParseDatabaseSource({{"modes", "module orvel\n" + text}}), heads);
+    return db;
+}
+
+void EngineDb::Open(dbwrite::DatabaseSource source, const fixtures::FeaturesDesc& heads) {
+    fixtures::AddOrvelFeatures(source.Common().Add(1, "features"), heads);
+    std::array<dbwrite::SlotRef, dbwrite::kSlotCount> common;
+    common.fill(dbwrite::SlotRef::Common());
+    source.entries.push_front(dbwrite::DirectoryEntry{0, common, {}});
+    built_ = dbwrite::BuildDatabase(source);
+    auto table = OpenDatTable(built_.bytes, DatLayout::Headed);
+    if (!table) throw std::runtime_error("fixture database does not open");
+    files_ = std::make_unique<DatFileSet>(OrvelEngineProfile(), table);
+    config_ = std::make_unique<CPrintModeConfig>("sorvalen.cfg", files_.get());
+    if (!config_->HasFeatures()) throw std::runtime_error("fixture Features record not read");
+}
+
 std::string SubTableText(const std::string& name, const std::string& body) {
     return "subtable " + name + "\n" + body + "end\n";
 }
@@ -28,16 +47,7 @@ EngineDb::EngineDb(const std::string& modeText, const fixtures::FeaturesDesc& he
                              slot("shingler") + " " + slot("transition") + " none\n";
     dbwrite::DatabaseSource source = dbwrite::ParseDatabaseSource({{"mode", text}});
     source.checks = checks;
-    fixtures::AddOrvelFeatures(source.Common().Add(1, "features"), heads);
-    std::array<dbwrite::SlotRef, dbwrite::kSlotCount> common;
-    common.fill(dbwrite::SlotRef::Common());
-    source.entries.push_front(dbwrite::DirectoryEntry{0, common, {}});
-    built_ = dbwrite::BuildDatabase(source);
-    auto table = OpenDatTable(built_.bytes, DatLayout::Headed);
-    if (!table) throw std::runtime_error("fixture database does not open");
-    files_ = std::make_unique<DatFileSet>(OrvelEngineProfile(), table);
-    config_ = std::make_unique<CPrintModeConfig>("sorvalen.cfg", files_.get());
-    if (!config_->HasFeatures()) throw std::runtime_error("fixture Features record not read");
+    Open(std::move(source), heads);
     if (config_->FindDatResource(0, 0, 0, 0, 0) != 1) throw std::runtime_error("fixture print mode not found");
 }
 

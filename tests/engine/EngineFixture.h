@@ -21,10 +21,17 @@ public:
     explicit EngineDb(const std::string& modeText, const fixtures::FeaturesDesc& heads = fixtures::OrvelHeads(),
                       dbwrite::Checks checks = dbwrite::Checks::Strict);
 
+    // A whole database source (modes and directory entries) over the heads.
+    static std::unique_ptr<EngineDb> FromText(const std::string& text,
+                                              const fixtures::FeaturesDesc& heads = fixtures::OrvelHeads());
+
     CPrintModeConfig& Config() { return *config_; }
     const dbwrite::BuiltDatabase& Built() const { return built_; }
 
 private:
+    EngineDb() = default;
+    void Open(dbwrite::DatabaseSource source, const fixtures::FeaturesDesc& heads);
+
     dbwrite::BuiltDatabase built_;
     std::unique_ptr<DatFileSet> files_;
     std::unique_ptr<CPrintModeConfig> config_;

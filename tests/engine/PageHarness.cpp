@@ -51,9 +51,11 @@ PlayedPage PlayPage(CPrintModeConfig& config, const PagePlan& plan, std::uint32_
     const int machine = abstraction.GetStateMachineNumber();
     std::vector<std::uint8_t> planeMap = abstraction.GetPlaneMap();
     std::vector<StoreInfoEntry> storeInfo = abstraction.GetStoreInfo();
+    // The store marks the planes the mode prints installed, as page set-up
+    // does before the machine is built.
+    EngineStore store(config, planeMap, storeInfo);
     page.built = factory.BuildStateMachine(machine, first, second, abstraction, maskerMemory);
     if (!page.built) return page;
-    EngineStore store(config, planeMap, storeInfo);
     // The pens start above the page: the black pen's last nozzle just above
     // location 0.
     const std::int32_t pitch0 = config.GetNativeVerticalResolution() / std::max<int>(config.GetPlaneNpi(0), 1);
