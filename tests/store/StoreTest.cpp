@@ -2,6 +2,7 @@
 // rows are released, and the answers of its queries, on small fixtures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -484,45 +485,83 @@ TEST(RasterStore, PassScalingOverAllPlanesChangesNoPlane) {
     }
 }
 
-// Random rows in every plane: a combined tracker holds a row only where all
-// its members are blank, and at the page end every settled row where they
-// all are.
-class CombinedInvariant : public testing::TestWithParam<std::tuple<int, unsigned>> {};
+// The issue this guards: rows at the head's own row pitch, odd offsets and a
+// skip as long as the offset span once left single rows out of the colour
+// tracker, so that one blank stretch came out as three.
+TEST(RasterStore, CombinedTrackerKeepsOneRunAcrossASkipAtTheNativeRowPitch) {
+    AssertRecorder checks;
+    StoreDesc desc;
+    desc.baseResolution = 1200;  // one page location a row
+    desc.offsets = {0, 8, 5, 8, 8, 8};
+    TestStore s(Orvel(), desc);
+    s.Row();
+    s.Row();
+    s->SkipBlankRasters(5);
+    s.Row();
+    s.Row();
+    s->SetEndOfPage(1);
+    // Planes at offset 8 begin 92 rows above location 0.
+    EXPECT_EQ(Blank(s, BlankColor), (Runs{{-92, 16}}));
+    EXPECT_EQ(Blank(s, BlankAll), (Runs{{-92, 16}}));
+    EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
+}
+
+// Random rows in every plane, at every row pitch: after every call a combined
+// tracker holds exactly the rows that all its members hold so far, and after
+// the page end every row where they all are blank.
+class CombinedInvariant : public testing::TestWithParam<std::tuple<int, int, unsigned>> {};
 
 TEST_P(CombinedInvariant, CombinedTrackersFollowTheirMembers) {
-    const auto [offsetSet, seed] = GetParam();
-    const std::array<std::array<std::int32_t, 6>, 4> offsets = {
-        {{0, 0, 0, 0, 0, 0}, {0, 8, 8, 4, 8, 8}, {4, 0, 8, 2, 6, 6}, {0, -6, 4, -2, 0, -6}}};
+    const auto [rowStep, offsetSet, seed] = GetParam();
+    const std::array<std::array<std::int32_t, 6>, 6> offsets = {{{0, 0, 0, 0, 0, 0},
+                                                                 {0, 8, 8, 4, 8, 8},
+                                                                 {4, 0, 8, 2, 6, 6},
+                                                                 {0, -6, 4, -2, 0, -6},
+                                                                 {0, 8, 5, 8, 8, 8},
+                                                                 {3, -5, 7, 1, 12, -1}}};
     for (const EngineProfile* profile : {&Orvel(), &Kestrin()}) {
         SCOPED_TRACE(profile->kind == EngineKind::Orvel ? "orvel" : "kestrin");
         AssertRecorder checks;
         std::mt19937 rng(seed);
         StoreDesc desc;
+        desc.baseResolution = 1200 / rowStep;
         desc.offsets = offsets[static_cast<std::size_t>(offsetSet)];
         TestStore s(*profile, desc);
         const int planes = s->PlaneCount();
+        const auto& o = desc.offsets;
+        const std::int32_t colourLo = *std::min_element(o.begin() + 1, o.begin() + planes);
+        const std::int32_t allLo = std::min(colourLo, o[0]);
         auto blankIn = [&](int id, int row) {
-            return s->GetBlankTracker(id)->IsBlank(LineRange{0, row, row + 1, 2}) != 0;
+            return s->GetBlankTracker(id)->IsBlank(LineRange{0, row, row + rowStep - 1, rowStep}) != 0;
         };
         auto allOwn = [&](int from, int to, int row) {
             for (int p = from; p < to; ++p)
                 if (!blankIn(s->BlankIdOfPlane(p), row)) return false;
             return true;
         };
+        // Combined rows lie on the grid of the lowest offset; a row is settled
+        // once the member that lags most has received it.
+        auto check = [&](std::int32_t settledEnd, const char* when) {
+            const std::int32_t top = -100 * rowStep;
+            for (int row = top + colourLo; row + rowStep <= settledEnd + colourLo; row += rowStep)
+                EXPECT_EQ(blankIn(BlankColor, row), allOwn(1, planes, row)) << when << " colour row " << row;
+            // One module keeps "all" over black and the colour tracker.
+            const bool overColour = profile->store.blankAllFromBlackAndColour;
+            for (int row = top + allLo; row + rowStep <= settledEnd + allLo; row += rowStep) {
+                const bool all = overColour ? blankIn(BlankK, row) && blankIn(BlankColor, row) : allOwn(0, planes, row);
+                EXPECT_EQ(blankIn(BlankAll, row), all) << when << " all row " << row;
+            }
+        };
         for (int t = 0; t < 150; ++t) {
-            if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) {
-                s->SkipBlankRasters(std::uniform_int_distribution<int>(1, 6)(rng));
+            if (std::uniform_int_distribution<int>(0, 6)(rng) == 0) {
+                s->SkipBlankRasters(std::uniform_int_distribution<int>(1, 16)(rng));
             } else {
                 std::array<std::uint16_t, 6> values{};
                 for (int p = 0; p < planes; ++p) values[static_cast<std::size_t>(p)] = std::uniform_int_distribution<int>(0, 3)(rng) == 0;
                 static const char raster = 0;
                 s->AddRaster(&raster, values);
             }
-            // Rows still arriving may be missing, but never one that a member lacks.
-            for (int row = -200; row < s->GetPosition() + 8; row += 2) {
-                EXPECT_TRUE(!blankIn(BlankColor, row) || allOwn(1, planes, row)) << "colour row " << row;
-                EXPECT_TRUE(!blankIn(BlankAll, row) || allOwn(0, planes, row)) << "all row " << row;
-            }
+            check(s->GetPosition(), "rows");
         }
         auto snapshot = [&] {
             std::vector<Runs> all;
@@ -532,13 +571,8 @@ TEST_P(CombinedInvariant, CombinedTrackersFollowTheirMembers) {
         const auto before = snapshot();
         const std::int32_t position = s->GetPosition();
         s->SetEndOfPage(1);
-
-        for (int row = -200; row < s->GetPosition(); row += 2) {
-            const bool colour = allOwn(1, planes, row);
-            const bool all = colour && allOwn(0, 1, row);
-            EXPECT_EQ(blankIn(BlankColor, row), colour) << "colour row " << row;
-            EXPECT_EQ(blankIn(BlankAll, row), all) << "all row " << row;
-        }
+        // Every plane is blank below its last row down to the lowest plane's.
+        check(s->GetPosition() + *std::max_element(o.begin(), o.begin() + planes) - allLo, "page end");
         // Taking the page end back leaves every tracker as it was.
         s->SetEndOfPage(0);
         EXPECT_EQ(s->GetPosition(), position);
@@ -547,7 +581,8 @@ TEST_P(CombinedInvariant, CombinedTrackersFollowTheirMembers) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, CombinedInvariant,
-                         testing::Combine(testing::Values(0, 1, 2, 3), testing::Values(1u, 2u, 3u)));
+INSTANTIATE_TEST_SUITE_P(RowPitchesAndOffsets, CombinedInvariant,
+                         testing::Combine(testing::Values(1, 2, 4, 8), testing::Values(0, 1, 2, 3, 4, 5),
+                                          testing::Values(1u, 2u, 3u)));
 
 }  // namespace

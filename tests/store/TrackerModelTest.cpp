@@ -202,8 +202,7 @@ TEST(CombinedBlankTrackerModel, HoldsOnlyRowsBlankInAllMembers) {
                         anyData = true;
                     }
                 }
-                all.Update(step, position, step, lo, hi - lo);
-                if (!anyData) all.AddTrailing(1, position + hi, hi - lo);
+                all.Update(position, lo, hi - lo, step, !anyData);
             }
             // Rows every member has received by now are settled.
             BlankModel want{step, {}};

@@ -1,11 +1,13 @@
 // The text form of a database description; README.md next to this file
 // describes it for the people who write the sources.
 #include "tools/zemvi-dbwrite/DatabaseWriter.h"
+#include "tools/zemvi-dbwrite/PrintModeText.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <sstream>
+#include <type_traits>
 
 namespace dbwrite {
 namespace {
@@ -30,6 +32,7 @@ public:
             if (!tokens.empty()) Line(tokens);
         }
         if (record_) Error(record_->place, "record " + std::to_string(record_->key) + " is not closed by 'end'");
+        if (block_) Error("a print-mode block is not closed by 'end'");
         if (table_) Error(table_->place, "sub-table '" + table_->name + "' is not closed by 'end'");
     }
 
@@ -77,6 +80,7 @@ private:
     void Line(const std::vector<std::string>& tokens) {
         const std::string& word = tokens[0];
         if (record_) return RecordLine(tokens);
+        if (block_) return BlockLine(tokens);
         if (word == "end") {
             Arity(tokens, 1, 1, "end");
             if (!table_) Error("'end' outside a sub-table");
@@ -88,6 +92,10 @@ private:
                 Arity(tokens, 3, 3, "alias KEY SAME-AS-KEY");
                 Record& alias = table_->Alias(Unsigned(tokens[1], "a key"), Unsigned(tokens[2], "a key"));
                 alias.place = place_;
+                return;
+            }
+            if (auto block = Placed([&] { return PrintModeBlock::Open(tokens, [this](const std::string& t) { return Number(t); }); })) {
+                block_ = std::move(block);
                 return;
             }
             if (word != "record") {
@@ -123,6 +131,26 @@ private:
         }
         if (word == "entry") return Entry(tokens);
         Error("unknown statement '" + word + "'");
+    }
+
+    // Print-mode blocks report without a place; the line is added here.
+    template <typename Fn>
+    std::invoke_result_t<Fn> Placed(Fn fn) {
+        try {
+            return fn();
+        } catch (const SourceError& e) {
+            if (std::string_view(e.what()).starts_with(place_.file + ":")) throw;
+            Error(e.what());
+        }
+    }
+
+    void BlockLine(const std::vector<std::string>& tokens) {
+        if (tokens[0] != "end") return Placed([&] { block_->Line(tokens); });
+        Arity(tokens, 1, 1, "end");
+        const std::size_t before = table_->records.size();
+        Placed([&] { block_->Close(*table_); });
+        for (std::size_t i = before; i < table_->records.size(); ++i) table_->records[i].place = place_;
+        block_ = nullptr;
     }
 
     void ModuleLine(const std::vector<std::string>& tokens) {
@@ -185,6 +213,7 @@ private:
     SourcePlace place_;
     SubTable* table_ = nullptr;
     Record* record_ = nullptr;
+    std::unique_ptr<PrintModeBlock> block_;
     bool moduleSeen_ = false;
 };
 

@@ -1,5 +1,7 @@
 #include "zemvi_encap/swath_mgr/swathcut/combblnk.h"
 
+#include <algorithm>
+
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 
 LineRange CCombinedBlankTracker::RowWindow(std::int32_t pgLoc) const {
@@ -14,28 +16,25 @@ int CCombinedBlankTracker::IsBlankInMembers(const LineRange& window) const {
     return 1;
 }
 
-void CCombinedBlankTracker::Update(std::int32_t step, std::int32_t position, std::int32_t rowStep, std::int32_t lo,
-                                   std::int32_t span) {
-    if (lo == 0 && span == 0) return;
+void CCombinedBlankTracker::Update(std::int32_t position, std::int32_t lo, std::int32_t span, std::int32_t step,
+                                   bool blankInAll) {
     const std::int32_t g = combined_.GetStep();
     if (g <= 0) {
         ZASSERT(false, 0, "never called the Set method");
         return;
     }
-    const std::int32_t end = position + lo + (step < span ? step - 1 : span - 1);
-    for (std::int32_t l = position + lo - rowStep; l < end; l += g) {
+    if (step <= 0) return;
+    // Rows are counted from the lowest offset, the row just settled by the
+    // member that lags most; they stay on the grid the earlier calls used.
+    const std::int32_t first = position + lo;
+    const std::int32_t rows = step / g;
+    const std::int32_t asked = blankInAll ? std::min(rows, (std::max(span, 0) + g - 1) / g) : rows;
+    for (std::int32_t k = 0; k < asked; ++k) {
+        const std::int32_t l = first + k * g;
         const LineRange window = RowWindow(l);
-        if (IsBlankInMembers(window) != 0 && combined_.IsBlank(window) == 0) {
-            combined_.AddBlank(l, window.GetCount());
-        }
+        if (IsBlankInMembers(window) != 0 && combined_.IsBlank(window) == 0) combined_.AddBlank(l, 1);
     }
-}
-
-void CCombinedBlankTracker::AddTrailing(std::int32_t rows, std::int32_t pgLoc, std::int32_t span) {
-    const std::int32_t g = combined_.GetStep();
-    if (g <= 0) return;
-    const std::int32_t n = rows - span / g;
-    if (n > 0) combined_.AddBlank(pgLoc, n);
+    if (rows > asked) combined_.AddBlank(first + asked * g, rows - asked);
 }
 
 void CCombinedBlankTracker::FillRows(std::int32_t from, std::int32_t to) {

@@ -16,14 +16,14 @@ public:
     // 1 when every member is blank over the window.
     int IsBlankInMembers(const LineRange& window) const;
 
-    // Adds the combined rows that became blank in every member now that the
-    // members have received rows up to position + lo + span: walks the
-    // combined tracker's rows from position + lo - rowStep.
-    void Update(std::int32_t step, std::int32_t position, std::int32_t rowStep, std::int32_t lo, std::int32_t span);
-
-    // Adds `rows` rows at pgLoc less the rows that the band of `span` page
-    // locations still withholds (they come through Update later).
-    void AddTrailing(std::int32_t rows, std::int32_t pgLoc, std::int32_t span);
+    // The members have just received `step` page locations at their own
+    // offset + position, the lowest offset being lo and the highest lo + span:
+    // every member now holds the rows [position + lo, position + lo + step)
+    // that it lacked before, and each combined row there is added when all
+    // members are blank over it.  Rows from position + lo + span on came in
+    // this call in every member; when the call was blank in all of them they
+    // are added at once without asking the members.
+    void Update(std::int32_t position, std::int32_t lo, std::int32_t span, std::int32_t step, bool blankInAll);
 
     // Adds every combined row in [from, to] that all members hold.
     void FillRows(std::int32_t from, std::int32_t to);

@@ -90,6 +90,19 @@ DbView FindInResourceSubTable(const DbView& tables, std::int32_t slotOffset, std
     return table ? table->Find(key) : DbView{};
 }
 
+DbView FindRecordInResourceSubTable(const DbView& tables, std::int32_t slotOffset, std::uint32_t key) {
+    const DbView record = FindInResourceSubTable(tables, slotOffset, key);
+    const auto sub = SubTableView::Open(tables, slotOffset);
+    if (record.Empty() || !sub) return {};
+    const auto at = static_cast<std::size_t>(record.Data() - tables.Data());
+    std::size_t end = tables.Size();
+    for (std::uint32_t i = 0; i < sub->Count(); ++i) {
+        const auto offset = sub->RecordOffset(sub->At(i));
+        if (offset && *offset > at && *offset < end) end = *offset;
+    }
+    return record.Sub(0, end - at);
+}
+
 std::int32_t SlotOffsetOfType(const DbView& entry, ResourceType type) {
     const int slot = SlotOfType(type);
     return slot < 0 ? 0 : SlotOffset(entry, slot);

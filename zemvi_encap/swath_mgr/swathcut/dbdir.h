@@ -105,6 +105,12 @@ private:
 // the database.
 DbView FindInResourceSubTable(const DbView& tables, std::int32_t slotOffset, std::uint32_t key);
 
+// The same record cut to its own bytes: up to the next record of the
+// sub-table that is stored behind it, or to the end of the tables region.
+// Records whose layout has no length of its own (transition streams,
+// shinglers) are read within this view.
+DbView FindRecordInResourceSubTable(const DbView& tables, std::int32_t slotOffset, std::uint32_t key);
+
 // The slot offset of `entry` that a type is kept in (offset 0, the common
 // sub-table, for types that have no slot).
 std::int32_t SlotOffsetOfType(const DbView& entry, ResourceType type);

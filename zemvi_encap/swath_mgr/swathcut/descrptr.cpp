@@ -78,6 +78,15 @@ DbView CResourceDescriptor::Load(ResourceType type, std::uint32_t key) {
     return result;
 }
 
+DbView CResourceDescriptor::LoadRecord(ResourceType type, std::uint32_t key) {
+    if (datFiles_ == nullptr || type == ResourceType::DirectoryEntry || type == ResourceType::Features) {
+        return Load(type, key);
+    }
+    const CursorRecord& cursor = datFiles_->ResourceCursor();
+    if (cursor.entry.Empty()) return {};
+    return FindRecordInResourceSubTable(cursor.tables, SlotOffsetOfType(cursor.entry, type), key);
+}
+
 DbView CResourceDescriptor::Load(const char* name, std::uint32_t key) {
     ZASSERT(name != nullptr, 0, "doh!");
     if (name == nullptr || datFiles_ == nullptr) return {};

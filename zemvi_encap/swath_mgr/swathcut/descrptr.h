@@ -40,6 +40,8 @@ public:
     // cursor); type 1 reads the common entry without touching the cursor;
     // every other type reads the chosen print mode.
     DbView Load(ResourceType type, std::uint32_t key);
+    // As Load, with the view cut to the record's own bytes.
+    DbView LoadRecord(ResourceType type, std::uint32_t key);
     // Modules that address records by name: "<prefix>_Selected" acts as type
     // 0 and "<prefix>_Features" as type 1.
     DbView Load(const char* name, std::uint32_t key);

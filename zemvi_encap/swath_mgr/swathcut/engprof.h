@@ -24,6 +24,21 @@ struct SweepRules {
     bool maskValueReplacesRow = false;
 };
 
+// The print-mode state machine's record shapes and limits.  The defaults are
+// the six-plane module's; the other modules set theirs with their own
+// state-machine variants (transition ids, parameter block, trailer, types).
+struct MachineRules {
+    int transitionSlots = 59;       // ids 1..slots-1 are transitions; the last id means none
+    int elementParamWords = 37;     // ElementParams words: the count, then the parameters
+    int firstTrailerType = 5;       // element types whose records carry the trailer
+    int lastTrailerType = 11;
+    int trailerWords = 6;
+    int selectorNone = 8;           // shingle selector "none" in a default trailer
+    int shingleSelectors = 8;       // Shingler keys 0..selectors-1
+    int emptyElementType = 23;      // a record that carries only its status
+    int conditionTypes = 11;        // condition types 0..types-1
+};
+
 struct EngineProfile {
     EngineKind kind;
     int maxPens;             // pens a sweep can hold: 28, 22, 7
@@ -34,6 +49,7 @@ struct EngineProfile {
     const DatabaseProfile* database = nullptr;  // print-mode databases, keys and record layouts
     StoreRules store{};
     SweepRules sweep{};
+    MachineRules machine{};
 };
 
 const EngineProfile& OrvelEngineProfile();

@@ -201,7 +201,7 @@ void CRasterInputStore::SkipRows(std::int32_t rows) {
     for (int p = 0; p < planes_; ++p) {
         OwnBlanks(p)->AddBlank(offsets_[static_cast<std::size_t>(p)] + position_, span / Lines(p)->GetPgLocsPerIR());
     }
-    UpdateCombined(false, false, span, rows);
+    UpdateCombined(false, false, span);
     ZASSERT(endOfPage_ == 0, 0, "Can't move after end of page");
     position_ += span;
     ZASSERT(position_ % rowStep_ == 0, 0, "Doh!");
@@ -220,18 +220,19 @@ bool CRasterInputStore::AcceptsRows() const {
     return true;
 }
 
-void CRasterInputStore::UpdateCombined(bool colourData, bool blackData, std::int32_t step, std::int32_t rows) {
-    // rows > 0: a skip of that many row times; the combined trackers then
-    // take their own number of rows.  rows == 0: one input row time.
-    auto update = [&](CCombinedBlankTracker& combined, const OffsetBand& band, bool blank) {
-        const std::int32_t g = combined.Tracker().GetStep();
-        if (g <= 0) return;
-        const std::int32_t own = rows > 0 ? step / g : 1;
-        combined.Update(rows > 0 ? own * g : rowStep_, position_, rowStep_, band.lo, band.hi - band.lo);
-        if (blank) combined.AddTrailing(own, position_ + band.hi, band.hi - band.lo);
-    };
-    update(*colourBlank_, colourBand_, !colourData);
-    update(*allBlank_, allBand_, !colourData && !blackData);
+void CRasterInputStore::UpdateCombined(bool colourData, bool blackData, std::int32_t span) {
+    // `span` page locations came in every plane at its offset + position.
+    colourBlank_->Update(position_, colourBand_.lo, colourBand_.hi - colourBand_.lo, span, !colourData);
+    std::int32_t allHi = allBand_.hi;
+    if (profile_.store.blankAllFromBlackAndColour) {
+        // The colour tracker is a member: it holds this call's rows only from
+        // its first whole row at or past the highest colour offset.
+        const std::int32_t g = Blanks(BlankColor)->GetStep();
+        const std::int32_t colourSpan = colourBand_.hi - colourBand_.lo;
+        const std::int32_t whole = g > 0 ? (colourSpan + g - 1) / g * g : colourSpan;
+        allHi = std::max(offsets_[0], colourBand_.lo + whole);
+    }
+    allBlank_->Update(position_, allBand_.lo, allHi - allBand_.lo, span, !colourData && !blackData);
 }
 
 void CRasterInputStore::AddRaster(const void* raster, std::span<const std::uint16_t> values) {
@@ -264,7 +265,7 @@ void CRasterInputStore::AddRaster(const void* raster, std::span<const std::uint1
     for (int p = 0; p < planes_; ++p) {
         if (!fed[static_cast<std::size_t>(p)]) OwnBlanks(p)->AddBlank(offsets_[static_cast<std::size_t>(p)] + position_, 1);
     }
-    UpdateCombined(colourData, blackData, rowStep_, 0);
+    UpdateCombined(colourData, blackData, rowStep_);
     position_ += rowStep_;
     ZASSERT(position_ % rowStep_ == 0, 0, "Doh!");
 }

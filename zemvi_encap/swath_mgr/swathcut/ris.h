@@ -132,7 +132,7 @@ private:
     void StartPageIfNeeded();
     void SkipRows(std::int32_t rows);
     bool AcceptsRows() const;
-    void UpdateCombined(bool colourData, bool blackData, std::int32_t step, std::int32_t rows);
+    void UpdateCombined(bool colourData, bool blackData, std::int32_t span);
     void FillEndOfPageBlanks(bool add);
 
     const CPrintModeConfig* config_;

@@ -1,0 +1,216 @@
+#include "tools/zemvi-dbwrite/PrintModeText.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdint>
+
+namespace dbwrite {
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) { throw SourceError(message); }
+
+class Block : public PrintModeBlock {
+public:
+    explicit Block(Number number) : number_(std::move(number)) {}
+
+protected:
+    std::int64_t N(const std::string& token) const { return number_(token); }
+    template <typename T>
+    T Small(const std::string& token, std::int64_t lo, std::int64_t hi, const char* what) const {
+        const std::int64_t v = N(token);
+        if (v < lo || v > hi) Fail(std::string(what) + " must lie in " + std::to_string(lo) + ".." + std::to_string(hi));
+        return static_cast<T>(v);
+    }
+    std::vector<std::int32_t> Words(const std::vector<std::string>& tokens, std::size_t from, std::size_t to) const {
+        std::vector<std::int32_t> words;
+        for (std::size_t i = from; i < to; ++i) words.push_back(Small<std::int32_t>(tokens[i], INT32_MIN, UINT32_MAX, "a word"));
+        return words;
+    }
+
+private:
+    Number number_;
+};
+
+class PmSpecBlock : public Block {
+public:
+    using Block::Block;
+    void Line(const std::vector<std::string>& t) override {
+        const std::string& w = t[0];
+        if (w == "planes") {
+            for (std::size_t i = 1; i < t.size(); ++i) spec_.planeMap.push_back(Small<std::uint8_t>(t[i], 0, 255, "a plane"));
+        } else if (w == "machine" && t.size() == 2) {
+            spec_.stateMachine = Small<std::uint8_t>(t[1], 0, 255, "the state machine");
+        } else if (w == "spec" && t.size() == 2) {
+            spec_.specValue = Small<std::uint32_t>(t[1], 0, UINT32_MAX, "the spec value");
+        } else if (w == "store" && t.size() == 6) {
+            spec_.storeInfo.push_back({Small<std::uint16_t>(t[1], 0, 65535, "a row value"),
+                                       Small<std::uint16_t>(t[2], 0, 65535, "a resolution"),
+                                       Small<std::uint16_t>(t[3], 0, 65535, "a resolution"),
+                                       Small<std::uint8_t>(t[4], 0, 255, "divisions"),
+                                       Small<std::uint8_t>(t[5], 0, 255, "a plane")});
+        } else if (w == "division" && t.size() >= 3) {
+            spec_.divisionRows = Small<std::uint8_t>(t[1], 0, 255, "rows");
+            spec_.divisionColumns = Small<std::uint8_t>(t[2], 0, 255, "columns");
+            for (std::size_t i = 3; i < t.size(); ++i) spec_.divisionOrder.push_back(Small<std::uint8_t>(t[i], 0, 255, "a division"));
+        } else {
+            Fail("a pmspec block holds 'planes P...', 'machine N', 'spec V', 'store ROW H V DIVISIONS PLANE' and "
+                 "'division ROWS COLUMNS ORDER...', not '" + w + "'");
+        }
+    }
+    void Close(SubTable& table) override { AddPmSpec(table, spec_); }
+
+private:
+    PmSpecDesc spec_;
+};
+
+class TransitionBlock : public Block {
+public:
+    TransitionBlock(const std::vector<std::string>& t, Number number) : Block(std::move(number)) {
+        if (t.size() < 4 || t[2] != "when") Fail("expected: transition ID when CONDITION PARAMS... [count N]");
+        transition_.id = Small<std::uint32_t>(t[1], 0, 65535, "a transition id");
+        const auto type = ConditionTypeByName(t[3]);
+        std::size_t end = t.size();
+        if (end >= 6 && t[end - 2] == "count") {
+            transition_.conditionCount = Small<std::uint32_t>(t[end - 1], 0, UINT32_MAX, "a count");
+            end -= 2;
+        }
+        if (type) {
+            transition_.conditionType = *type;
+            transition_.conditionParams = Words(t, 4, end);
+        } else if (t[3] == "type" && end >= 5) {
+            transition_.conditionType = Small<std::uint32_t>(t[4], 0, UINT32_MAX, "a condition type");
+            transition_.conditionParams = Words(t, 5, end);
+        } else {
+            Fail("unknown condition '" + t[3] + "'");
+        }
+        if (transition_.conditionParams.size() > 9) Fail("a condition holds at most nine parameters");
+    }
+    void Line(const std::vector<std::string>& t) override {
+        ElementDesc e;
+        std::size_t at = 1;
+        if (const auto type = ElementTypeByName(t[0])) {
+            e.type = *type;
+        } else if (t[0] == "type" && t.size() >= 3) {
+            e.type = Small<std::uint32_t>(t[1], 0, UINT32_MAX, "an element type");
+            at = 2;
+        } else {
+            Fail("unknown element '" + t[0] + "'");
+        }
+        if (at >= t.size()) Fail("an element needs its status (continue, yield or finished)");
+        const auto status = StatusByName(t[at]);
+        e.status = status ? *status : Small<std::uint32_t>(t[at], 0, UINT32_MAX, "a status");
+        std::size_t end = t.size();
+        for (std::size_t i = at + 1; i < t.size(); ++i) {
+            if (t[i] == "trailer") {
+                e.trailer = Words(t, i + 1, t.size());
+                end = i;
+                break;
+            }
+        }
+        e.params = Words(t, at + 1, end);
+        transition_.elements.push_back(std::move(e));
+    }
+    void Close(SubTable& table) override { AddTransition(table, transition_); }
+
+private:
+    TransitionDesc transition_;
+};
+
+class ShinglerBlock : public Block {
+public:
+    ShinglerBlock(const std::vector<std::string>& t, Number number) : Block(std::move(number)) {
+        if (t.size() < 2) Fail("expected: shingler SELECTOR [empty] [passes P] [resolution R R2] [h10 V] [h22 V]");
+        shingler_.selector = Small<std::uint32_t>(t[1], 0, 65535, "a selector");
+        for (std::size_t i = 2; i < t.size(); ++i) {
+            auto value = [&](const char* what) {
+                if (i + 1 >= t.size()) Fail(std::string("'") + what + "' needs a value");
+                return t[++i];
+            };
+            if (t[i] == "empty") {
+                shingler_.kind = 2;
+            } else if (t[i] == "kind") {
+                shingler_.kind = Small<std::uint32_t>(value("kind"), 0, UINT32_MAX, "a kind");
+            } else if (t[i] == "passes") {
+                shingler_.passes = Small<std::uint16_t>(value("passes"), 0, 65535, "passes");
+            } else if (t[i] == "resolution") {
+                shingler_.maskResolution = Small<std::uint16_t>(value("resolution"), 0, 65535, "a resolution");
+                shingler_.secondMaskResolution = Small<std::uint16_t>(value("resolution"), 0, 65535, "a resolution");
+            } else if (t[i] == "h10") {
+                shingler_.headerValue10 = Small<std::int16_t>(value("h10"), -32768, 32767, "h10");
+            } else if (t[i] == "h22") {
+                shingler_.headerValue22 = Small<std::int16_t>(value("h22"), -32768, 32767, "h22");
+            } else {
+                Fail("unknown shingler word '" + t[i] + "'");
+            }
+        }
+    }
+    void Line(const std::vector<std::string>& t) override {
+        if (t[0] != "entry") Fail("a shingler block holds 'entry ...' lines, not '" + t[0] + "'");
+        ShinglerEntryDesc e;
+        for (std::size_t i = 1; i < t.size(); ++i) {
+            const std::string& key = t[i];
+            auto value = [&]() -> const std::string& {
+                if (i + 1 >= t.size()) Fail("'" + key + "' needs a value");
+                return t[++i];
+            };
+            auto s16 = [&]() { return Small<std::int16_t>(value(), -32768, 32767, key.c_str()); };
+            auto u8 = [&]() { return Small<std::uint8_t>(value(), 0, 255, key.c_str()); };
+            if (key == "kind") e.kind = Small<std::uint32_t>(value(), 0, UINT32_MAX, "a kind");
+            else if (key == "pen") e.penId = u8();
+            else if (key == "type") e.maskType = u8();
+            else if (key == "subsweeps") e.subSweeps = u8();
+            else if (key == "a") e.valueA = s16();
+            else if (key == "rowshift") e.rowShift = s16();
+            else if (key == "d") e.valueD = s16();
+            else if (key == "b") e.valueB = s16();
+            else if (key == "r24") e.r24 = s16();
+            else if (key == "r26") e.r26 = s16();
+            else if (key == "enable") e.replacementEnable = s16();
+            else if (key == "flags") e.replacerFlags = s16();
+            else if (key == "shared") e.sharesMasks = true;
+            else if (key == "levels") {
+                e.levels.clear();
+                while (i + 1 < t.size() && !t[i + 1].empty() && (std::isdigit(static_cast<unsigned char>(t[i + 1][0])) != 0)) {
+                    e.levels.push_back(Small<std::uint8_t>(t[++i], 0, 255, "a level"));
+                }
+                e.levelCount = static_cast<std::uint8_t>(e.levels.size());
+            } else if (key == "levelcount") {
+                e.levelCount = u8();
+            } else if (key == "mask") {
+                e.maskRows = Small<std::uint16_t>(value(), 0, 65535, "mask rows");
+                e.maskColumns = Small<std::uint16_t>(value(), 0, 65535, "mask columns");
+                const std::string& name = value();
+                const auto pattern = MaskPatternByName(name);
+                if (!pattern) Fail("unknown mask pattern '" + name + "' (full, columns, rows or checkerboard)");
+                e.pattern = *pattern;
+            } else if (key == "values") {
+                e.maskValueA = Small<std::int32_t>(value(), INT32_MIN, INT32_MAX, "a value");
+                e.maskValueB = Small<std::int32_t>(value(), INT32_MIN, INT32_MAX, "a value");
+            } else if (key == "params") {
+                while (i + 1 < t.size()) e.maskerParameters.push_back(Small<std::uint32_t>(t[++i], 0, UINT32_MAX, "a word"));
+            } else {
+                Fail("unknown entry word '" + key + "'");
+            }
+        }
+        shingler_.entries.push_back(std::move(e));
+    }
+    void Close(SubTable& table) override { AddShingler(table, shingler_); }
+
+private:
+    ShinglerDesc shingler_;
+};
+
+}  // namespace
+
+std::unique_ptr<PrintModeBlock> PrintModeBlock::Open(const std::vector<std::string>& tokens, Number number) {
+    const std::string& w = tokens[0];
+    if (w == "pmspec") {
+        if (tokens.size() != 1) Fail("expected: pmspec");
+        return std::make_unique<PmSpecBlock>(std::move(number));
+    }
+    if (w == "transition") return std::make_unique<TransitionBlock>(tokens, std::move(number));
+    if (w == "shingler") return std::make_unique<ShinglerBlock>(tokens, std::move(number));
+    return nullptr;
+}
+
+}  // namespace dbwrite

@@ -1,0 +1,23 @@
+#include "zemvi_encap/swath_mgr/swathcut/advsrch.h"
+
+#include <algorithm>
+
+#include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
+#include "zemvi_encap/swath_mgr/swathcut/ris.h"
+
+std::optional<std::int32_t> SmallestMultipleIn(std::int32_t lo, std::int32_t hi, std::int32_t g) {
+    if (g <= 0 || lo > hi) return std::nullopt;
+    const std::int64_t x = (std::int64_t{std::max(lo, 0)} + g - 1) / g * g;
+    if (x > hi) return std::nullopt;
+    return static_cast<std::int32_t>(x);
+}
+
+std::optional<std::int32_t> AdvanceWindowSearch(const CRasterInputStore& store, std::int32_t t, int first, int last,
+                                                std::int32_t g) {
+    const std::int32_t lo = store.GetNozzlePgLoc(first, 0);
+    const std::int32_t hi = store.GetNozzlePgLoc(last, 0);
+    const std::int32_t min = std::max(t - hi, 0);
+    const std::int32_t max = t - lo;
+    ZASSERT(min <= max, 0, "doh, negative advance!");
+    return SmallestMultipleIn(min, max, g);
+}

@@ -1,0 +1,309 @@
+#include "zemvi_encap/swath_mgr/swathcut/elemfact.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "zemvi_encap/swath_mgr/swathcut/advance.h"
+#include "zemvi_encap/swath_mgr/swathcut/advbop.h"
+#include "zemvi_encap/swath_mgr/swathcut/advmod.h"
+#include "zemvi_encap/swath_mgr/swathcut/advmodix.h"
+#include "zemvi_encap/swath_mgr/swathcut/advsmart.h"
+#include "zemvi_encap/swath_mgr/swathcut/advsmmod.h"
+#include "zemvi_encap/swath_mgr/swathcut/advuntil.h"
+#include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
+#include "zemvi_encap/swath_mgr/swathcut/clrmodif.h"
+#include "zemvi_encap/swath_mgr/swathcut/cndaccum.h"
+#include "zemvi_encap/swath_mgr/swathcut/cndadvds.h"
+#include "zemvi_encap/swath_mgr/swathcut/cndcntmd.h"
+#include "zemvi_encap/swath_mgr/swathcut/cndconst.h"
+#include "zemvi_encap/swath_mgr/swathcut/cnddabs.h"
+#include "zemvi_encap/swath_mgr/swathcut/cnddatap.h"
+#include "zemvi_encap/swath_mgr/swathcut/cnddist.h"
+#include "zemvi_encap/swath_mgr/swathcut/cndpgend.h"
+#include "zemvi_encap/swath_mgr/swathcut/cndposwn.h"
+#include "zemvi_encap/swath_mgr/swathcut/cndsmart.h"
+#include "zemvi_encap/swath_mgr/swathcut/config.h"
+#include "zemvi_encap/swath_mgr/swathcut/incmodif.h"
+#include "zemvi_encap/swath_mgr/swathcut/pmabs.h"
+#include "zemvi_encap/swath_mgr/swathcut/printkc.h"
+#include "zemvi_encap/swath_mgr/swathcut/rowrange.h"
+#include "zemvi_encap/swath_mgr/swathcut/setmodix.h"
+#include "zemvi_encap/swath_mgr/swathcut/setstval.h"
+#include "zemvi_encap/swath_mgr/swathcut/setswpr.h"
+#include "zemvi_encap/swath_mgr/swathcut/setswval.h"
+#include "zemvi_encap/swath_mgr/swathcut/transitn.h"
+
+namespace {
+
+// Element record types of the six-plane module.
+enum ElementType : int {
+    AdvanceUntil = 0, Advance = 1, AdvanceMod = 2, AdvanceSmartPass = 3, AdvanceSmartPassMod = 4, PrintK = 5,
+    PrintColor1 = 6, PrintColor3 = 8, PrintKColor1 = 9, PrintKColor2 = 10, PrintKColor3 = 11, SetModIndex = 12,
+    AdvanceModIndex = 13, AdvancePos = 14, AdvanceBop = 15, SetSweepValue = 16, SetSweepPair = 17, RowRangeOp = 18,
+    SetStoreValue = 19, IncModifier = 20, ClearModifier = 21, RefusedType = 22,
+};
+
+struct Context {
+    const ElementParams& p;
+    const ElementTrailer& e;
+    const CPrintModeConfig* config;
+    const EngineProfile* profile;
+    CModIndex* modIndex;
+};
+
+ElementBuild Refused() { return ElementBuild{false, nullptr}; }
+ElementBuild Made(std::unique_ptr<CTransitionElement> element) { return ElementBuild{true, std::move(element)}; }
+
+template <std::size_t N>
+std::array<std::int32_t, N> Words(const ElementParams& p, int from = 1) {
+    std::array<std::int32_t, N> words{};
+    for (std::size_t i = 0; i < N; ++i) words[i] = p.P(from + static_cast<int>(i));
+    return words;
+}
+
+// Rows to page locations: N / R, R the rows per inch (0 = the black plane's).
+std::optional<std::int32_t> RowPgLocs(const CPrintModeConfig& config, std::int32_t rowsPerInch) {
+    const std::int32_t native = config.GetNativeVerticalResolution();
+    const std::int32_t r = rowsPerInch != 0 ? rowsPerInch : config.GetPlaneNpi(0);
+    ZASSERT(r > 0 && native % r == 0, 0, "doh!");
+    if (r <= 0 || native % r != 0) return std::nullopt;
+    return native / r;
+}
+
+// The list at Pk: its count and values, which must lie inside the block;
+// the pass counter takes its length.  Lists of one machine share a length.
+std::optional<std::vector<std::int32_t>> List(const Context& c, int k) {
+    const std::int32_t count = c.p.P(k);
+    if (count < 0 || k + count >= c.p.wordsUsed) {
+        ZASSERT(false, 0, "Walked off end of params");
+        return std::nullopt;
+    }
+    std::vector<std::int32_t> values;
+    for (int i = 1; i <= count; ++i) values.push_back(c.p.P(k + i));
+    const std::uint32_t modulus = c.modIndex->GetModulus();
+    if (count > 0 && modulus != 0 && modulus != static_cast<std::uint32_t>(count)) return std::nullopt;
+    c.modIndex->Configure(static_cast<std::uint32_t>(count));
+    return values;
+}
+
+PenGroupSpec Group(const Context& c, int selector, bool withMask, int k) {
+    PenGroupSpec g;
+    g.shingleType = selector;
+    if (withMask) g.colourMask = c.p.P(k++);
+    g.firstNozzle = c.p.P(k);
+    g.lastNozzle = c.p.P(k + 1);
+    g.firingResolution = c.p.P(k + 2);
+    g.overlapRows = c.p.P(k + 3);
+    g.maskValue = c.p.P(k + 4);
+    g.shinglerPass = c.p.P(k + 5);
+    g.partitions = c.p.P(k + 6);
+    return g;
+}
+
+PrintElementSetup PrintSetup(const Context& c, int cap, int modifierFlag, int value4) {
+    PrintElementSetup s;
+    s.mode = c.p.P(1);
+    s.carriageSpeed = c.e[4];
+    s.direction = c.e[5];
+    s.returnSpeedCap = c.p.P(cap);
+    s.modifierFlag = c.p.P(modifierFlag) != 0;
+    s.value4 = value4 > 0 ? c.p.P(value4) : 0;
+    return s;
+}
+
+template <typename T>
+ElementBuild IfUsable(std::unique_ptr<T> element) {
+    if (!element->Usable()) return Refused();
+    return Made(std::move(element));
+}
+
+// Colour groups of the print types: count, where the first starts, and
+// whether the black group comes first.
+ElementBuild BuildPrint(const Context& c, int type) {
+    if (c.config == nullptr) return Refused();
+    const int groupsStart = type == PrintKColor1 ? 10 : type >= PrintKColor2 ? 9 : 2;
+    const int colourGroups = type == PrintK ? 0 : type <= PrintColor3 ? type - PrintColor1 + 1 : type - PrintKColor1 + 1;
+    const bool black = type == PrintK || type >= PrintKColor1;
+    // Words after the groups: cap, modifier flag, [fourth sweep value], list.
+    int k = type == PrintK ? 9 : type == PrintKColor1 ? 17 : groupsStart + 8 * colourGroups;
+    const int cap = k;
+    const int flag = k + 1;
+    const int value4 = type == PrintK ? 0 : k + 2;
+    const auto list = List(c, type == PrintK ? k + 2 : k + 3);
+    if (!list) return Refused();
+    const PrintElementSetup setup = PrintSetup(c, cap, flag, value4);
+    const PenGroupSpec blackGroup = Group(c, c.e[0], false, type == PrintKColor1 ? 3 : 2);
+    std::vector<PenGroupSpec> colour;
+    for (int g = 0; g < colourGroups; ++g) {
+        if (type == PrintKColor1) {
+            PenGroupSpec spec = Group(c, c.e[1], false, 10);
+            spec.colourMask = c.p.P(2);
+            colour.push_back(spec);
+        } else {
+            colour.push_back(Group(c, c.e[static_cast<std::size_t>(1 + g)], true, groupsStart + 8 * g));
+        }
+    }
+    if (type == PrintK) return IfUsable(std::make_unique<CPrintKElement>(setup, blackGroup, c.modIndex, *list, c.config));
+    if (!black) return IfUsable(std::make_unique<CPrintColorElement>(setup, colour, c.modIndex, *list, c.config));
+    return IfUsable(std::make_unique<CPrintKColorElement>(setup, blackGroup, colour, c.modIndex, *list, c.config));
+}
+
+// The smart-pass advances work on black (K flag), the colour planes (colour
+// flag) or, refused here, neither.
+std::optional<int> SmartPassPlane(const Context& c) {
+    if (c.p.P(2) != 0) return c.profile->planeAllColour;
+    if (c.p.P(1) != 0) return 0;
+    ZASSERT(false, 0, "invalid param");
+    return std::nullopt;
+}
+
+ElementBuild BuildAdvance(const Context& c, int type) {
+    switch (type) {
+    case AdvanceUntil: {
+        const auto p = Words<7>(c.p);
+        if (p[6] <= 0 || (p[0] == 0 && p[3] == 0)) return Refused();
+        return Made(std::make_unique<CAdvanceUntilElement>(p));
+    }
+    case Advance: {
+        const auto row = RowPgLocs(*c.config, c.p.P(2));
+        if (!row) return Refused();
+        return Made(std::make_unique<CAdvanceElement>(c.p.P(1) * *row, static_cast<std::uint16_t>(c.p.P(3) != 0),
+                                                      c.modIndex));
+    }
+    case AdvanceMod: {
+        const std::int32_t count = c.p.P(2);
+        if (count < 0 || 3 + count >= c.p.wordsUsed) return Refused();
+        const auto row = RowPgLocs(*c.config, c.p.P(3 + count));
+        auto list = List(c, 2);
+        if (!row || !list) return Refused();
+        for (auto& v : *list) v *= *row;
+        return Made(std::make_unique<CAdvanceModElement>(c.modIndex, c.p.P(1) * *row, *list));
+    }
+    case AdvanceSmartPass: {
+        const auto p = Words<7>(c.p);
+        const auto plane = SmartPassPlane(c);
+        if (!plane || p[4] <= 0 || p[5] < 0) return Refused();
+        return Made(std::make_unique<CAdvanceSmartPassElement>(p, *plane));
+    }
+    case AdvanceSmartPassMod: {
+        const auto plane = SmartPassPlane(c);
+        auto list = List(c, 6);
+        if (!plane || !list || c.p.P(5) <= 0) return Refused();
+        return Made(std::make_unique<CAdvanceSmartPassModElement>(c.modIndex, *list, *plane, c.p.P(3), c.p.P(4),
+                                                                  c.p.P(5)));
+    }
+    case AdvancePos:
+    case AdvanceBop: {
+        const auto p = Words<4>(c.p);
+        if (p[3] <= 0) return Refused();
+        if (type == AdvancePos) return Made(std::make_unique<CAdvancePosElement>(p));
+        return Made(std::make_unique<CAdvanceBopElement>(p));
+    }
+    default: return Refused();
+    }
+}
+
+}  // namespace
+
+ElementBuild BuildElement(int type, const ElementParams& params, const ElementTrailer& trailer,
+                          const TransitionBuildParams& build) {
+    if (build.abstraction == nullptr || build.modIndex == nullptr) return Refused();
+    const CPrintModeConfig* config = build.abstraction->GetConfig();
+    const DatFileSet* files = config != nullptr ? config->GetDatFileSet() : nullptr;
+    const EngineProfile* profile = files != nullptr ? files->Profile() : nullptr;
+    if (config == nullptr || profile == nullptr) return Refused();
+    const Context c{params, trailer, config, profile, build.modIndex};
+    if (type == profile->machine.emptyElementType) return ElementBuild{true, nullptr};
+    switch (type) {
+    case AdvanceUntil:
+    case Advance:
+    case AdvanceMod:
+    case AdvanceSmartPass:
+    case AdvanceSmartPassMod:
+    case AdvancePos:
+    case AdvanceBop: return BuildAdvance(c, type);
+    case SetModIndex: return Made(std::make_unique<CSetModIndexElement>(c.modIndex, params.P(1)));
+    case AdvanceModIndex: return Made(std::make_unique<CAdvanceModIndexElement>(c.modIndex, params.P(1)));
+    case SetSweepValue: return Made(std::make_unique<CSetSweepValueElement>(params.P(1)));
+    case SetSweepPair: return Made(std::make_unique<CSetSweepPairElement>(params.P(1), params.P(2)));
+    case RowRangeOp: {
+        const auto p = Words<8>(params);
+        if (p[6] == 0) return Refused();
+        return Made(std::make_unique<CRowRangeElement>(p, config));
+    }
+    case SetStoreValue: return Made(std::make_unique<CSetStoreValueElement>(params.P(1)));
+    case IncModifier: {
+        const auto row = RowPgLocs(*config, 0);
+        if (!row) return Refused();
+        return Made(std::make_unique<CIncModifierElement>(c.modIndex, params.P(1) * *row));
+    }
+    case ClearModifier: return Made(std::make_unique<CClearModifierElement>(c.modIndex));
+    case RefusedType:
+        // A defined type with no element: its record still carries a status.
+        ZASSERT(false, 0, "Unknown Transition Sequence Element Type");
+        return ElementBuild{true, nullptr};
+    default:
+        if (type >= PrintK && type <= PrintKColor3) return BuildPrint(c, type);
+        ZASSERT(false, 0, "Unknown Transition Sequence Element Type");
+        return Refused();
+    }
+}
+
+std::unique_ptr<CStateSequenceElement> BuildCondition(int type, const ElementParams& p,
+                                                      const ConditionBinding& binding,
+                                                      CPrintModeAbstraction& abstraction, CModIndex* modIndex) {
+    const CPrintModeConfig* config = abstraction.GetConfig();
+    const DatFileSet* files = config != nullptr ? config->GetDatFileSet() : nullptr;
+    const EngineProfile* profile = files != nullptr ? files->Profile() : nullptr;
+    if (config == nullptr || profile == nullptr || modIndex == nullptr) return nullptr;
+    auto window = [&](int first) {
+        NozzleWindowCondition w;
+        const bool black = p.P(1) == 1;
+        const bool colour = p.P(2) == 1;
+        w.plane = black && colour ? profile->planeAll : black ? 0 : profile->planeAllColour;
+        ZASSERT(black || colour, 0, "Must have a K or ColorPlanes specified");
+        w.first = p.P(first);
+        w.last = p.P(first + 1);
+        w.mode = p.P(first + 2);
+        ZASSERT(w.first != 0 || w.last != 0, 0, "Must have A K Nozzle Range!");
+        ZASSERT(w.last >= w.first, 0, "Bogus!");
+        return w;
+    };
+    const auto row = RowPgLocs(*config, 0);
+    if (!row) return nullptr;
+    switch (type) {
+    case 0: {
+        SmartPassParams s;
+        s.longest = p.P(1) * *row;
+        s.gap = p.P(2) * *row;
+        s.lead = p.P(3) * *row;
+        s.allowBlackBefore = p.P(5) != 0;
+        s.allowColourBefore = p.P(6) != 0;
+        s.limitNozzle = p.P(7);
+        s.shortest = (p.P(8) + 1) * *row;
+        s.clearance = p.P(9) * *row;
+        switch (p.P(4)) {
+        case 0: s.watchedPlane = 0, s.otherBlankId = 2; break;
+        case 1: s.watchedPlane = profile->planeAllColour, s.otherBlankId = 1; break;
+        case 2: s.watchedPlane = profile->planeAllColour, s.otherBlankId = 8, s.both = true; break;
+        default: ZASSERT(false, 0, "invalid pen to check for smart pass in sight"); return nullptr;
+        }
+        return std::make_unique<CSmartPassCondition>(binding, s);
+    }
+    case 1: return std::make_unique<CDistanceCondition>(binding, window(3), p.P(6));
+    case 2: return std::make_unique<CDistanceAbsCondition>(binding, window(3), *row);
+    case 3: return std::make_unique<CConstantCondition>(binding, p.P(1));
+    case 4:
+        ZASSERT(p.P(1) > 0 && p.P(1) <= 600, 0, "Bogus Num Rows!");
+        return std::make_unique<CAccumulateCondition>(binding, p.P(1) * *row);
+    case 5: return std::make_unique<CPageEndInWindowCondition>(binding, std::array{p.P(1), p.P(2), p.P(3)});
+    case 6:
+        return std::make_unique<CPositionInWindowCondition>(binding, std::array{p.P(1), p.P(2), p.P(3), p.P(4)});
+    case 7: return std::make_unique<CDataBeyondCondition>(binding, p.P(1));
+    case 8: return std::make_unique<CDataBeyondPositionCondition>(binding, p.P(1));
+    case 9: return std::make_unique<CAdvanceDistanceCondition>(binding, window(3));
+    case 10: return std::make_unique<CCountModCondition>(binding, p.P(1) * *row, p.P(3), modIndex);
+    default: ZASSERT(false, 0, "Unrecognized SequenceElementType!"); return nullptr;
+    }
+}

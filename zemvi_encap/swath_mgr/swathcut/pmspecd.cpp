@@ -1,0 +1,69 @@
+#include "zemvi_encap/swath_mgr/swathcut/pmspecd.h"
+
+#include <algorithm>
+
+#include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
+#include "zemvi_encap/swath_mgr/swathcut/engprof.h"
+
+PMSD::PMSD(const char* name, DatFileSet* datFiles) : CResourceDescriptor(name, datFiles) {
+    const DbView spec = LoadRecord(ResourceType::PMSpec, static_cast<std::uint32_t>(PmSpecKey::Spec));
+    ZASSERT(!spec.Empty(), 0, "Couldn't load PMSpec Resource");
+    if (!spec_.CopyFrom(spec, PmSpecLayout::kSize)) return;
+    divisionOrder_ = LoadRecord(ResourceType::PMSpec, static_cast<std::uint32_t>(PmSpecKey::DivisionOrder));
+    storeInfo_ = LoadRecord(ResourceType::PMSpec, static_cast<std::uint32_t>(PmSpecKey::StoreInfo));
+    ZASSERT(!storeInfo_.Empty(), 0, "Couldn't load StoreInfo Resource");
+    valid_ = Profile() != nullptr && Check(*Profile());
+}
+
+bool PMSD::Check(const EngineProfile& profile) {
+    const int machine = spec_.U8(PmSpecLayout::kStateMachine);
+    const int count = spec_.U8(PmSpecLayout::kStoreInfoCount);
+    const int length = spec_.U8(PmSpecLayout::kPlaneMapLength);
+    if (machine < 1 || machine > kStateMachineCount) return false;
+    if (count < 1 || count > kMaxStoreInfoEntries) return false;
+    if (!storeInfo_.Has(0, static_cast<std::size_t>(count) * kStoreInfoEntrySize)) return false;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i) * kStoreInfoEntrySize;
+        if (storeInfo_.U8(at + 7) >= profile.inputPlanes || storeInfo_.U16(at + 4) == 0) return false;
+    }
+    // The map is walked up to each end marker: it must end in one and hold
+    // only input planes otherwise.
+    if (length < 1 || static_cast<std::size_t>(length) > PmSpecLayout::kMaxPlaneMap) return false;
+    if (spec_.U8(PmSpecLayout::kPlaneMap + static_cast<std::size_t>(length) - 1) != profile.planeAll) return false;
+    for (int i = 0; i < length; ++i) {
+        const int plane = spec_.U8(PmSpecLayout::kPlaneMap + static_cast<std::size_t>(i));
+        if (plane >= profile.inputPlanes && plane != profile.planeAll) return false;
+    }
+    const std::size_t rows = spec_.U8(PmSpecLayout::kDivisionRows);
+    const std::size_t columns = spec_.U8(PmSpecLayout::kDivisionColumns);
+    return rows == 0 || columns == 0 || divisionOrder_.Has(0, rows * columns);
+}
+
+int PMSD::CopyStoreInfo(std::span<StoreInfoEntry> out) const {
+    ZASSERT(!storeInfo_.Empty(), 0, "doh!");
+    const int count = std::min<int>(GetStoreInfoCount(), static_cast<int>(out.size()));
+    for (int i = 0; i < count; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i) * kStoreInfoEntrySize;
+        out[static_cast<std::size_t>(i)] = StoreInfoEntry{storeInfo_.U16(at), storeInfo_.U16(at + 2),
+                                                          storeInfo_.U16(at + 4), storeInfo_.U8(at + 6),
+                                                          storeInfo_.U8(at + 7)};
+    }
+    return count;
+}
+
+int PMSD::GetPlaneMap(std::span<std::uint8_t> out) const {
+    const int count = std::min<int>(GetPlaneMapLength(), static_cast<int>(out.size()));
+    for (int i = 0; i < count; ++i) out[static_cast<std::size_t>(i)] = spec_.U8(static_cast<std::size_t>(i));
+    return count;
+}
+
+void PMSD::GetDivisionOrderTable(int& rows, int& columns, DbView& table) const {
+    rows = valid_ ? spec_.U8(PmSpecLayout::kDivisionRows) : 0;
+    columns = valid_ ? spec_.U8(PmSpecLayout::kDivisionColumns) : 0;
+    if (rows == 0 || columns == 0) {
+        rows = columns = 0;
+        table = {};
+        return;
+    }
+    table = divisionOrder_.Sub(0, static_cast<std::size_t>(rows) * static_cast<std::size_t>(columns));
+}
