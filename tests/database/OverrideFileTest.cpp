@@ -224,13 +224,14 @@ TEST(OverrideFile, InvalidFilesAreIgnoredWhole) {
     }
 }
 
-// A dalmor image of `entries` directory entries over one run of `pairs`
-// pairs: entry e points all its slots `shift(e)` bytes into the run.  The
-// common sub-table and its Features record come first.
-Bytes LongRunImage(std::size_t entries, std::size_t pairs, const std::function<std::size_t(std::size_t)>& shift) {
+// A dalmor image of `entries` directory entries over one run of words (word
+// i is `word(i)`): entry e points all its slots `shift(e)` bytes into the
+// run.  The common sub-table and its Features record come first.
+Bytes LongRunImage(std::size_t entries, std::size_t runWords, const std::function<std::uint32_t(std::size_t)>& word,
+                   const std::function<std::size_t(std::size_t)>& shift) {
     const std::size_t tables = 4 + 28 * entries;
     const std::size_t run = 28;  // behind the common sub-table (12 bytes + Features)
-    Bytes image(tables + run + 4 + 8 * pairs + 4);
+    Bytes image(tables + run + 4 * runWords);
     Put16(image, 0, static_cast<std::uint16_t>(entries));
     Put16(image, 2, 28);
     Put32(image, tables, 1);  // common: key 1, the Features record
@@ -238,11 +239,7 @@ Bytes LongRunImage(std::size_t entries, std::size_t pairs, const std::function<s
     Put32(image, tables + 8, 12);
     const std::uint16_t features[] = {1200, 1200, 1200, 300, 300, 2, 1, 1};
     for (std::size_t i = 0; i < 8; ++i) Put16(image, tables + 12 + 2 * i, features[i]);
-    Put32(image, tables + run, static_cast<std::uint32_t>(pairs));
-    for (std::size_t k = 0; k < pairs; ++k) {  // keys past the fixed-size records, one shared record
-        Put32(image, tables + run + 4 + 8 * k, static_cast<std::uint32_t>(k + 3));
-        Put32(image, tables + run + 8 + 8 * k, static_cast<std::uint32_t>(4 + 8 * pairs));
-    }
+    for (std::size_t i = 0; i < runWords; ++i) Put32(image, tables + run + 4 * i, word(i));
     for (std::size_t e = 1; e < entries; ++e) {
         const std::size_t at = 4 + 28 * e;
         Put32(image, at, static_cast<std::uint32_t>(e));
@@ -254,23 +251,35 @@ Bytes LongRunImage(std::size_t entries, std::size_t pairs, const std::function<s
 // The whole-file check reads each sub-table byte at most once, whatever the
 // directory points at: its work is bounded by the size of the tables region.
 TEST(OverrideFile, TheCheckReadsEachSubTableByteOnce) {
+    // One sub-table of a million pairs (keys past the fixed-size records,
+    // all on one record behind them).
+    constexpr std::uint32_t kPairs = 1000000;
+    auto sharedTable = [](std::size_t i) -> std::uint32_t {
+        if (i == 0) return kPairs;
+        if (i > 2 * kPairs) return 0;
+        return i % 2 == 1 ? static_cast<std::uint32_t>(i / 2 + 3) : 4 + 8 * kPairs;
+    };
+    // A run of one repeated word W: read from any word of it, a sub-table
+    // holds W pairs {W, W} (a record W bytes on) that fit in the run, so every
+    // start inside the first half looks like a whole sub-table.  Sub-tables
+    // that start there overlap, and walking each of them reads the run again.
+    constexpr std::uint32_t kWord = 50000;
+    auto repeated = [](std::size_t) { return kWord; };
     struct Case {
         const char* what;
-        std::size_t entries, pairs;
+        std::size_t entries, runWords;
+        std::function<std::uint32_t(std::size_t)> word;
         std::function<std::size_t(std::size_t)> shift;
         bool valid;
     };
     const Case cases[] = {
-        // Every entry shares one long sub-table.
-        {"entries sharing one sub-table", 60000, 1000000, [](std::size_t) { return std::size_t{0}; }, true},
-        // Each entry starts one word further into one run of pairs: sub-tables
-        // that overlap, each as long as the run (a walk of each took minutes).
-        {"sub-tables one word apart in one run", 30000, 1500000, [](std::size_t e) { return 4 * (e - 1); }, false},
-        {"sub-tables one pair apart in one run", 30000, 1500000, [](std::size_t e) { return 8 * (e - 1); }, false},
+        {"entries sharing one sub-table", 60000, 2 * kPairs + 2, sharedTable, [](std::size_t) { return std::size_t{0}; }, true},
+        {"sub-tables one word apart in one run", 2000, 4 * kWord, repeated, [](std::size_t e) { return 4 * (e - 1); }, false},
+        {"sub-tables one pair apart in one run", 2000, 4 * kWord, repeated, [](std::size_t e) { return 8 * (e - 1); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto image = std::make_shared<const Bytes>(LongRunImage(c.entries, c.pairs, c.shift));
+        const auto image = std::make_shared<const Bytes>(LongRunImage(c.entries, c.runWords, c.word, c.shift));
         const auto table = OpenDatTable(*image, DatLayout::Bare);
         ASSERT_TRUE(table);
         const DatabaseCheck check = CheckDatabase(*table, *DalmorEngineProfile().database, true);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zemvi_encap/swath_mgr/swathcut/dbcheck.h"
 #include "zemvi_encap/swath_mgr/swathcut/dbdir.h"
 #include "zemvi_encap/swath_mgr/swathcut/dbview.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
