@@ -16,7 +16,7 @@ if(ZEMVI_FUZZ)
   # errors; here they must not keep a fault from being found.
   function(zemvi_strict target)
     _zemvi_strict(${target})
-    target_compile_options(${target} PRIVATE -Wno-error)
+    set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
   endfunction()
 endif()
 
