@@ -38,6 +38,16 @@ TEST(PrintModeCheck, TheBrokenModeIsNamed) {
     const auto faults = CheckPrintModes(*badTable, OrvelEngineProfile());
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_EQ(faults.front().nameId, 3u);
+    // Machine 5's shinglers lose selector 7.
+    std::string shortText = TestModesText();
+    const std::size_t sh5 = shortText.find("subtable sh5");
+    const std::size_t seven = shortText.find("  shingler 7 empty\n  end\n", sh5);
+    shortText.erase(seven, std::string("  shingler 7 empty\n  end\n").size());
+    auto written = EngineDb::FromText(shortText, TestModesHeads());
+    auto shortTable = OpenDatTable(written->Built().bytes, DatLayout::Headed);
+    const auto missing = CheckPrintModes(*shortTable, OrvelEngineProfile());
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing.front().nameId, 5u);
 }
 
 }  // namespace

@@ -25,6 +25,17 @@ std::vector<PrintModeFault> CheckPrintModes(const DatTable& table, const EngineP
         // sub-table), have no resource records.
         if (nameId == 0 || entry.I32(kPmSpecSlot) <= 0) continue;
         files.ResourceCursor() = CursorRecord{table.Tables(), entry};
+        // Every selector has its record, an empty one where no pen uses it:
+        // a missing one is a mode written short.
+        CResourceDescriptor reader("check", &files);
+        bool allSelectors = true;
+        for (int s = 0; s < profile.machine.shingleSelectors; ++s) {
+            allSelectors = allSelectors && !reader.Load(ResourceType::Shingler, static_cast<std::uint32_t>(s)).Empty();
+        }
+        if (!allSelectors) {
+            faults.push_back({nameId, "it lacks a Shingler record of one of its selectors"});
+            continue;
+        }
         CPrintModeAbstraction abstraction(&config);
         if (!abstraction.IsValid()) {
             faults.push_back({nameId, "its PMSpec records are missing or break a limit"});

@@ -1,6 +1,6 @@
-// Checks every resource print mode of a database whole: its PMSpec, Shingler
-// and Transition records load within their bytes and build the state machine
-// its PMSpec names.  Run over databases as they are written and over files
+// Checks every resource print mode of a database whole: it has a Shingler
+// record for every selector, and its PMSpec, Shingler and Transition records
+// load within their bytes and build the state machine its PMSpec names.  Run over databases as they are written and over files
 // before they are used; a database with a fault is not to be used.
 #pragma once
 
