@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <functional>
 #include <future>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -943,4 +945,121 @@ TEST(KestrinMasker, GeneratePacksTheFinishedMask) {
     EXPECT_FALSE(KestrinMasker::Generate(DbView(bytes), {}, PackFormat{.type = 4, .subSweeps = 3}).has_value());
     // A record cut short is refused by the reader.
     EXPECT_FALSE(KestrinMasker::Generate(DbView(std::span(bytes).first(40)), {}, format).has_value());
+}
+
+// Random shapes, dead nozzles and firing divisions: a mask that is made keeps
+// the drop counts of every cell; with two sub-sweeps the two masks together
+// do.  Run under ASan, nothing is read or written outside a mask or a table.
+TEST(KestrinMasker, RandomShapesKeepTheDropCounts) {
+    std::mt19937 random(4107);
+    auto pick = [&](int low, int high) { return low + static_cast<int>(random() % static_cast<unsigned>(high - low + 1)); };
+    int made = 0, runs = 0;
+    AssertRecorder quiet;
+    for (; runs < 400; ++runs) {
+        Shape shape;
+        shape.mexp = 1 << pick(0, 2);
+        shape.nexp = 1 << pick(0, 2);
+        shape.passes = pick(1, 6);
+        shape.spacing = pick(2, 10);
+        shape.overlapRows = pick(0, 2) == 0 ? pick(0, shape.spacing - 1) : 0;
+        shape.range = pick(0, 1) == 0 ? pick(1, 6) : 0;
+        shape.amplitude = pick(0, shape.range);
+        shape.shiftedOverlap = shape.passes > 2 && pick(0, 2) == 0 ? 1 : 0;
+        shape.plainDither = pick(0, 1);
+        shape.splitting = 1 << pick(0, 2);
+        shape.width = pick(1, 24);
+        shape.divisor = pick(1, std::min(4, shape.width));
+        shape.firstNozzle = pick(1, 5);
+        shape.extraRows = pick(0, 4);
+        const int levels = shape.mexp * shape.nexp * shape.Bands();
+        const int dropCount = pick(1, std::min(7, levels));
+        shape.drops.clear();
+        for (int i = 0; i < dropCount; ++i) shape.drops.push_back(static_cast<std::uint16_t>(i + 1));
+        for (int grow = pick(0, levels - dropCount); grow > 0; --grow) {
+            const auto at = static_cast<std::size_t>(pick(0, dropCount - 1));
+            for (std::size_t i = at; i < shape.drops.size(); ++i) ++shape.drops[i];
+        }
+        RecordSpec record = shape.Record();
+        if (pick(0, 1) == 0) {
+            record.replacement = 1;
+            record.deadNozzles.clear();
+            for (int n = pick(1, 4); n > 0; --n) record.deadNozzles.push_back(static_cast<std::uint16_t>(pick(1, shape.PenHeight())));
+            record.deadCount = static_cast<std::uint16_t>(record.deadNozzles.size());
+            record.tableIndex = 1;
+            record.firing = static_cast<std::uint16_t>(pick(1, 3));
+        }
+        const bool split = record.replacement == 0 && pick(0, 3) == 0;
+        const DeadNozzleTable table{};
+        const std::array<const DeadNozzleTable*, 10> tables{nullptr, &table};
+        record.splitPeriod = static_cast<std::uint16_t>(1 << pick(0, 3));
+        std::vector<std::unique_ptr<CKestrinPrintMask>> masks;
+        for (int number = 1; number <= (split ? 2 : 1); ++number) {
+            if (split) {
+                record.subSweeps = 2;
+                record.subSweepNumber = static_cast<std::uint16_t>(number);
+            }
+            auto masker = MakeMasker(record, tables);
+            ASSERT_NE(masker, nullptr) << runs;
+            masks.push_back(masker->FWGenerateMask());
+        }
+        if (masks.back() == nullptr) continue;
+        ++made;
+        std::vector<const CKestrinPrintMask*> others;
+        if (split) others.push_back(masks[0].get());
+        ASSERT_EQ(DropFault(*masks.back(), shape, others), "")
+            << "run " << runs << ": mexp " << shape.mexp << " nexp " << shape.nexp << " passes " << shape.passes
+            << " spacing " << shape.spacing << " overlap " << shape.overlapRows << " range " << shape.range
+            << " amplitude " << shape.amplitude << " shifted overlap " << shape.shiftedOverlap << " width "
+            << shape.width << " drops " << shape.drops.size() << "/" << shape.drops.back() << " dead "
+            << record.deadNozzles.size() << " firing " << record.firing << " split " << split;
+    }
+    EXPECT_GT(made, runs / 3);
+}
+
+// Bounded fuzz: mutated records through the shinglers' call never touch
+// memory outside the mask, its tables or the packed buffer (run under ASan),
+// and a mask that comes back fits its packed size.
+TEST(KestrinMasker, MutatedRecordsNeverOverrun) {
+    std::mt19937 random(15);
+    std::vector<Bytes> seeds;
+    for (const Shape& shape : BaseShapes()) {
+        RecordSpec record = shape.Record();
+        record.fortification = 150;
+        record.subSweeps = 2;
+        record.subSweepNumber = 2;
+        record.nozzleStep = 3;
+        record.replacement = 1;
+        record.deadNozzles = {2, 5};
+        record.deadCount = 2;
+        record.tableIndex = 0;
+        record.firing = 2;
+        seeds.push_back(record.Write());
+    }
+    const std::uint16_t list[] = {1, 3, 4};
+    const DeadNozzleTable table{.count = 3, .list = list};
+    const std::array<const DeadNozzleTable*, 10> tables{&table};
+    AssertRecorder quiet;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    int made = 0, runs = 0;
+    while (std::chrono::steady_clock::now() < deadline && runs < 20000) {
+        ++runs;
+        Bytes bytes = seeds[random() % seeds.size()];
+        for (int e = 1 + static_cast<int>(random() % 3); e > 0; --e) {
+            const std::size_t at = random() % bytes.size();
+            if (random() % 2 == 0) {
+                bytes[at] = static_cast<std::uint8_t>(random());
+            } else {
+                bytes[at] = static_cast<std::uint8_t>(bytes[at] + 1 - static_cast<int>(random() % 3));
+            }
+        }
+        const PackFormat format{.type = static_cast<std::uint16_t>(1 + random() % 16),
+                                .subSweeps = static_cast<std::uint16_t>(1 + random() % 2),
+                                .align = static_cast<std::uint16_t>(random() % 3 == 0 ? 4 : 0)};
+        const auto packed = KestrinMasker::Generate(DbView(bytes), tables, format);
+        if (!packed) continue;
+        ++made;
+        ASSERT_EQ(packed->packedSize, GetPackedMaskSize({packed->rows, packed->columns}, format));
+    }
+    EXPECT_GT(made, 0);
+    EXPECT_GT(runs, 500);
 }
