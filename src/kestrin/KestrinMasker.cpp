@@ -199,7 +199,7 @@ bool KestrinMasker::DoPlainFill(CKestrinPrintMask& mask) const {
             for (std::uint32_t k = 0; k < mask.levels; ++k) {
                 const int pass = p_.screen[k * cells + cell];
                 std::int8_t& pixel = At(mask, pass * band + i, j);
-                if (!Check(pixel == kUnfilled, "filling in the same place twice")) return false;
+                if (pixel != kUnfilled) return Check(false, "filling in the same place twice");
                 pixel = static_cast<std::int8_t>(k);
             }
         }

@@ -89,7 +89,8 @@ std::unique_ptr<CKestrinPrintMask> KestrinMasker::DoPixelExpansion(const CKestri
         std::int8_t* to = mask->Row(r);
         for (std::uint32_t c = 0; c < width; ++c) {
             const int value = from[c >> columnShift];
-            if (!Check(value >= -kMarkRows && value < levels, "PixelExpansion: sourceMaskVal out of range")) {
+            if (value < -kMarkRows || value >= levels) {
+                Check(false, "PixelExpansion: sourceMaskVal out of range");
                 return nullptr;
             }
             const std::uint32_t entry = entries[c & columnMask];
@@ -257,7 +258,7 @@ bool KestrinMasker::DoLevelQuantization(CKestrinPrintMask& mask) {
         std::int8_t* to = mask.Row(j + shift);
         for (std::uint32_t c = 0; c < mask.columns; ++c) {
             const int index = from[c] + kMarkRows;
-            if (!Check(index >= 0 && static_cast<std::size_t>(index) < table.size(), "iLevel out of bounds")) return false;
+            if (index < 0 || static_cast<std::size_t>(index) >= table.size()) return Check(false, "iLevel out of bounds");
             to[c] = table[static_cast<std::size_t>(index)];
         }
     }
