@@ -256,16 +256,19 @@ TEST(KestrinMasker, BaseMaskPrintsEveryLevelOnce) {
 TEST(KestrinMasker, AdjustInputsDerivedValues) {
     struct Case {
         Shape shape;
-        int spacing, zone, passes, height, allocRows, allocColumns;
+        int spacing, zone, passes, height, allocRows, allocColumns, sinePeriod, amplitude;
         bool shifted, overlapped, dither;
     };
+    // Without a shifted range the sine period is 1 and the amplitude 0,
+    // whatever the record holds.
     const Case cases[] = {
-        {{.name = "neither", .mexp = 2}, 8, 0, 4, 32, 32, 16, false, false, false},
-        {{.name = "shift only", .range = 3, .amplitude = 1, .mexp = 2}, 8, 0, 4, 32, 35, 16, true, false, false},
-        {{.name = "overlap rows, fixed", .overlapRows = 3, .plainDither = 0, .mexp = 2}, 8, 3, 4, 32, 35, 16, false,
-         true, false},
+        {{.name = "neither", .amplitude = 2, .mexp = 2}, 8, 0, 4, 32, 32, 16, 1, 0, false, false, false},
+        {{.name = "shift only", .range = 3, .amplitude = 1, .divisor = 4, .mexp = 2}, 8, 0, 4, 32, 35, 16, 4, 1, true,
+         false, false},
+        {{.name = "overlap rows, fixed", .overlapRows = 3, .plainDither = 0, .mexp = 2}, 8, 3, 4, 32, 35, 16, 1, 0,
+         false, true, false},
         {{.name = "shifted overlap", .overlapRows = 2, .range = 3, .amplitude = 1, .shiftedOverlap = 1, .mexp = 2}, 8, 10,
-         3, 24, 37, 16, true, true, true},
+         3, 24, 37, 16, 16, 1, true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shape.name);
@@ -278,6 +281,8 @@ TEST(KestrinMasker, AdjustInputsDerivedValues) {
         EXPECT_EQ(masker->ShiftedActive(), c.shifted);
         EXPECT_EQ(masker->OverlapActive(), c.overlapped);
         EXPECT_EQ(masker->DitherActive(), c.dither);
+        EXPECT_EQ(masker->Parameters().sinePeriod, c.sinePeriod);
+        EXPECT_EQ(masker->Parameters().sineAmplitude, c.amplitude);
         EXPECT_EQ(mask->passes, static_cast<std::uint32_t>(c.passes));
         EXPECT_EQ(mask->levels, static_cast<std::uint32_t>(c.passes));
         EXPECT_EQ(mask->advance, static_cast<std::uint32_t>(c.spacing));
