@@ -79,6 +79,24 @@ int KestrinMasker::DeadRow(std::uint16_t nozzle, int subSweep) const {
 
 bool KestrinMasker::AdjustInputsGetMaskStruct(std::unique_ptr<CKestrinPrintMask>& mask) {
     mask.reset();
+    if (!NormaliseGeometry() || !WithinLimits()) return false;
+    // The bands fill passes x spacing rows; the allocation holds the rows the
+    // boundary and the zone add.
+    const std::uint32_t passes = p_.levelCount, spacing = p_.partnerSpacing;
+    const std::uint32_t width = p_.maskWidth / p_.horizontalExpansion;
+    mask = std::make_unique<CKestrinPrintMask>(passes * spacing, width, passes, passes, spacing,
+                                               static_cast<std::uint32_t>(baseHeight_), width);
+    if (!mask->Valid()) {
+        Check(false, "AdjustInputsGetMaskStruct - pp_inPrintMask create failed ");
+        mask.reset();
+        return false;
+    }
+    return true;
+}
+
+// Brings the record's rows and columns to the base mask's resolution and
+// derives the spacing, the pass bands and the overlap zone.
+bool KestrinMasker::NormaliseGeometry() {
     if (!Check(p_.passCount != 0, "umm whats that?") ||
         !Check(p_.verticalExpansion != 0 && p_.horizontalExpansion != 0, "Error -  greater than zero please.")) {
         return false;
@@ -86,7 +104,7 @@ bool KestrinMasker::AdjustInputsGetMaskStruct(std::unique_ptr<CKestrinPrintMask>
     const int mexp = p_.verticalExpansion, nexp = p_.horizontalExpansion;
     baseHeight_ = p_.maskHeight / mexp;
     const int width = p_.maskWidth / nexp;
-    int range = p_.shiftedRange / mexp;
+    const int range = p_.shiftedRange / mexp;
     int amplitude = p_.sineAmplitude / mexp;
     const int overlapRows = p_.overlapRows / mexp;
     p_.overlapHeight = static_cast<std::uint16_t>(p_.overlapHeight / mexp);
@@ -125,23 +143,11 @@ bool KestrinMasker::AdjustInputsGetMaskStruct(std::unique_ptr<CKestrinPrintMask>
         return false;
     }
 
-    int height = baseHeight_ - range - overlapRows;
     const bool shiftedOverlap = p_.shiftedOverlap == 1;
-    if (shiftedOverlap) {
-        passes -= 1;
-        height -= spacing;
-    }
+    if (shiftedOverlap) passes -= 1;
     overlapped_ = shiftedOverlap || overlapRows != 0;
-    if (shiftedOverlap) {
-        zoneHeight_ = spacing + overlapRows;
-        dither_ = true;
-    } else if (overlapRows != 0) {
-        zoneHeight_ = overlapRows;
-        dither_ = p_.plainOverlapDither != 0;
-    } else {
-        zoneHeight_ = 0;
-        dither_ = false;
-    }
+    zoneHeight_ = shiftedOverlap ? spacing + overlapRows : overlapRows;
+    dither_ = shiftedOverlap || (overlapRows != 0 && p_.plainOverlapDither != 0);
     if (!Check(passes >= 1 && passes == p_.sourcePasses, "source matrix incompatible")) return false;
     // The zone's partners lie one cycle of the bands below it; a zone
     // deeper than the bands would split its own partners again.
@@ -155,38 +161,34 @@ bool KestrinMasker::AdjustInputsGetMaskStruct(std::unique_ptr<CKestrinPrintMask>
     p_.overlapRowsPresent = overlapRows != 0 ? 1 : 0;
     p_.levelCount = static_cast<std::uint16_t>(passes);
     dropLevels_ = static_cast<int>(p_.dropsPerPixel.size());
-
     splitting_ = p_.subSweeps > 1;
     fortification_ = p_.fortificationAmount != 0;
     replacement_ = p_.nozzleReplacement == 1 && p_.deadNozzleCount != 0;
+    return true;
+}
+
+// What the later steps index with and write, and the masker's memory.
+bool KestrinMasker::WithinLimits() const {
     if (!Check(std::all_of(deadNozzles_.begin(), deadNozzles_.end(),
                            [&](std::uint16_t n) { return n >= 1 && n <= p_.penHeight; }),
                "doh - invalid dead nozzle number")) {
         return false;
     }
-
     // Every value a step writes must stay a level, not one of the marks:
     // the overlap marks expand past count x (T + 1), splitting multiplies the
     // levels by the sub-sweeps, fortification adds a drop level.
-    const int count = Expansions();
-    const int expandedLevels = count * passes + (shiftedOverlap ? count : 0);
+    const int count = Expansions(), passes = p_.levelCount;
+    const int expandedLevels = count * passes + (p_.shiftedOverlap == 1 ? count : 0);
     if (!Check(count * (passes + 2) <= kByteValues && (!splitting_ || p_.subSweeps * expandedLevels <= kByteValues) &&
                    dropLevels_ + 1 < kByteValues,
                "mask levels do not fit a mask byte")) {
         return false;
     }
-
-    const std::uint64_t bytes = std::uint64_t{p_.maskWidth} / nexp * nexp * p_.penHeight +
-                                std::uint64_t(baseHeight_) * static_cast<std::uint64_t>(width);
-    if (!Check(bytes <= kMaskerMemory, "doh, mask too big for avail allocated mem")) return false;
-
-    mask = std::make_unique<CKestrinPrintMask>(height, width, passes, passes, spacing, baseHeight_, width);
-    if (!mask->Valid()) {
-        Check(false, "AdjustInputsGetMaskStruct - pp_inPrintMask create failed ");
-        mask.reset();
-        return false;
-    }
-    return true;
+    // The base mask and the expanded mask, which lives at pen height.
+    const std::uint64_t width = p_.maskWidth / p_.horizontalExpansion;
+    const std::uint64_t bytes =
+        width * p_.horizontalExpansion * p_.penHeight + static_cast<std::uint64_t>(baseHeight_) * width;
+    return Check(bytes <= kMaskerMemory, "doh, mask too big for avail allocated mem");
 }
 
 bool KestrinMasker::DoPlainFill(CKestrinPrintMask& mask) const {

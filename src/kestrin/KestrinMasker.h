@@ -98,6 +98,8 @@ public:
     bool FortificationActive() const { return fortification_; }
 
 private:
+    bool NormaliseGeometry();
+    bool WithinLimits() const;
     int Expansions() const { return p_.verticalExpansion * p_.horizontalExpansion; }
     // Mask row of dead nozzle `nozzle` as sub-sweep `subSweep` (from 0) prints it.
     int DeadRow(std::uint16_t nozzle, int subSweep) const;
