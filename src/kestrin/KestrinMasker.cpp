@@ -107,7 +107,6 @@ bool KestrinMasker::NormaliseGeometry() {
     const int range = p_.shiftedRange / mexp;
     int amplitude = p_.sineAmplitude / mexp;
     const int overlapRows = p_.overlapRows / mexp;
-    p_.overlapHeight = static_cast<std::uint16_t>(p_.overlapHeight / mexp);
     p_.sinePeriod = static_cast<std::uint16_t>(p_.sinePeriod / nexp);
     if (!Check(baseHeight_ != 0 && width != 0, "Error -  greater than zero please.")) return false;
 
@@ -157,6 +156,7 @@ bool KestrinMasker::NormaliseGeometry() {
     p_.sineAmplitude = static_cast<std::uint16_t>(amplitude);
     p_.overlapRows = static_cast<std::uint16_t>(overlapRows);
     p_.partnerSpacing = static_cast<std::uint16_t>(spacing);
+    p_.overlapHeight = static_cast<std::uint16_t>(zoneHeight_);
     p_.overlapDither = dither_ ? 1 : 0;
     p_.overlapRowsPresent = overlapRows != 0 ? 1 : 0;
     p_.levelCount = static_cast<std::uint16_t>(passes);

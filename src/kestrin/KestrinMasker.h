@@ -52,12 +52,23 @@ public:
     // Bytes the base mask and the expanded mask may take together.
     static constexpr std::uint32_t kMaskerMemory = 179200;
 
-    // The one call the shinglers make: reads the parameter record at the
-    // start of `record` (the level record's offset to the end of the Shingler
-    // record), generates the mask with the configuration's dead-nozzle tables
-    // (empty or null entries where there are none) and packs it with the
-    // entry's mask type, sub-sweep count and alignment unit.  Nothing when the
-    // record is refused, a check fails, or the values do not fit the type.
+    // The one call the shinglers make, once per pass of a masker-kind entry.
+    // Reads the parameter record at the start of `record`, generates the mask
+    // with the configuration's dead-nozzle tables (empty, or null entries,
+    // where there are none) and packs it with the entry's mask type,
+    // sub-sweep count and alignment unit.  Nothing when the record is refused,
+    // a check fails, or the drop levels do not fit the type's bits.
+    //
+    // Where the record is: a Shingler record's level records follow its
+    // entries (at 24 + 20 x entry count), 20 bytes each: u16 rows, u16
+    // columns, u32 mask-data offset, u32 offset of the stored packed mask or,
+    // for the masker kind, of this parameter record, then i32 values A and B
+    // (-1: none); offsets count from the Shingler record's start, 0 is none.
+    // Every entry whose level-records word is not 0 owns one record per pass,
+    // in entry order; an entry whose word is 0 uses the records of the
+    // nearest entry before it that has them.  `record` runs from the offset
+    // to the end of the Shingler record; the generated mask's rows and
+    // columns stand in for the level record's.
     static std::optional<KestrinPackedMask> Generate(const DbView& record, NeddTables deadNozzleTables,
                                                      PackFormat format);
 
