@@ -233,4 +233,10 @@ ModeUnderTest::ModeUnderTest(const Description& d, std::size_t planeRecordSize)
     upmd = std::make_unique<UPMD>("uber", &set);
 }
 
+CUberEngine& ModeUnderTest::Engine() {
+    CUberEngine* engine = upmd->Engine();
+    if (engine == nullptr) throw std::runtime_error("the mode was refused");
+    return *engine;
+}
+
 }  // namespace uberfix

@@ -87,7 +87,8 @@ struct ModeUnderTest {
     DerivedPrintParams derived;
 
     bool Build() { return upmd->BuildEngine(config.get(), &job, &derived); }
-    CUberEngine& Engine() { return *upmd->Engine(); }
+    // The built engine; throws when the mode was refused.
+    CUberEngine& Engine();
 };
 
 }  // namespace uberfix

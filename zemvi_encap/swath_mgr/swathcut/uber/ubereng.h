@@ -339,6 +339,7 @@ private:
     void LoadColorSide(int p, const UberFile& file, const UberFilePlane& plane);
     void LoadBlackSide(int p, const UberFile& file, const UberFilePlane& plane, const PrintJobParams& job,
                        const DerivedPrintParams& derived);
+    void LoadSelectorMask(UberSelector& sel, const UberFilePlane& plane);
     bool LoadSelectorLevels(UberSelector& sel, const UberFilePlane& plane, std::uint8_t bitDepth, bool black);
     void ExtendSpeedLists(int count);
     void LoadPenSlots(const UberFile& file);
@@ -353,4 +354,5 @@ private:
 
     bool stopped_ = false;
     std::uint16_t depletionRequested_ = 0;
+    std::array<bool, uber::kPlanes> planeHasRecord_{};
 };

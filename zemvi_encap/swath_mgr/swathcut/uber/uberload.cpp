@@ -235,6 +235,19 @@ void CUberEngine::LoadPlanes() {
     unitsPerNativeRow = static_cast<std::uint16_t>(kCommon / nativeResY);
 }
 
+void CUberEngine::LoadSelectorMask(UberSelector& sel, const UberFilePlane& plane) {
+    sel.nozzleReplacement = nozzleReplacement;
+    sel.subSweeps = plane.subSweeps;
+    sel.overlap = static_cast<std::uint16_t>(FileToUnits(plane.overlap));
+    sel.sineAmplitude = static_cast<std::uint16_t>(FileToUnits(plane.sineAmplitude));
+    sel.shiftedRange = sel.sineAmplitude;
+    sel.rowShift = static_cast<std::uint16_t>(FileToUnits(plane.staggerLength));
+    sel.maskWidth = plane.maskWidth;
+    sel.maskerFlags = plane.maskerFlags;
+    sel.fullTaper = plane.fullTaper;
+    sel.taperRamp = plane.linearTaper;
+}
+
 bool CUberEngine::LoadSelectorLevels(UberSelector& sel, const UberFilePlane& plane, std::uint8_t bitDepth, bool black) {
     const int count = plane.dropLevelCount;
     if (!Require(count != 0, black ? "\nuber, zero drop levels for black?" : "\nuber, zero drop levels for color?")) {
@@ -317,16 +330,7 @@ void CUberEngine::LoadColorSide(int p, const UberFile& file, const UberFilePlane
     for (int s = 1; s < uber::kSlots && !Stopped(); ++s) {
         UberSelector& sel = Selector(g, s);
         if (!LoadSelectorLevels(sel, plane, colorBitDepth, false)) return;
-        sel.nozzleReplacement = nozzleReplacement;
-        sel.subSweeps = plane.subSweeps;
-        sel.overlap = static_cast<std::uint16_t>(FileToUnits(plane.overlap));
-        sel.sineAmplitude = static_cast<std::uint16_t>(FileToUnits(plane.sineAmplitude));
-        sel.shiftedRange = sel.sineAmplitude;
-        sel.rowShift = static_cast<std::uint16_t>(FileToUnits(plane.staggerLength));
-        sel.maskWidth = plane.maskWidth;
-        sel.maskerFlags = plane.maskerFlags;
-        sel.fullTaper = plane.fullTaper;
-        sel.taperRamp = plane.linearTaper;
+        LoadSelectorMask(sel, plane);
         sel.depletionRatioDen = 5000;
         sel.depletionRatioNum = 5000;
         sel.depletionBlend = 100;
@@ -424,16 +428,7 @@ void CUberEngine::LoadBlackSide(int p, const UberFile&, const UberFilePlane& pla
 
     UberSelector& sel = Selector(g, 0);
     if (!LoadSelectorLevels(sel, plane, blackBitDepth, true)) return;
-    sel.nozzleReplacement = nozzleReplacement;
-    sel.subSweeps = plane.subSweeps;
-    sel.overlap = static_cast<std::uint16_t>(FileToUnits(plane.overlap));
-    sel.sineAmplitude = static_cast<std::uint16_t>(FileToUnits(plane.sineAmplitude));
-    sel.shiftedRange = sel.sineAmplitude;
-    sel.rowShift = static_cast<std::uint16_t>(FileToUnits(plane.staggerLength));
-    sel.maskWidth = plane.maskWidth;
-    sel.maskerFlags = plane.maskerFlags;
-    sel.fullTaper = plane.fullTaper;
-    sel.taperRamp = plane.linearTaper;
+    LoadSelectorMask(sel, plane);
     if (depletionRequested_ == 0) {
         sel.depletionPercent = 0;
     } else {
@@ -470,6 +465,7 @@ void CUberEngine::LoadPenSlots(const UberFile& file) {
         const int g = uber::kPlaneGroup[static_cast<std::size_t>(p)];
         const bool colorSide = uber::kPlaneKind[static_cast<std::size_t>(p)] == 4;
         const UberFilePlane* plane = file.planes[static_cast<std::size_t>(p)].get();
+        planeHasRecord_[static_cast<std::size_t>(p)] = plane != nullptr;
         if (plane == nullptr) {
             for (int s = colorSide ? 1 : 0; s < (colorSide ? uber::kSlots : 1); ++s) Selector(g, s).active = 0;
             continue;
@@ -569,7 +565,8 @@ void CUberEngine::LoadPlaneRatios(bool copyPens) {
 void CUberEngine::FindDuplicateSelectors() {
     for (int p = 0; p < uber::kPlanes; ++p) {
         const int g = uber::kPlaneGroup[static_cast<std::size_t>(p)];
-        if (Group(g).installed == 0) continue;
+        // A side without a plane record was never loaded.
+        if (Group(g).installed == 0 || !planeHasRecord_[static_cast<std::size_t>(p)]) continue;
         const bool colorSide = uber::kPlaneKind[static_cast<std::size_t>(p)] == 4;
         const int first = colorSide ? 1 : 0;
         const int end = colorSide ? uber::kSlots : 1;
@@ -616,6 +613,11 @@ void CUberEngine::FindDuplicateSelectors() {
                 sel.dropLevels = src.dropLevels;
                 sel.nozzleCount = src.nozzleCount;
                 sel.subSweepOffset = src.subSweepOffset;
+                // A slot the uber file does not declare met no earlier step;
+                // it prints with its source's passes and expansion.
+                sel.maskPasses = src.maskPasses;
+                sel.expHor = src.expHor;
+                sel.expVert = src.expVert;
             } else if (slotDeclared[i] == 0) {
                 sel.active = 0;
             } else {
