@@ -222,8 +222,8 @@ DatFileSet SetOver(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-ModeUnderTest::ModeUnderTest(const Description& d, std::size_t planeRecordSize)
-    : db(BuildDatabase(d, planeRecordSize, planeRecordSize == 48)),
+ModeUnderTest::ModeUnderTest(const Description& d, std::size_t planeRecordSize, bool strict)
+    : db(BuildDatabase(d, planeRecordSize, strict && planeRecordSize == 48)),
       set(SetOver(db.bytes)),
       config(std::make_unique<CPrintModeConfig>("uber.cfg", &set)),
       job(StandardJob()) {

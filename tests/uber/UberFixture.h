@@ -78,7 +78,7 @@ dbwrite::BuiltDatabase BuildDatabase(const Description& d, std::size_t planeReco
 // The database, the set over it, a configuration with every plane installed
 // and the chosen mode's descriptor.
 struct ModeUnderTest {
-    explicit ModeUnderTest(const Description& d, std::size_t planeRecordSize = 48);
+    explicit ModeUnderTest(const Description& d, std::size_t planeRecordSize = 48, bool strict = true);
     dbwrite::BuiltDatabase db;
     DatFileSet set;
     std::unique_ptr<CPrintModeConfig> config;
