@@ -80,13 +80,14 @@ bool CUberEngine::Init(UberFile* file, CPrintModeConfig* cfg, const PrintJobPara
             +[](CUberEngine& e) { e.ComputeVerticalDoubling(); },
             +[](CUberEngine& e) { e.ChooseExpansionTables(); },
             +[](CUberEngine& e) { e.ComputeAdvances(); },
-            // The raster-store plan belongs here, between the two advance runs.
+            +[](CUberEngine& e) { e.PlanRasterStore(); },
             +[](CUberEngine& e) { e.ComputeAdvances(); },
             +[](CUberEngine& e) { e.ComputeSecondSetSpans(); },
             +[](CUberEngine& e) { e.ComputeMaskGeometry(); },
             +[](CUberEngine& e) { e.PlaceNozzles(); },
-            // Sweep merge and black state tests, the SRAM plan and the
-            // second-set limits belong here.
+            // The sweep merge and black state tests belong here.
+            +[](CUberEngine& e) { e.PlanSram(); },
+            // The second-set limits belong here.
             +[](CUberEngine& e) { e.ConvertSelectorsToRows(); },
             // The transition parameters belong here.
             +[](CUberEngine& e) { e.FoldStaggerForReplacement(); },

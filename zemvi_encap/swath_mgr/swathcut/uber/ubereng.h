@@ -10,6 +10,7 @@
 // false and the print mode must be treated as not there.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -241,6 +242,21 @@ public:
     std::int32_t PassSpan(int g) const;
     std::int32_t SweepReach(int g) const;
 
+    // Memory plan.
+    struct RowPair {
+        std::int64_t black = 0;
+        std::int64_t color = 0;
+    };
+    void PlanRasterStore();
+    void PlanSram();
+    std::int64_t RasterStoreBytes(std::int64_t blackRows, std::int64_t colorRows);
+    std::int64_t MaskStorageBits(int g, int s, bool withSubSweeps);
+    std::int64_t PixelCacheBits(int s);
+    std::int64_t MaskerWorkBytes(int g, int s, std::int64_t width);
+    std::int64_t FitMaskWidth(int g, int s, std::int64_t width);
+    std::int64_t MaskerBytes(int g, int s);
+    std::int64_t InitialMaskWidth(int g, int s);
+
     // Loader.
     void Load(UberFile* file, CPrintModeConfig* config, const PrintJobParams* job, const DerivedPrintParams* derived);
     void FindDuplicateSelectors();
@@ -351,6 +367,15 @@ private:
     void ScaleOverlaps(int g, int firstSlot, int lastSlot, std::int32_t a);
     std::int32_t ShortestStep();
     std::int32_t SideOf(int s, std::int32_t black, std::int32_t color) const { return s == 0 ? black : color; }
+
+    std::int64_t PlaneNozzles(int s);
+    bool StoreFits(std::int64_t blackRows, std::int64_t colorRows);
+    RowPair FirstGroupsRows(bool& colourMoved);
+    static std::int32_t Clamp16(std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, 0x7FFF)); }
+    static std::int64_t RoundToBlock(std::int64_t width, std::int64_t block);
+    void RoundMemWord(UberSelector& sel);
+    void SetMaskWidth(int s, UberSelector& sel, std::int64_t width);
+    std::int64_t PlanSwings(int g, std::int64_t freeBits);
 
     bool stopped_ = false;
     std::uint16_t depletionRequested_ = 0;
