@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <random>
 
 #include "support/AssertRecorder.h"
@@ -37,9 +38,9 @@ uberfix::Description RandomDescription(Draw& r) {
     if (r.Chance(70)) {
         for (int p = 0; p < 3; ++p) {
             uberfix::HeadPlane& h = d.heads.planes[static_cast<std::size_t>(p)];
-            if (r.Chance(30)) h.nozzles = static_cast<std::uint16_t>(r.Int(0, 1200));
+            if (r.Chance(30)) h.nozzles = static_cast<std::uint16_t>(r.Int(0, r.Chance(80) ? 1200 : 65535));
             if (r.Chance(30)) h.npi = r.Pick(kResolutions);
-            if (r.Chance(20)) h.offset = static_cast<std::uint16_t>(r.Int(0, 400));
+            if (r.Chance(20)) h.offset = static_cast<std::uint16_t>(r.Int(0, r.Chance(80) ? 400 : 65535));
             if (r.Chance(20)) h.resolution = r.Pick(kResolutions);
             if (r.Chance(15)) h.columns = static_cast<std::uint8_t>(r.Int(0, 4));
             if (r.Chance(20)) h.addressModes = static_cast<std::uint8_t>(r.Int(0, 15));
@@ -60,7 +61,7 @@ uberfix::Description RandomDescription(Draw& r) {
     if (r.Chance(30)) g.planeSetMasks = r.Bits();
     if (r.Chance(40)) g.flags = static_cast<std::uint8_t>(r.Int(0, 255));
     if (r.Chance(20)) g.units = r.Pick(kUnits);
-    if (r.Chance(30)) g.minAdvance = static_cast<std::uint16_t>(r.Int(0, 200));
+    if (r.Chance(30)) g.minAdvance = static_cast<std::uint16_t>(r.Int(0, r.Chance(80) ? 200 : 65535));
     for (std::size_t p = 0; p < 6; ++p) {
         if (r.Chance(15)) {
             d.planes[p].reset();
@@ -71,13 +72,13 @@ uberfix::Description RandomDescription(Draw& r) {
         uberfix::PlaneRec& pr = *d.planes[p];
         if (r.Chance(20)) pr.penMask = r.Chance(50) ? r.Bits() : 0x0FFFFFFE;
         if (r.Chance(20)) pr.nozzleRes = r.Pick(kNozzleRes);
-        if (r.Chance(20)) pr.maxSwath = static_cast<std::uint16_t>(r.Int(0, 2000));
-        if (r.Chance(20)) pr.maskWidth = static_cast<std::uint16_t>(r.Int(0, 300));
-        if (r.Chance(30)) pr.overlap = static_cast<std::uint16_t>(r.Int(0, 300));
+        if (r.Chance(20)) pr.maxSwath = static_cast<std::uint16_t>(r.Int(0, r.Chance(80) ? 2000 : 65535));
+        if (r.Chance(20)) pr.maskWidth = static_cast<std::uint16_t>(r.Int(0, r.Chance(80) ? 300 : 65535));
+        if (r.Chance(30)) pr.overlap = static_cast<std::uint16_t>(r.Int(0, r.Chance(80) ? 300 : 65535));
         if (r.Chance(30)) pr.stagger = static_cast<std::uint16_t>(r.Int(0, 300));
         if (r.Chance(30)) pr.sine = static_cast<std::uint16_t>(r.Int(0, 300));
-        if (r.Chance(30)) pr.margin = static_cast<std::uint16_t>(r.Int(0, 200));
-        if (r.Chance(30)) pr.subSweepAdvance = static_cast<std::uint16_t>(r.Int(0, 200));
+        if (r.Chance(30)) pr.margin = static_cast<std::uint16_t>(r.Int(0, r.Chance(80) ? 200 : 65535));
+        if (r.Chance(30)) pr.subSweepAdvance = static_cast<std::uint16_t>(r.Int(0, r.Chance(80) ? 200 : 65535));
         if (r.Chance(20)) pr.planeFlags = static_cast<std::uint8_t>(r.Int(0, 255));
         if (r.Chance(20)) pr.overload = r.Pick(kOverloads);
         if (r.Chance(40)) {
@@ -113,7 +114,10 @@ TEST(UberFuzz, RandomDescriptionsNeverCrashOrHang) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     int runs = 0;
     int built = 0;
-    for (std::uint32_t seed = 1; std::chrono::steady_clock::now() < deadline && runs < 3000; ++seed, ++runs) {
+    // UBER_FUZZ_FIRST_SEED runs another stretch of seeds by hand.
+    const char* first = std::getenv("UBER_FUZZ_FIRST_SEED");
+    const std::uint32_t firstSeed = first != nullptr ? static_cast<std::uint32_t>(std::strtoul(first, nullptr, 10)) : 1;
+    for (std::uint32_t seed = firstSeed; std::chrono::steady_clock::now() < deadline && runs < 3000; ++seed, ++runs) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Draw r(seed);
         r.scale = seed % 2 == 0 ? 100 : 10;  // every other run stays close to a valid mode

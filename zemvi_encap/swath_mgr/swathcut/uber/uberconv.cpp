@@ -72,7 +72,9 @@ std::int32_t CUberEngine::CeilToDataPitch(std::int32_t u) {
 
 std::int32_t CUberEngine::FileToUnits(std::int32_t v) {
     if (!Check(units != 0, kZeroDivisor)) return 0;
-    return FloorToFinestPitch(v * kCommon / units);
+    // Head figures up to 16 bits times 2400 pass 32 bits.
+    const std::int64_t u = std::int64_t{v} * kCommon / units;
+    return FloorToFinestPitch(static_cast<std::int32_t>(std::clamp<std::int64_t>(u, INT32_MIN / 2, INT32_MAX / 2)));
 }
 
 std::int32_t CUberEngine::ToSlotRows(int slot, std::int32_t u, bool plain) {
