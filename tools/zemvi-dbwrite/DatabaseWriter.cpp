@@ -116,26 +116,41 @@ struct ModuleRules {
 
 const ModuleRules& RulesOf(Module module) {
     static const ModuleRules orvel{
-        true, 604, 46655, 392,
-        {"MediaSpeed", "Quo", "PMSpec", "Shingler", "Transition", "Dotmap"},
-        {{{{1, 5}}, {{1, 1}}, {{1, 3}}, {{0, 7}}, {{1, 58}}, {{1, 7}}}},
-        {{0, 1, 136, "MediaSpeedRecord"}, {0, 2, 248, "MediaDryTimeRecord"}, {1, 1, 52, "QuoBlock"},
-         {2, 1, 32, "PMSpec record"}},
-        {false, false, true, true, true, false}};
+        .header = true,
+        .formatValue = 604,
+        .maxNameId = 46655,
+        .featuresSize = 392,
+        .slotNames = {"MediaSpeed", "Quo", "PMSpec", "Shingler", "Transition", "Dotmap"},
+        .slotKeys = {{{{1, 5}}, {{1, 1}}, {{1, 3}}, {{0, 7}}, {{1, 58}}, {{1, 7}}}},
+        .fixedSizes = {{.slot = 0, .key = 1, .size = 136, .record = "MediaSpeedRecord"},
+                       {.slot = 0, .key = 2, .size = 248, .record = "MediaDryTimeRecord"},
+                       {.slot = 1, .key = 1, .size = 52, .record = "QuoBlock"},
+                       {.slot = 2, .key = 1, .size = 32, .record = "PMSpec record"}},
+        .commonSlots = {false, false, true, true, true, false}};
     static const ModuleRules kestrin{
-        true, 533, 46655, 212,
-        {"MediaSpeed", "Quo", "PMSpec", "Shingler", "Transition", "Dotmap"},
-        {{{{1, 2}}, {{1, 1}}, {{1, 3}}, {{1, 9}}, {{1, 56}}, {}}},
-        {{0, 1, 100, "MediaSpeedRecord"}, {0, 2, 12, "MediaDryTimeRecord"}, {1, 1, 52, "QuoBlock"}},
-        {false, false, false, false, false, true}};
+        .header = true,
+        .formatValue = 533,
+        .maxNameId = 46655,
+        .featuresSize = 212,
+        .slotNames = {"MediaSpeed", "Quo", "PMSpec", "Shingler", "Transition", "Dotmap"},
+        .slotKeys = {{{{1, 2}}, {{1, 1}}, {{1, 3}}, {{1, 9}}, {{1, 56}}, {}}},
+        .fixedSizes = {{.slot = 0, .key = 1, .size = 100, .record = "MediaSpeedRecord"},
+                       {.slot = 0, .key = 2, .size = 12, .record = "MediaDryTimeRecord"},
+                       {.slot = 1, .key = 1, .size = 52, .record = "QuoBlock"}},
+        .commonSlots = {false, false, false, false, false, true}};
     static const ModuleRules dalmor{
-        false, 0, 1295, 16,
-        {"MediaSpeed", "PenTemp", "PMSpec", "Shingler", "Transition", "Dotmap"},
-        {{{{1, 2}}, {{1, 2}}, {{1, 1}, {3, 3}}, {{1, 8}}, {{1, 48}}, {{0, 16}}}},
-        {{0, 1, 100, "MediaSpeedRecord"}, {0, 2, 12, "MediaDryTimeRecord"},
-         {1, 1, 24, "pen-temperature limits"}, {1, 2, 176, "pen-temperature table"},
-         {2, 1, 36, "PMSpec record"}},
-        {false, false, false, false, false, true}};
+        .header = false,
+        .formatValue = 0,
+        .maxNameId = 1295,
+        .featuresSize = 16,
+        .slotNames = {"MediaSpeed", "PenTemp", "PMSpec", "Shingler", "Transition", "Dotmap"},
+        .slotKeys = {{{{1, 2}}, {{1, 2}}, {{1, 1}, {3, 3}}, {{1, 8}}, {{1, 48}}, {{0, 16}}}},
+        .fixedSizes = {{.slot = 0, .key = 1, .size = 100, .record = "MediaSpeedRecord"},
+                       {.slot = 0, .key = 2, .size = 12, .record = "MediaDryTimeRecord"},
+                       {.slot = 1, .key = 1, .size = 24, .record = "pen-temperature limits"},
+                       {.slot = 1, .key = 2, .size = 176, .record = "pen-temperature table"},
+                       {.slot = 2, .key = 1, .size = 36, .record = "PMSpec record"}},
+        .commonSlots = {false, false, false, false, false, true}};
     switch (module) {
     case Module::Kestrin: return kestrin;
     case Module::Dalmor: return dalmor;
