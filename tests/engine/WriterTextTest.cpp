@@ -44,14 +44,17 @@ TEST(WriterText, BadPrintModeSourceIsRefusedWithItsLine) {
 }
 
 TEST(WriterText, TemplatesWriteOneModeAUse) {
-    const auto built = dbwrite::BuildDatabaseFromText(
+    // An all-zero Features record is enough for the layout under test, not
+    // for a module: the module check is left out.
+    dbwrite::DatabaseSource source = dbwrite::ParseDatabaseSource({{"src",
         "template spec NAME MACHINE\nsubtable $NAME\n  pmspec\n    planes 0 6\n    machine $MACHINE\n"
         "    store 0 600 600 1 0\n  end\nend\nendtemplate\n"
         "module orvel\nsubtable common\n  record 1 Features\n    zero Bytes 392\n  end\nend\n"
         "entry 0 common common common common common common\n"
         "use spec a 2\nuse spec b 4\n"
-        "entry 1 none none a none none none\nentry 2 none none b none none none\n",
-        "src");
+        "entry 1 none none a none none none\nentry 2 none none b none none none\n"}});
+    source.checks = dbwrite::Checks::LayoutOnly;
+    const auto built = dbwrite::BuildDatabase(source);
     EXPECT_EQ(built.bytes[built.RecordOf("a", 1).offset + 20], 2);
     EXPECT_EQ(built.bytes[built.RecordOf("b", 1).offset + 20], 4);
 }
