@@ -2,67 +2,67 @@
 
 #include <algorithm>
 
-std::unique_ptr<FWGeneratedMaskDesc> Describe(const MaskSpec& spec, int subSweep) {
+std::unique_ptr<FWGeneratedMaskDesc> Describe(const MaskSetup& setup, int subSweep) {
     auto d = std::make_unique<FWGeneratedMaskDesc>();
-    d->Passes = spec.passes;
-    d->MaskHeight = static_cast<std::uint16_t>(spec.Height() * spec.expVert);
-    d->MaskWidth = static_cast<std::uint16_t>(spec.width * spec.expHor);
-    d->Overlap = static_cast<std::uint16_t>(spec.overlap * spec.expVert);
-    d->SineAmplitude = static_cast<std::uint16_t>(spec.sine * spec.expVert);
-    d->ShiftedRange = static_cast<std::uint16_t>(spec.shiftedRange * spec.expVert);
-    d->SinePeriods = spec.sinePeriods;
-    d->expVert = spec.expVert;
-    d->expHor = spec.expHor;
-    d->DoubleVert = spec.doubleVert;
-    d->DoubleHor = spec.doubleHor;
+    d->Passes = setup.passes;
+    d->MaskHeight = static_cast<std::uint16_t>(setup.Height() * setup.expVert);
+    d->MaskWidth = static_cast<std::uint16_t>(setup.width * setup.expHor);
+    d->Overlap = static_cast<std::uint16_t>(setup.overlap * setup.expVert);
+    d->SineAmplitude = static_cast<std::uint16_t>(setup.sine * setup.expVert);
+    d->ShiftedRange = static_cast<std::uint16_t>(setup.shiftedRange * setup.expVert);
+    d->SinePeriods = setup.sinePeriods;
+    d->expVert = setup.expVert;
+    d->expHor = setup.expHor;
+    d->DoubleVert = setup.doubleVert;
+    d->DoubleHor = setup.doubleHor;
     // One expansion tile per normalised block, each a permutation of the
     // block's sub-positions (here reversed, so position and sub-level differ).
-    const int rows = spec.expVert / spec.doubleVert, columns = spec.expHor / spec.doubleHor;
+    const int rows = setup.expVert / setup.doubleVert, columns = setup.expHor / setup.doubleHor;
     d->ExpMaskRows = static_cast<std::uint16_t>(rows);
     d->ExpMaskCols = static_cast<std::uint16_t>(columns);
     for (int i = 0; i < rows * columns; ++i) d->pExpMask.push_back(static_cast<std::uint32_t>(rows * columns - 1 - i));
-    d->VPC = spec.vpc;
-    d->RandomSeed = spec.seed;
-    d->RandomStride = spec.stride;
-    d->FullTaper = spec.fullTaper;
-    d->TaperRamp = spec.taperRamp;
-    d->BitsPerLevel = spec.bits;
-    d->NumDropLevels = static_cast<std::uint16_t>(spec.drops.size());
-    d->pDropsPerPixel.assign((std::size_t{1} << spec.bits) + 1, 0);
-    std::copy(spec.drops.begin(), spec.drops.end(), d->pDropsPerPixel.begin());
-    d->PenHeight = static_cast<std::uint16_t>(spec.PenHeight());
-    d->FirstNozzle = static_cast<std::uint16_t>(spec.FirstNozzle(subSweep));
+    d->VPC = setup.vpc;
+    d->RandomSeed = setup.seed;
+    d->RandomStride = setup.stride;
+    d->FullTaper = setup.fullTaper;
+    d->TaperRamp = setup.taperRamp;
+    d->BitsPerLevel = setup.bits;
+    d->NumDropLevels = static_cast<std::uint16_t>(setup.drops.size());
+    d->pDropsPerPixel.assign((std::size_t{1} << setup.bits) + 1, 0);
+    std::copy(setup.drops.begin(), setup.drops.end(), d->pDropsPerPixel.begin());
+    d->PenHeight = static_cast<std::uint16_t>(setup.PenHeight());
+    d->FirstNozzle = static_cast<std::uint16_t>(setup.FirstNozzle(subSweep));
     d->DepletionRatioNum = d->DepletionRatioDen = d->DepletionBlend = 100;
-    d->DepletionPercent = spec.depletion;
-    d->exK = spec.exK;
-    d->MaskOverloadPercent = spec.overload;
-    d->MaskerMemory = spec.maskerMemory;
-    d->MaskerFlags = spec.flags;
-    d->NumSubSweeps = spec.subSweeps;
+    d->DepletionPercent = setup.depletion;
+    d->exK = setup.exK;
+    d->MaskOverloadPercent = setup.overload;
+    d->MaskerMemory = setup.maskerMemory;
+    d->MaskerFlags = setup.flags;
+    d->NumSubSweeps = setup.subSweeps;
     d->SubSweepNumber = static_cast<std::uint16_t>(subSweep);
-    d->SubSweepOffset = spec.subSweepOffset;
-    if (!spec.dead.empty()) {
+    d->SubSweepOffset = setup.subSweepOffset;
+    if (!setup.dead.empty()) {
         d->NozRep = 1;
-        d->pDeadNozzleList = spec.dead;
-        d->DeadNozzleCount = static_cast<std::uint16_t>(spec.dead.size());
+        d->pDeadNozzleList = setup.dead;
+        d->DeadNozzleCount = static_cast<std::uint16_t>(setup.dead.size());
     }
     return d;
 }
 
-std::unique_ptr<CPrintMask> Generate(const MaskSpec& spec, int subSweep) {
-    return Describe(spec, subSweep)->FWGenerateMask();
+std::unique_ptr<CPrintMask> Generate(const MaskSetup& setup, int subSweep) {
+    return Describe(setup, subSweep)->FWGenerateMask();
 }
 
 namespace {
 
 // Calls `visit(code)` for every print position of data pixel (t, c).
 template <class Visit>
-void ForEachPosition(const MaskSpec& spec, const PlacedMask& placed, int t, int c, Visit visit) {
-    for (int slot = 0; t + slot * spec.advance < spec.Height(); ++slot) {
-        for (int i = 0; i < spec.expVert; ++i) {
-            const int row = placed.firstNozzle - 1 + (t + slot * spec.advance) * spec.expVert + i;
-            for (int j = 0; j < spec.expHor; ++j) {
-                visit(placed.mask->Row(static_cast<std::size_t>(row))[c * spec.expHor + j], row, c * spec.expHor + j);
+void ForEachPosition(const MaskSetup& setup, const PlacedMask& placed, int t, int c, Visit visit) {
+    for (int slot = 0; t + slot * setup.advance < setup.Height(); ++slot) {
+        for (int i = 0; i < setup.expVert; ++i) {
+            const int row = placed.firstNozzle - 1 + (t + slot * setup.advance) * setup.expVert + i;
+            for (int j = 0; j < setup.expHor; ++j) {
+                visit(placed.mask->Row(static_cast<std::size_t>(row))[c * setup.expHor + j], row, c * setup.expHor + j);
             }
         }
     }
@@ -70,18 +70,18 @@ void ForEachPosition(const MaskSpec& spec, const PlacedMask& placed, int t, int 
 
 }  // namespace
 
-int Printed(const MaskSpec& spec, std::span<const PlacedMask> masks, int t, int c, int level) {
+int Printed(const MaskSetup& setup, std::span<const PlacedMask> masks, int t, int c, int level) {
     int count = 0;
     for (const auto& placed : masks) {
-        ForEachPosition(spec, placed, t, c, [&](int code, int, int) { count += code >= 1 && code <= level; });
+        ForEachPosition(setup, placed, t, c, [&](int code, int, int) { count += code >= 1 && code <= level; });
     }
     return count;
 }
 
-int PrintedInBoth(const MaskSpec& spec, const PlacedMask& a, const PlacedMask& b, int t, int c) {
+int PrintedInBoth(const MaskSetup& setup, const PlacedMask& a, const PlacedMask& b, int t, int c) {
     int count = 0;
     const int shift = b.firstNozzle - a.firstNozzle;
-    ForEachPosition(spec, a, t, c, [&](int code, int row, int column) {
+    ForEachPosition(setup, a, t, c, [&](int code, int row, int column) {
         count += code >= 1 && b.mask->Row(static_cast<std::size_t>(row + shift))[column] >= 1;
     });
     return count;

@@ -9,7 +9,7 @@
 
 #include "zemvi_encap/swath_mgr/swathcut/uber/fwmskr.h"
 
-struct MaskSpec {
+struct MaskSetup {
     const char* name = "";
     std::uint16_t passes = 2;
     std::uint16_t advance = 8;  // base-mask rows per pass
@@ -45,8 +45,8 @@ struct MaskSpec {
     int FirstNozzle(int subSweep) const { return firstNozzle - (subSweep - 1) * subSweepOffset; }
 };
 
-std::unique_ptr<FWGeneratedMaskDesc> Describe(const MaskSpec& spec, int subSweep = 1);
-std::unique_ptr<CPrintMask> Generate(const MaskSpec& spec, int subSweep = 1);
+std::unique_ptr<FWGeneratedMaskDesc> Describe(const MaskSetup& setup, int subSweep = 1);
+std::unique_ptr<CPrintMask> Generate(const MaskSetup& setup, int subSweep = 1);
 
 // A finished mask with the first nozzle its pattern was placed at.
 struct PlacedMask {
@@ -56,10 +56,10 @@ struct PlacedMask {
 
 // Print positions of data pixel (t, c) whose code lies in 1..level, over all
 // passes of all the masks given.
-int Printed(const MaskSpec& spec, std::span<const PlacedMask> masks, int t, int c, int level);
+int Printed(const MaskSetup& setup, std::span<const PlacedMask> masks, int t, int c, int level);
 // The same, counting positions whose code lies in 1..level in two masks at
 // once.
-int PrintedInBoth(const MaskSpec& spec, const PlacedMask& a, const PlacedMask& b, int t, int c);
+int PrintedInBoth(const MaskSetup& setup, const PlacedMask& a, const PlacedMask& b, int t, int c);
 
 // The mask as bytes, rows x allocated columns.
 std::vector<std::int8_t> Bytes(const CPrintMask& mask);

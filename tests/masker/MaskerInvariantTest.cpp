@@ -15,9 +15,9 @@ namespace {
 // Small masks over the axes that shape a mask without removing or moving
 // drops: passes, overlap, shifted boundary, tapers, expansion, doubling,
 // blocks, levels and seeds.
-std::vector<MaskSpec> Conserving() {
-    std::vector<MaskSpec> specs;
-    auto add = [&](MaskSpec spec) { specs.push_back(std::move(spec)); };
+std::vector<MaskSetup> Conserving() {
+    std::vector<MaskSetup> setups;
+    auto add = [&](MaskSetup setup) { setups.push_back(std::move(setup)); };
     add({.name = "one pass", .passes = 1, .bits = 1, .drops = {1}});
     add({.name = "one pass with overlap", .passes = 1, .advance = 6, .overlap = 2, .bits = 1, .drops = {1}});
     add({.name = "two passes two levels", .passes = 2});
@@ -36,43 +36,43 @@ std::vector<MaskSpec> Conserving() {
          .firstNozzle = 5, .extraRows = 3, .seed = 77, .stride = 13});
     add({.name = "sine with jitter only", .passes = 4, .advance = 4, .sine = 2, .width = 24, .drops = {2, 3},
          .taperRamp = 1});
-    return specs;
+    return setups;
 }
 
 TEST(MaskerInvariants, DropConservation) {
-    for (const auto& spec : Conserving()) {
-        SCOPED_TRACE(spec.name);
+    for (const auto& setup : Conserving()) {
+        SCOPED_TRACE(setup.name);
         AssertRecorder checks;
-        const auto mask = Generate(spec);
+        const auto mask = Generate(setup);
         ASSERT_NE(mask, nullptr);
         EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
-        EXPECT_EQ(mask->rows, spec.PenHeight());
-        const PlacedMask placed[] = {{mask.get(), spec.firstNozzle}};
-        for (int t = 0; t < spec.advance; ++t) {
-            for (int c = 0; c < spec.width; ++c) {
-                for (std::size_t level = 1; level <= spec.drops.size(); ++level) {
-                    ASSERT_EQ(Printed(spec, placed, t, c, static_cast<int>(level)), spec.drops[level - 1])
+        EXPECT_EQ(mask->rows, setup.PenHeight());
+        const PlacedMask placed[] = {{mask.get(), setup.firstNozzle}};
+        for (int t = 0; t < setup.advance; ++t) {
+            for (int c = 0; c < setup.width; ++c) {
+                for (std::size_t level = 1; level <= setup.drops.size(); ++level) {
+                    ASSERT_EQ(Printed(setup, placed, t, c, static_cast<int>(level)), setup.drops[level - 1])
                         << "pixel " << t << "," << c << " level " << level;
                 }
             }
         }
         // Rows outside the placed pattern never fire.
         for (int r = 0; r < mask->rows; ++r) {
-            if (r >= spec.firstNozzle - 1 && r < spec.firstNozzle - 1 + spec.Height() * spec.expVert) continue;
+            if (r >= setup.firstNozzle - 1 && r < setup.firstNozzle - 1 + setup.Height() * setup.expVert) continue;
             for (int c = 0; c < mask->allocatedColumns; ++c) ASSERT_EQ(mask->Row(static_cast<std::size_t>(r))[c], 0);
         }
     }
 }
 
 TEST(MaskerInvariants, BaseMaskSlotRules) {
-    for (const auto& spec : Conserving()) {
-        SCOPED_TRACE(spec.name);
-        auto d = Describe(spec);
+    for (const auto& setup : Conserving()) {
+        SCOPED_TRACE(setup.name);
+        auto d = Describe(setup);
         std::unique_ptr<CPrintMask> mask;
         ASSERT_TRUE(d->AdjustInputsGetMaskStruct(mask));
         ASSERT_TRUE(d->DoChoiceFill(*mask));
         const int H = d->MaskHeight, W = d->MaskWidth, A = d->Advance, L = d->MaskLevels;
-        const int T = spec.passes > 1 ? A : spec.overlap + spec.sine;
+        const int T = setup.passes > 1 ? A : setup.overlap + setup.sine;
         for (int t = 0; t < A; ++t) {
             for (int c = 0; c < W; ++c) {
                 std::vector<int> levels;
@@ -93,7 +93,7 @@ TEST(MaskerInvariants, BaseMaskSlotRules) {
             }
         }
         // Within a block of V columns a pass row takes at most one pixel.
-        const int V = std::max(spec.vpc / spec.expHor, 1);
+        const int V = std::max(setup.vpc / setup.expHor, 1);
         for (int r = 0; V > 1 && r < H; ++r) {
             for (int c = 0; c < W; c += V) {
                 const auto* row = mask->Row(static_cast<std::size_t>(r));
@@ -104,9 +104,9 @@ TEST(MaskerInvariants, BaseMaskSlotRules) {
 }
 
 TEST(MaskerInvariants, SameDescriptorSameBytes) {
-    for (const auto& spec : Conserving()) {
-        SCOPED_TRACE(spec.name);
-        EXPECT_EQ(Bytes(*Generate(spec)), Bytes(*Generate(spec)));
+    for (const auto& setup : Conserving()) {
+        SCOPED_TRACE(setup.name);
+        EXPECT_EQ(Bytes(*Generate(setup)), Bytes(*Generate(setup)));
     }
 }
 
@@ -114,7 +114,7 @@ TEST(MaskerInvariants, ThreadsMakeTheMasksOneThreadMakes) {
     auto makeAll = [] {
         std::vector<std::vector<std::int8_t>> masks;
         for (int round = 0; round < 3; ++round) {
-            for (const auto& spec : Conserving()) masks.push_back(Bytes(*Generate(spec)));
+            for (const auto& setup : Conserving()) masks.push_back(Bytes(*Generate(setup)));
         }
         return masks;
     };
@@ -125,27 +125,27 @@ TEST(MaskerInvariants, ThreadsMakeTheMasksOneThreadMakes) {
     EXPECT_EQ(second.get(), alone);
 }
 
-MaskSpec SplitSpec(std::uint16_t overload = 100) {
+MaskSetup SplitSetup(std::uint16_t overload = 100) {
     return {.name = "two sub-sweeps", .passes = 4, .advance = 4, .overlap = 2, .expVert = 2, .subSweeps = 2,
             .subSweepOffset = 3, .overload = overload, .drops = {2, 4}, .firstNozzle = 5, .extraRows = 2};
 }
 
 TEST(MaskerInvariants, SubSweepsShareEveryDropOnce) {
-    const MaskSpec spec = SplitSpec();
-    const auto first = Generate(spec, 1);
-    const auto second = Generate(spec, 2);
+    const MaskSetup setup = SplitSetup();
+    const auto first = Generate(setup, 1);
+    const auto second = Generate(setup, 2);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
-    const PlacedMask both[] = {{first.get(), spec.FirstNozzle(1)}, {second.get(), spec.FirstNozzle(2)}};
+    const PlacedMask both[] = {{first.get(), setup.FirstNozzle(1)}, {second.get(), setup.FirstNozzle(2)}};
     int inFirst = 0, inSecond = 0;
-    for (int t = 0; t < spec.advance; ++t) {
-        for (int c = 0; c < spec.width; ++c) {
-            for (std::size_t level = 1; level <= spec.drops.size(); ++level) {
-                ASSERT_EQ(Printed(spec, both, t, c, static_cast<int>(level)), spec.drops[level - 1]);
+    for (int t = 0; t < setup.advance; ++t) {
+        for (int c = 0; c < setup.width; ++c) {
+            for (std::size_t level = 1; level <= setup.drops.size(); ++level) {
+                ASSERT_EQ(Printed(setup, both, t, c, static_cast<int>(level)), setup.drops[level - 1]);
             }
-            ASSERT_EQ(PrintedInBoth(spec, both[0], both[1], t, c), 0);
-            inFirst += Printed(spec, std::span(both).first(1), t, c, 2);
-            inSecond += Printed(spec, std::span(both).last(1), t, c, 2);
+            ASSERT_EQ(PrintedInBoth(setup, both[0], both[1], t, c), 0);
+            inFirst += Printed(setup, std::span(both).first(1), t, c, 2);
+            inSecond += Printed(setup, std::span(both).last(1), t, c, 2);
         }
     }
     // Half each, give or take the diffusion's noise.
@@ -159,17 +159,17 @@ TEST(MaskerInvariants, OverloadAddsDropsUnderloadRemovesThem) {
     };
     for (const Case c : {Case{130, 0}, Case{70, maskerflag::kZeroing}, Case{70, 0}}) {
         SCOPED_TRACE(testing::Message() << "overload " << c.percent << " flags " << c.flags);
-        MaskSpec spec{.name = "two-pass", .passes = 2, .advance = 6, .width = 32, .overload = c.percent,
+        MaskSetup setup{.name = "two-pass", .passes = 2, .advance = 6, .width = 32, .overload = c.percent,
                       .drops = {1, 2}, .flags = c.flags};
-        const auto mask = Generate(spec);
+        const auto mask = Generate(setup);
         ASSERT_NE(mask, nullptr);
         const PlacedMask placed[] = {{mask.get(), 1}};
         int changed = 0;
-        for (int t = 0; t < spec.advance; ++t) {
-            for (int col = 0; col < spec.width; ++col) {
+        for (int t = 0; t < setup.advance; ++t) {
+            for (int col = 0; col < setup.width; ++col) {
                 for (int level = 1; level <= 2; ++level) {
-                    const int printed = Printed(spec, placed, t, col, level);
-                    const int wanted = spec.drops[static_cast<std::size_t>(level - 1)];
+                    const int printed = Printed(setup, placed, t, col, level);
+                    const int wanted = setup.drops[static_cast<std::size_t>(level - 1)];
                     if (c.percent > 100) {
                         ASSERT_GE(printed, wanted);
                     } else {
@@ -180,7 +180,7 @@ TEST(MaskerInvariants, OverloadAddsDropsUnderloadRemovesThem) {
                 // Zeroing never leaves one drop on both passes of a pixel.
                 if (c.flags != 0) {
                     const int first = mask->Row(static_cast<std::size_t>(t))[col];
-                    const int second = mask->Row(static_cast<std::size_t>(t + spec.advance))[col];
+                    const int second = mask->Row(static_cast<std::size_t>(t + setup.advance))[col];
                     EXPECT_FALSE(first != 0 && first == second);
                 }
             }
@@ -194,9 +194,9 @@ TEST(MaskerInvariants, DepletionKeepsItsTarget) {
     // level all; with the extra black level the removed drops fire there.
     for (std::uint16_t exK : {0, 3}) {
         SCOPED_TRACE(testing::Message() << "exK " << exK);
-        MaskSpec spec{.name = "depleted", .passes = 4, .advance = 4, .width = 64, .expVert = 2, .depletion = 25,
+        MaskSetup setup{.name = "depleted", .passes = 4, .advance = 4, .width = 64, .expVert = 2, .depletion = 25,
                       .exK = exK, .drops = {2, 4}};
-        auto d = Describe(spec);
+        auto d = Describe(setup);
         const auto mask = d->FWGenerateMask();
         ASSERT_NE(mask, nullptr);
         EXPECT_EQ(d->DropTarget, 300);
@@ -205,36 +205,36 @@ TEST(MaskerInvariants, DepletionKeepsItsTarget) {
         EXPECT_EQ(mask->DotLUT() != nullptr, exK != 0);
         const PlacedMask placed[] = {{mask.get(), 1}};
         long second = 0;
-        for (int t = 0; t < spec.advance; ++t) {
-            for (int c = 0; c < spec.width; ++c) {
-                ASSERT_EQ(Printed(spec, placed, t, c, 1), 2);
-                const int upTo2 = Printed(spec, placed, t, c, 2);
+        for (int t = 0; t < setup.advance; ++t) {
+            for (int c = 0; c < setup.width; ++c) {
+                ASSERT_EQ(Printed(setup, placed, t, c, 1), 2);
+                const int upTo2 = Printed(setup, placed, t, c, 2);
                 ASSERT_GE(upTo2, 2);
                 ASSERT_LE(upTo2, 4);
                 second += upTo2 - 2;
                 if (exK != 0) {
-                    ASSERT_EQ(Printed(spec, placed, t, c, 3), 4);
+                    ASSERT_EQ(Printed(setup, placed, t, c, 3), 4);
                 }
             }
         }
         // Two drops a pixel at the second level, half of them kept.
-        const long pixels = long{spec.advance} * spec.width;
+        const long pixels = long{setup.advance} * setup.width;
         EXPECT_NEAR(static_cast<double>(second) / static_cast<double>(pixels), 1.0, 0.15);
     }
 }
 
 TEST(MaskerInvariants, DeadNozzleOfSubSweepOnePrintsInSubSweepTwo) {
-    MaskSpec spec = SplitSpec();
-    spec.dead = {9};
-    spec.flags = maskerflag::kSplitHonoursDead;
-    const auto first = Generate(spec, 1);
-    const auto second = Generate(spec, 2);
+    MaskSetup setup = SplitSetup();
+    setup.dead = {9};
+    setup.flags = maskerflag::kSplitHonoursDead;
+    const auto first = Generate(setup, 1);
+    const auto second = Generate(setup, 2);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     // Nozzle 9 prints pattern row 9 - 5 = 4 in sub-sweep 1.
-    const int patternRow = 9 - spec.FirstNozzle(1);
-    const auto* dead = first->Row(static_cast<std::size_t>(spec.FirstNozzle(1) - 1 + patternRow));
-    const auto* live = second->Row(static_cast<std::size_t>(spec.FirstNozzle(2) - 1 + patternRow));
+    const int patternRow = 9 - setup.FirstNozzle(1);
+    const auto* dead = first->Row(static_cast<std::size_t>(setup.FirstNozzle(1) - 1 + patternRow));
+    const auto* live = second->Row(static_cast<std::size_t>(setup.FirstNozzle(2) - 1 + patternRow));
     int printedLive = 0;
     for (int c = 0; c < first->columns; ++c) {
         EXPECT_EQ(dead[c], 0);

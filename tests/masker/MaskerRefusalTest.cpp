@@ -12,23 +12,23 @@ namespace {
 
 struct Refusal {
     const char* name;
-    MaskSpec spec;
+    MaskSetup setup;
     std::function<void(FWGeneratedMaskDesc&)> change;
     const char* message;
 };
 
-const MaskSpec kValid{.passes = 4, .advance = 4, .overlap = 1, .sine = 2, .shiftedRange = 1, .width = 16,
+const MaskSetup kValid{.passes = 4, .advance = 4, .overlap = 1, .sine = 2, .shiftedRange = 1, .width = 16,
                       .expVert = 2, .drops = {2, 4}};
 
 std::vector<Refusal> Refusals() {
     auto none = [](FWGeneratedMaskDesc&) {};
-    MaskSpec wide = kValid;
+    MaskSetup wide = kValid;
     wide.overlap = 3;
     wide.sine = 6;
-    MaskSpec overflow{.passes = 4, .advance = 4, .expVert = 16, .expHor = 8, .bits = 3, .drops = {16, 32, 64}};
-    MaskSpec replaced{.passes = 2, .expVert = 2, .doubleVert = 2, .drops = {2, 4}, .dead = {3}};
-    MaskSpec blocks{.passes = 2, .width = 16, .vpc = 3, .bits = 1, .drops = {1}};
-    MaskSpec many{.passes = 2, .bits = 1, .drops = {700}};
+    MaskSetup overflow{.passes = 4, .advance = 4, .expVert = 16, .expHor = 8, .bits = 3, .drops = {16, 32, 64}};
+    MaskSetup replaced{.passes = 2, .expVert = 2, .doubleVert = 2, .drops = {2, 4}, .dead = {3}};
+    MaskSetup blocks{.passes = 2, .width = 16, .vpc = 3, .bits = 1, .drops = {1}};
+    MaskSetup many{.passes = 2, .bits = 1, .drops = {700}};
     return {
         {"no passes", kValid, [](auto& d) { d.Passes = 0; }, "umm whats that?"},
         {"no vertical expansion", kValid, [](auto& d) { d.expVert = 0; }, "Error -  greater than zero please."},
@@ -94,7 +94,7 @@ TEST(MaskerRefusals, OutsideTheLimitsGivesNoMask) {
     for (const auto& refusal : Refusals()) {
         SCOPED_TRACE(refusal.name);
         AssertRecorder checks;
-        auto d = Describe(refusal.spec);
+        auto d = Describe(refusal.setup);
         refusal.change(*d);
         EXPECT_EQ(d->FWGenerateMask(), nullptr);
         EXPECT_TRUE(checks.Fired(refusal.message)) << (checks.Messages().empty() ? "" : checks.Messages().front());
@@ -110,7 +110,7 @@ TEST(MaskerRefusals, ADescriptorIsGeneratedOnce) {
 // Every buffer of a full pipeline fails in turn; the sanitizer build sees
 // whether anything is left behind.
 TEST(MaskerRefusals, AllocationFailureGivesNoMask) {
-    MaskSpec full{.passes = 4, .advance = 4, .overlap = 1, .expVert = 2, .subSweeps = 2, .subSweepOffset = 1,
+    MaskSetup full{.passes = 4, .advance = 4, .overlap = 1, .expVert = 2, .subSweeps = 2, .subSweepOffset = 1,
                   .depletion = 20, .exK = 3, .drops = {2, 4}, .flags = 0x21F, .firstNozzle = 2, .dead = {5}};
     full.taperRamp = 1;
     int failures = 0;

@@ -35,8 +35,8 @@ Rows RowsOf(const CPrintMask& mask, int rows) {
 
 TEST(MaskerNormalisation, NumericCases) {
     {  // Drops halve with vertical doubling.
-        MaskSpec spec{.passes = 2, .expVert = 2, .doubleVert = 2, .drops = {2, 4}};
-        auto d = Describe(spec);
+        MaskSetup setup{.passes = 2, .expVert = 2, .doubleVert = 2, .drops = {2, 4}};
+        auto d = Describe(setup);
         std::unique_ptr<CPrintMask> mask;
         ASSERT_TRUE(d->AdjustInputsGetMaskStruct(mask));
         EXPECT_EQ(d->pDropsPerPixel[0], 1);
@@ -45,15 +45,15 @@ TEST(MaskerNormalisation, NumericCases) {
         EXPECT_EQ(d->expVert, 1);
     }
     {  // Levels never exceed the passes: 6 drops over 2 rows and 2 passes.
-        MaskSpec spec{.passes = 2, .expVert = 2, .bits = 3, .drops = {6}};
-        auto d = Describe(spec);
+        MaskSetup setup{.passes = 2, .expVert = 2, .bits = 3, .drops = {6}};
+        auto d = Describe(setup);
         std::unique_ptr<CPrintMask> mask;
         ASSERT_TRUE(d->AdjustInputsGetMaskStruct(mask));
         EXPECT_EQ(d->MaskLevels, 2);
     }
     {  // No shifted boundary: period 1 and no shifted range, whatever was given.
-        MaskSpec spec{.passes = 2};
-        auto d = Describe(spec);
+        MaskSetup setup{.passes = 2};
+        auto d = Describe(setup);
         d->ShiftedRange = 3;
         d->SinePeriods = 40;
         std::unique_ptr<CPrintMask> mask;
@@ -62,9 +62,9 @@ TEST(MaskerNormalisation, NumericCases) {
         EXPECT_EQ(d->ShiftedRange, 0);
     }
     {  // Sizes in base rows, advance exact, taper over the overlap or the advance.
-        MaskSpec spec{.passes = 4, .advance = 6, .overlap = 2, .sine = 4, .shiftedRange = 2, .sinePeriods = 2,
+        MaskSetup setup{.passes = 4, .advance = 6, .overlap = 2, .sine = 4, .shiftedRange = 2, .sinePeriods = 2,
                       .width = 16, .expVert = 2, .expHor = 2, .fullTaper = 1};
-        auto d = Describe(spec);
+        auto d = Describe(setup);
         std::unique_ptr<CPrintMask> mask;
         ASSERT_TRUE(d->AdjustInputsGetMaskStruct(mask));
         EXPECT_EQ(d->MaskHeight, 30);
@@ -89,8 +89,8 @@ TEST(MaskerNormalisation, FlagsWords) {
         std::uint16_t expected;
     };
     for (const Case c : {Case{0, 0, 7}, Case{0x18, 0, 0x18}, Case{0x18, 0x8200, 0x8200}, Case{0, 0x0200, 7}}) {
-        MaskSpec spec{.passes = 2, .flags = c.flags};
-        auto d = Describe(spec);
+        MaskSetup setup{.passes = 2, .flags = c.flags};
+        auto d = Describe(setup);
         d->NEDDFlags = c.nedd;
         std::unique_ptr<CPrintMask> mask;
         ASSERT_TRUE(d->AdjustInputsGetMaskStruct(mask));
@@ -274,9 +274,9 @@ TEST(MaskerSteps, NozzleReplacementWithinExpansionGroups) {
 TEST(MaskerSteps, DeadRowsAreAvoidedAndCleared) {
     // Nozzle 1 is the first nozzle: base row 0 takes no drop when live passes
     // remain; with clearing, its finished row is silent.
-    MaskSpec spec{.passes = 3, .advance = 4, .overlap = 1, .drops = {1, 2}, .dead = {1, 6}};
-    spec.flags = maskerflag::kChoiceAvoidsDead | maskerflag::kClearDeadRows;
-    auto d = Describe(spec);
+    MaskSetup setup{.passes = 3, .advance = 4, .overlap = 1, .drops = {1, 2}, .dead = {1, 6}};
+    setup.flags = maskerflag::kChoiceAvoidsDead | maskerflag::kClearDeadRows;
+    auto d = Describe(setup);
     std::unique_ptr<CPrintMask> base;
     ASSERT_TRUE(d->AdjustInputsGetMaskStruct(base));
     ASSERT_TRUE(d->DoChoiceFill(*base));
@@ -284,7 +284,7 @@ TEST(MaskerSteps, DeadRowsAreAvoidedAndCleared) {
         EXPECT_EQ(base->Row(0)[c], -2);
         EXPECT_EQ(base->Row(5)[c], -2);
     }
-    const auto mask = Generate(spec);
+    const auto mask = Generate(setup);
     ASSERT_NE(mask, nullptr);
     for (int c = 0; c < mask->columns; ++c) {
         EXPECT_EQ(mask->Row(0)[c], 0);

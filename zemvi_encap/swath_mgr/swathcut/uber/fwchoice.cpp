@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
-#include <cstring>
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/fwmskr.h"
@@ -191,9 +190,9 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
     // Per phase row and slot: the slot's mask row, the two rows the
     // neighbour rule looks up at, and the row edge coupling looks down at.
     std::int8_t** const slotRow = slotRowOf.get();
-    const std::int8_t** const upRow1 = const_cast<const std::int8_t**>(slotRow + K);
-    const std::int8_t** const upRow2 = upRow1 + K;
-    const std::int8_t** const belowRow = upRow2 + K;
+    std::int8_t** const upRow1 = slotRow + K;
+    std::int8_t** const upRow2 = upRow1 + K;
+    std::int8_t** const belowRow = upRow2 + K;
     // The weight byte of each pass-weight row: (w + 128) >> 8, kept to 1..255.
     std::uint8_t* const weightByteOf = byteOfWeight.get();
     for (int i = 0; i < H; ++i) weightByteOf[i] = static_cast<std::uint8_t>(std::clamp((weights[i] + 128) >> 8, 1, 255));
