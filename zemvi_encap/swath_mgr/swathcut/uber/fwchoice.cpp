@@ -245,8 +245,10 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                 }
             }
             int c1 = Wrap(first - dir, W), c2 = c1;
-            for (int visit = 0, c = first; visit < W; ++visit, c = Wrap(c + dir, W)) {
+            for (int visit = 0, c = first; visit < W; ++visit) {
                 const bool lastVisit = visit == W - 1;
+                // c1 and c2 are the columns visited before c; nx the one after.
+                const int nx = Wrap(c + dir, W);
                 if (V > 1 && (ascending ? c % V == 0 : c % V == V - 1)) {
                     const int lo = ascending ? c : c - V + 1;
                     for (int k = 0; k < slots; ++k) {
@@ -283,7 +285,6 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                         candidateB[k] = 0;
                     }
                 }
-                const int nx = Wrap(c + dir, W), pv = Wrap(c - dir, W);
                 for (int k = firstSlot; k <= lastSlot; ++k) {
                     if (candidateA[k] <= 0) continue;
                     std::int64_t e = candidateA[k];
@@ -373,10 +374,11 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                     AddSaturated(now[nx], e0);
                     AddSaturated(later[nx], e1);
                     AddSaturated(later[c], e2);
-                    AddSaturated(later[pv], e3);
+                    AddSaturated(later[c1], e3);
                 }
                 c2 = c1;
                 c1 = c;
+                c = nx;
             }
             std::swap(errNow, errNext);
             if (t == 0) std::copy_n(errNow, KW, errSaved);
