@@ -199,6 +199,8 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
     const std::uint8_t* const shifts = shift.get();
     const auto& curves = ChoiceCurves;
     const int lowestBandRow = H - SineAmplitude - 1;
+    // The normalisation keeps the band inside the mask.
+    if (!Check(lowestBandRow >= 0, "doh - shifted boundary below the mask")) return false;
     auto row = [cells, stride](int r) { return cells + static_cast<std::size_t>(r) * stride; };
 
     MaskerRandom random(RandomSeed);
@@ -264,7 +266,8 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                 for (int k = 0; k < slots; ++k) {
                     const int r = t + k * A;
                     int w = 0;
-                    if (r >= sh && r <= lowestBandRow + sh) {
+                    // sh <= r <= lowestBandRow + sh, in one comparison.
+                    if (static_cast<unsigned>(r - sh) <= static_cast<unsigned>(lowestBandRow)) {
                         const int source = kind == 2 ? r : r - sh;
                         w = weights[source];
                         const int wb = weightByteOf[source];
@@ -279,7 +282,7 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                     std::int32_t candidate = errNow[k * W + c];
                     AddSaturated(candidate, w);
                     candidateA[k] = candidateB[k] = candidate;
-                    if (slotDead[k] != 0) {
+                    if (anyDead && slotDead[k] != 0) {
                         rowSum -= w;
                         candidateA[k] = kDeadChoice;
                         candidateB[k] = 0;
