@@ -8,8 +8,22 @@
 #include "support/AssertRecorder.h"
 #include "zemvi_encap/swath_mgr/swathcut/pmabs.h"
 #include "zemvi_encap/swath_mgr/swathcut/pmfctry.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/maskconv.h"
 
 namespace {
+
+// A mask that came packed only (generated masks carry no mask data): its
+// first half read back as one byte a pixel, kept with the page.
+const std::uint8_t* Unpacked(PlayedPage& page, const PenMaskRecord& record) {
+    if (record.firstHalf[0] == nullptr) return nullptr;
+    const MaskShape shape{record.maskRows, record.maskColumns};
+    const PackFormat format{static_cast<std::uint16_t>(1u << record.bitsPerLevelB), record.subSweeps,
+                            record.lastValue};
+    std::unique_ptr<std::uint8_t[]> bytes;
+    if (UnpackMask({record.firstHalf[0], record.blockSize}, shape, format, bytes) == 0) return nullptr;
+    page.unpacked.emplace_back(std::move(bytes));
+    return page.unpacked.back().get();
+}
 
 void Record(PlayedPage& page, const CSweep& sweep, CRasterInputStore& store) {
     SweepInfo info;
@@ -29,6 +43,7 @@ void Record(PlayedPage& page, const CSweep& sweep, CRasterInputStore& store) {
             p.mask = pen.maskRecord->maskSet;
             p.maskRows = pen.maskRecord->maskRows;
             p.maskColumns = pen.maskRecord->maskColumns;
+            if (p.mask == nullptr) p.mask = Unpacked(page, *pen.maskRecord);
         }
         r.pens.push_back(p);
     }

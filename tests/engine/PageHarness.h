@@ -54,6 +54,8 @@ struct PlayedPage {
     std::int32_t finalPosition = 0;
     std::int32_t rowStep = 0;            // page locations per input row
     std::vector<std::string> checks;     // assertion messages seen while playing
+    // Masks that came packed only (generated ones), read back for the checks.
+    std::vector<std::shared_ptr<const std::uint8_t[]>> unpacked;
 };
 
 // `passes` of every pen: rows each data row must be printed in.

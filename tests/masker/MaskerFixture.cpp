@@ -21,6 +21,7 @@ std::unique_ptr<FWGeneratedMaskDesc> Describe(const MaskSetup& setup, int subSwe
     d->ExpMaskRows = static_cast<std::uint16_t>(rows);
     d->ExpMaskCols = static_cast<std::uint16_t>(columns);
     for (int i = 0; i < rows * columns; ++i) d->pExpMask.push_back(static_cast<std::uint32_t>(rows * columns - 1 - i));
+    if (!setup.tile.empty()) d->pExpMask = setup.tile;
     d->VPC = setup.vpc;
     d->RandomSeed = setup.seed;
     d->RandomStride = setup.stride;
@@ -47,6 +48,30 @@ std::unique_ptr<FWGeneratedMaskDesc> Describe(const MaskSetup& setup, int subSwe
         d->DeadNozzleCount = static_cast<std::uint16_t>(setup.dead.size());
     }
     return d;
+}
+
+std::vector<MaskSetup> ConservingSetups() {
+    std::vector<MaskSetup> setups;
+    auto add = [&](MaskSetup setup) { setups.push_back(std::move(setup)); };
+    add({.name = "one pass", .passes = 1, .bits = 1, .drops = {1}});
+    add({.name = "one pass with overlap", .passes = 1, .advance = 6, .overlap = 2, .bits = 1, .drops = {1}});
+    add({.name = "two passes two levels", .passes = 2});
+    add({.name = "four passes overlap and sine", .passes = 4, .advance = 6, .overlap = 2, .sine = 4,
+         .shiftedRange = 2, .sinePeriods = 2, .drops = {1, 2, 3}});
+    add({.name = "full taper with expansion", .passes = 4, .advance = 4, .overlap = 2, .expVert = 2,
+         .drops = {2, 4}, .fullTaper = 1});
+    add({.name = "expanded both ways", .passes = 4, .advance = 4, .expVert = 2, .expHor = 2, .drops = {2, 4, 8}});
+    add({.name = "vertical doubling", .passes = 2, .expVert = 2, .doubleVert = 2, .drops = {2, 4}});
+    add({.name = "horizontal doubling", .passes = 2, .expHor = 2, .doubleHor = 2, .drops = {2, 4}});
+    add({.name = "ramp and s-curve", .passes = 3, .advance = 5, .overlap = 2, .drops = {1, 3},
+         .flags = maskerflag::kSCurveTaper, .taperRamp = 1});
+    add({.name = "two-column blocks", .passes = 2, .vpc = 2, .bits = 1, .drops = {1}});
+    add({.name = "three bits", .passes = 3, .advance = 4, .expVert = 2, .bits = 3, .drops = {1, 2, 3, 4, 5}});
+    add({.name = "pattern below the first nozzle", .passes = 2, .sine = 3, .shiftedRange = 3, .drops = {1, 2},
+         .firstNozzle = 5, .extraRows = 3, .seed = 77, .stride = 13});
+    add({.name = "sine with jitter only", .passes = 4, .advance = 4, .sine = 2, .width = 24, .drops = {2, 3},
+         .taperRamp = 1});
+    return setups;
 }
 
 std::unique_ptr<CPrintMask> Generate(const MaskSetup& setup, int subSweep) {

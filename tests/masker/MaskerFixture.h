@@ -20,6 +20,7 @@ struct MaskSetup {
     std::uint16_t width = 16;    // base-mask columns
     std::uint16_t expVert = 1;   // total, doubling included
     std::uint16_t expHor = 1;
+    std::vector<std::uint32_t> tile = {};  // expansion tile; empty: the sub-positions reversed
     std::uint16_t doubleVert = 1;
     std::uint16_t doubleHor = 1;
     std::uint16_t vpc = 1;
@@ -44,6 +45,11 @@ struct MaskSetup {
     int PenHeight() const { return Height() * expVert + firstNozzle - 1 + extraRows; }
     int FirstNozzle(int subSweep) const { return firstNozzle - (subSweep - 1) * subSweepOffset; }
 };
+
+// Small masks over the axes that shape a mask without removing or moving
+// drops: passes, overlap, shifted boundary, tapers, expansion, doubling,
+// blocks, levels and seeds.
+std::vector<MaskSetup> ConservingSetups();
 
 std::unique_ptr<FWGeneratedMaskDesc> Describe(const MaskSetup& setup, int subSweep = 1);
 std::unique_ptr<CPrintMask> Generate(const MaskSetup& setup, int subSweep = 1);

@@ -12,35 +12,8 @@
 
 namespace {
 
-// Small masks over the axes that shape a mask without removing or moving
-// drops: passes, overlap, shifted boundary, tapers, expansion, doubling,
-// blocks, levels and seeds.
-std::vector<MaskSetup> Conserving() {
-    std::vector<MaskSetup> setups;
-    auto add = [&](MaskSetup setup) { setups.push_back(std::move(setup)); };
-    add({.name = "one pass", .passes = 1, .bits = 1, .drops = {1}});
-    add({.name = "one pass with overlap", .passes = 1, .advance = 6, .overlap = 2, .bits = 1, .drops = {1}});
-    add({.name = "two passes two levels", .passes = 2});
-    add({.name = "four passes overlap and sine", .passes = 4, .advance = 6, .overlap = 2, .sine = 4,
-         .shiftedRange = 2, .sinePeriods = 2, .drops = {1, 2, 3}});
-    add({.name = "full taper with expansion", .passes = 4, .advance = 4, .overlap = 2, .expVert = 2,
-         .drops = {2, 4}, .fullTaper = 1});
-    add({.name = "expanded both ways", .passes = 4, .advance = 4, .expVert = 2, .expHor = 2, .drops = {2, 4, 8}});
-    add({.name = "vertical doubling", .passes = 2, .expVert = 2, .doubleVert = 2, .drops = {2, 4}});
-    add({.name = "horizontal doubling", .passes = 2, .expHor = 2, .doubleHor = 2, .drops = {2, 4}});
-    add({.name = "ramp and s-curve", .passes = 3, .advance = 5, .overlap = 2, .drops = {1, 3},
-         .flags = maskerflag::kSCurveTaper, .taperRamp = 1});
-    add({.name = "two-column blocks", .passes = 2, .vpc = 2, .bits = 1, .drops = {1}});
-    add({.name = "three bits", .passes = 3, .advance = 4, .expVert = 2, .bits = 3, .drops = {1, 2, 3, 4, 5}});
-    add({.name = "pattern below the first nozzle", .passes = 2, .sine = 3, .shiftedRange = 3, .drops = {1, 2},
-         .firstNozzle = 5, .extraRows = 3, .seed = 77, .stride = 13});
-    add({.name = "sine with jitter only", .passes = 4, .advance = 4, .sine = 2, .width = 24, .drops = {2, 3},
-         .taperRamp = 1});
-    return setups;
-}
-
 TEST(MaskerInvariants, DropConservation) {
-    for (const auto& setup : Conserving()) {
+    for (const auto& setup : ConservingSetups()) {
         SCOPED_TRACE(setup.name);
         AssertRecorder checks;
         const auto mask = Generate(setup);
@@ -65,7 +38,7 @@ TEST(MaskerInvariants, DropConservation) {
 }
 
 TEST(MaskerInvariants, BaseMaskSlotRules) {
-    for (const auto& setup : Conserving()) {
+    for (const auto& setup : ConservingSetups()) {
         SCOPED_TRACE(setup.name);
         auto d = Describe(setup);
         std::unique_ptr<CPrintMask> mask;
@@ -104,7 +77,7 @@ TEST(MaskerInvariants, BaseMaskSlotRules) {
 }
 
 TEST(MaskerInvariants, SameDescriptorSameBytes) {
-    for (const auto& setup : Conserving()) {
+    for (const auto& setup : ConservingSetups()) {
         SCOPED_TRACE(setup.name);
         EXPECT_EQ(Bytes(*Generate(setup)), Bytes(*Generate(setup)));
     }
@@ -114,7 +87,7 @@ TEST(MaskerInvariants, ThreadsMakeTheMasksOneThreadMakes) {
     auto makeAll = [] {
         std::vector<std::vector<std::int8_t>> masks;
         for (int round = 0; round < 3; ++round) {
-            for (const auto& setup : Conserving()) masks.push_back(Bytes(*Generate(setup)));
+            for (const auto& setup : ConservingSetups()) masks.push_back(Bytes(*Generate(setup)));
         }
         return masks;
     };

@@ -1,5 +1,7 @@
 #include "zemvi_encap/swath_mgr/swathcut/pmfctry.h"
 
+#include "zemvi_encap/swath_mgr/swathcut/fwmsksvc.h"
+
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/elemfact.h"
@@ -93,7 +95,9 @@ const MachineTopology* TopologyOf(int machine) {
 }
 
 CPrintModeFactory::CPrintModeFactory(CPrintModeConfig* config, const ShinglerServices* services)
-    : config_(config), services_(services) {}
+    : config_(config),
+      masker_(services == nullptr ? FirmwareMaskerServices() : ShinglerServices{}),
+      services_(services != nullptr ? services : &masker_) {}
 
 CPrintModeFactory::~CPrintModeFactory() = default;
 

@@ -49,6 +49,8 @@ public:
     static constexpr int kStateSlots = 12;
     static constexpr std::uint32_t kDefaultMaskerMemory = 179200;
 
+    // Without services of its own choosing the factory uses the firmware
+    // masker's (byte packer).
     explicit CPrintModeFactory(CPrintModeConfig* config, const ShinglerServices* services = nullptr);
     ~CPrintModeFactory();
     CPrintModeFactory(const CPrintModeFactory&) = delete;
@@ -74,6 +76,7 @@ private:
     void Clear();
 
     CPrintModeConfig* config_;
+    ShinglerServices masker_;
     const ShinglerServices* services_;
     std::array<std::unique_ptr<CState>, kStateSlots> states_;
     std::vector<std::unique_ptr<CStateTransition>> transitions_;

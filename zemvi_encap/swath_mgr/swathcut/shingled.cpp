@@ -136,6 +136,8 @@ private:
         request.deadNozzleTables = inputs_.deadNozzleTables;
         request.rowShift = entry.bytes.I16(L::kRowShift);
         request.maskerMemory = inputs_.maskerMemory;
+        request.rows = d.rows;
+        request.columns = d.columns;
         request.maskType = entry.bytes.U8(L::kSecondLevelCount);
         request.subSweeps = entry.bytes.U8(L::kSubSweeps);
         request.packingUnit = entry.bytes.I16(L::kValueD);

@@ -27,6 +27,8 @@ struct GeneratedMaskRequest {
     std::span<const DeadNozzleTable* const> deadNozzleTables;  // empty: none
     std::int32_t rowShift = 0;
     std::uint32_t maskerMemory = 0;
+    std::uint16_t rows = 0;     // the level record's geometry, which the mask must have
+    std::uint16_t columns = 0;
     int maskType = 0;   // the entry's second level count
     int subSweeps = 0;
     int packingUnit = 0;

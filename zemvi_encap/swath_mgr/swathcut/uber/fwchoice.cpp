@@ -199,6 +199,8 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
     const std::uint8_t* const shifts = shift.get();
     const auto& curves = ChoiceCurves;
     const int lowestBandRow = H - SineAmplitude - 1;
+    // The normalisation keeps the band inside the mask.
+    if (!Check(lowestBandRow >= 0, "doh - shifted boundary below the mask")) return false;
     auto row = [cells, stride](int r) { return cells + static_cast<std::size_t>(r) * stride; };
 
     MaskerRandom random(RandomSeed);
@@ -245,8 +247,10 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                 }
             }
             int c1 = Wrap(first - dir, W), c2 = c1;
-            for (int visit = 0, c = first; visit < W; ++visit, c = Wrap(c + dir, W)) {
+            for (int visit = 0, c = first; visit < W; ++visit) {
                 const bool lastVisit = visit == W - 1;
+                // c1 and c2 are the columns visited before c; nx the one after.
+                const int nx = Wrap(c + dir, W);
                 if (V > 1 && (ascending ? c % V == 0 : c % V == V - 1)) {
                     const int lo = ascending ? c : c - V + 1;
                     for (int k = 0; k < slots; ++k) {
@@ -262,7 +266,8 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                 for (int k = 0; k < slots; ++k) {
                     const int r = t + k * A;
                     int w = 0;
-                    if (r >= sh && r <= lowestBandRow + sh) {
+                    // sh <= r <= lowestBandRow + sh, in one comparison.
+                    if (static_cast<unsigned>(r - sh) <= static_cast<unsigned>(lowestBandRow)) {
                         const int source = kind == 2 ? r : r - sh;
                         w = weights[source];
                         const int wb = weightByteOf[source];
@@ -277,13 +282,12 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                     std::int32_t candidate = errNow[k * W + c];
                     AddSaturated(candidate, w);
                     candidateA[k] = candidateB[k] = candidate;
-                    if (slotDead[k] != 0) {
+                    if (anyDead && slotDead[k] != 0) {
                         rowSum -= w;
                         candidateA[k] = kDeadChoice;
                         candidateB[k] = 0;
                     }
                 }
-                const int nx = Wrap(c + dir, W), pv = Wrap(c - dir, W);
                 for (int k = firstSlot; k <= lastSlot; ++k) {
                     if (candidateA[k] <= 0) continue;
                     std::int64_t e = candidateA[k];
@@ -373,10 +377,11 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                     AddSaturated(now[nx], e0);
                     AddSaturated(later[nx], e1);
                     AddSaturated(later[c], e2);
-                    AddSaturated(later[pv], e3);
+                    AddSaturated(later[c1], e3);
                 }
                 c2 = c1;
                 c1 = c;
+                c = nx;
             }
             std::swap(errNow, errNext);
             if (t == 0) std::copy_n(errNow, KW, errSaved);
