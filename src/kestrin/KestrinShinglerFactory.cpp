@@ -42,7 +42,8 @@ bool KestrinShinglerFactory::BuildFirmwareShingler(const KestrinShingleSelectorD
     const std::uint32_t type = selectors.GetConstructorType(selector);
     if (type == L::kNone) return true;
     const int entries = selectors.GetEntryCount(selector);
-    const int capacity = IsListSelector(selector) ? kMasksPerSlot : 1;
+    // The slot holds ten entries' masks; a one-place selector one shingler.
+    const int capacity = IsListSelector(selector) || type != L::kShinglers ? kMasksPerSlot : 1;
     ZASSERT(entries <= capacity, 0, "Too many masks per plane");
     if (entries > capacity) return false;
     passCounts_[slotIndex] = selectors.GetPassCount(selector);

@@ -312,9 +312,13 @@ TEST(KestrinShinglers, MasksOnlyTypesBuildMasksAndNoShingler) {
     for (std::uint32_t type : {4u, 5u}) {
         ShinglerSpec spec = List({1, 2}, 2);
         spec.type = type;
-        Fixture f({{2, spec}});
+        ShinglerSpec onePlace = spec;  // no shingler, so a one-place selector takes both
+        Fixture f({{2, spec}, {3, onePlace}});
         ASSERT_TRUE(f.Build()) << type;
         EXPECT_EQ(f.factory.GetShingler(2, 0), nullptr) << type;
+        EXPECT_EQ(f.factory.GetShingler(3, 0), nullptr) << type;
+        ASSERT_NE(f.factory.GetSlotMasks(2, 1), nullptr);
+        EXPECT_EQ(f.factory.GetSlotMasks(2, 1)->size(), 2u) << type;
         const auto* masks = f.factory.GetSlotMasks(1, 1);
         ASSERT_NE(masks, nullptr);
         ASSERT_EQ(masks->size(), 2u) << type;
