@@ -37,6 +37,19 @@ const EngineProfile& KestrinEngineProfile() {
         .storeTopBlankRows = 100,
         .database = &kDatabase,
         .store = {.missingPlaneTakesPrevious = true, .colourRateIsSmallest = true, .blankAllFromBlackAndColour = true},
+        // Transition ids 1..56 (57: none); 25 parameters; ten shingle
+        // selectors, Shingler keys 1..9, 10 = none; element types 0..19 with
+        // 21 the empty record; condition types 0..9.
+        .machine = {.transitionSlots = 57,
+                    .elementParamWords = 26,
+                    .firstTrailerType = 5,
+                    .lastTrailerType = 11,
+                    .trailerWords = 6,
+                    .selectorNone = 10,
+                    .shingleSelectors = 10,
+                    .firstShingleSelector = 1,
+                    .emptyElementType = 21,
+                    .conditionTypes = 10},
     };
     return profile;
 }

@@ -90,8 +90,7 @@ bool FindDatFileEntry(const DatFileSet& datFiles, std::uint16_t key, CursorRecor
 
 bool IsFeaturesResourceName(std::string_view name) { return name == "sorvalen_Features" || name == "belmaz_Features"; }
 
-DbView DatFileSet::FindByName(const DbView& entry, std::string_view name, std::uint32_t key, const DbView& tables) const {
-    if (entry.Empty()) return {};
+ResourceType DatFileSet::TypeOfName(std::string_view name) const {
     struct Kind {
         std::string_view word;
         ResourceType type;
@@ -111,7 +110,18 @@ DbView DatFileSet::FindByName(const DbView& entry, std::string_view name, std::u
             }
         }
     }
-    return ResourceSlotOfType(entry, type, key, tables);
+    return type;
+}
+
+DbView DatFileSet::FindByName(const DbView& entry, std::string_view name, std::uint32_t key, const DbView& tables) const {
+    if (entry.Empty()) return {};
+    return ResourceSlotOfType(entry, TypeOfName(name), key, tables);
+}
+
+DbView DatFileSet::FindRecordByName(const DbView& entry, std::string_view name, std::uint32_t key,
+                                    const DbView& tables) const {
+    if (entry.Empty()) return {};
+    return FindRecordInResourceSubTable(tables, SlotOffsetOfType(entry, TypeOfName(name)), key);
 }
 
 int AcceptRowRange(int /*plane*/, std::int32_t /*firstRow*/, std::int32_t /*lastRow*/) { return 1; }

@@ -87,6 +87,11 @@ public:
     // The record with `key` in the slot a resource name stands for ("_PMSpec",
     // "sorvalen_MediaSpeed", ...), searched in `entry`'s sub-tables.
     DbView FindByName(const DbView& entry, std::string_view name, std::uint32_t key, const DbView& tables) const;
+    // As FindByName, with the record cut to its own bytes.
+    DbView FindRecordByName(const DbView& entry, std::string_view name, std::uint32_t key, const DbView& tables) const;
+    // The resource type a name stands for; DirectoryEntry (no slot: the
+    // common sub-table) for a name the modules do not know.
+    ResourceType TypeOfName(std::string_view name) const;
 
     // Per job, at every page set-up: 2 (search the alternate database) or 1.
     void SetAlternateDatabaseFlag(int flag) { alternateFlag_ = flag; }

@@ -1,6 +1,8 @@
 #include "zemvi_encap/swath_mgr/swathcut/descrptr.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <string_view>
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
@@ -95,4 +97,28 @@ DbView CResourceDescriptor::Load(const char* name, std::uint32_t key) {
     if (IsFeaturesResourceName(text)) return Load(ResourceType::Features, key);
     const CursorRecord& cursor = datFiles_->ResourceCursor();
     return datFiles_->FindByName(cursor.entry, text, key, cursor.tables);
+}
+
+DbView CResourceDescriptor::LoadRecord(const char* name, std::uint32_t key) {
+    ZASSERT(name != nullptr, 0, "doh!");
+    if (name == nullptr || datFiles_ == nullptr) return {};
+    const std::string_view text = name;
+    if (IsSelectedName(text) || IsFeaturesResourceName(text)) return Load(name, key);
+    const CursorRecord& cursor = datFiles_->ResourceCursor();
+    return datFiles_->FindRecordByName(cursor.entry, text, key, cursor.tables);
+}
+
+bool CResourceDescriptor::ResourceNameFits(int length) {
+    const bool fits = length >= 0 && length < kNameLength;
+    ZASSERT(fits, 0, "Res type string too long");
+    return fits;
+}
+
+int FormatResourceName(char (&buffer)[CResourceDescriptor::kNameLength], const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const int length = std::vsnprintf(buffer, sizeof buffer, format, arguments);
+    va_end(arguments);
+    if (length < 0) buffer[0] = '\0';
+    return length;
 }

@@ -45,6 +45,12 @@ public:
     // Modules that address records by name: "<prefix>_Selected" acts as type
     // 0 and "<prefix>_Features" as type 1.
     DbView Load(const char* name, std::uint32_t key);
+    // As Load by name, with the view cut to the record's own bytes.
+    DbView LoadRecord(const char* name, std::uint32_t key);
+
+    // A name built by FormatResourceName fits the 64-character field; "Res
+    // type string too long" when it does not.
+    static bool ResourceNameFits(int length);
 
     // Zero-fills the record, then writes each field's default into each of
     // its elements; elements that would land outside the record are skipped.
@@ -65,3 +71,10 @@ private:
     char baseName_[kBaseNameLength] = {};
     DatFileSet* datFiles_;
 };
+
+// Prints a resource name ("%s_PMSpec" and its prefix) into the name field,
+// cut to fit and always terminated.  Answers the length of the whole name, so
+// a name that was cut shows as kNameLength or more; negative on a format
+// error.
+[[gnu::format(printf, 2, 3)]] int FormatResourceName(char (&buffer)[CResourceDescriptor::kNameLength],
+                                                      const char* format, ...);

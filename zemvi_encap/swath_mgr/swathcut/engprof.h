@@ -35,6 +35,7 @@ struct MachineRules {
     int trailerWords = 6;
     int selectorNone = 8;           // shingle selector "none" in a default trailer
     int shingleSelectors = 8;       // Shingler keys 0..selectors-1
+    int firstShingleSelector = 0;   // keys below it are never read; their places stay empty
     int emptyElementType = 23;      // a record that carries only its status
     int conditionTypes = 11;        // condition types 0..types-1
 };

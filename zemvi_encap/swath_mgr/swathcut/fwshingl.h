@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "zemvi_encap/swath_mgr/swathcut/maskdesc.h"
 #include "zemvi_encap/swath_mgr/swathcut/maskprov.h"
+#include "zemvi_encap/swath_mgr/swathcut/penmask.h"
 
 // The entry's and header's values, in the order the mask record takes them.
 struct ShinglerValues {
@@ -44,6 +46,9 @@ public:
 
     // Null for a shingler without masks.
     const CMaskProvider* GetCurrentProvider() const;
+    // A sweep pen's mask record from the current pass's mask and the values;
+    // null when the shingler has no mask.
+    std::unique_ptr<PenMaskRecord> MakeCurrentPenMask() const;
     void NextPass();
     // A pass at or beyond the pass count is refused and the current one kept.
     void SetPass(std::uint32_t pass);

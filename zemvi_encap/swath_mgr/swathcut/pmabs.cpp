@@ -88,7 +88,7 @@ void CPrintModeAbstraction::CreateShingleSelectorDescriptor() {
     if (route_ == UberRoute || config_ == nullptr) return;
     selectors_ = std::make_unique<ShingleSelectorDescriptor>(
         NameOf<&CPrintModeConfig::GetShingleSelectorName>(*config_).data(), config_->GetDatFileSet(),
-        Rules().shingleSelectors);
+        Rules().shingleSelectors, Rules().firstShingleSelector);
 }
 
 void CPrintModeAbstraction::DeleteShingleSelectorDescriptor() { selectors_.reset(); }

@@ -219,20 +219,9 @@ void CPrintModeFactory::AttachShingles(CSweep& sweep) {
         const std::uint32_t penId = sweep.GetPenId(i);
         for (const auto& shingler : GetShinglers(selector)) {
             if (shingler->GetPenId() != static_cast<std::uint8_t>(penId)) continue;
-            const CMaskProvider* provider = shingler->GetCurrentProvider();
-            const MaskDescriptor* mask = provider != nullptr ? provider->GetMask() : nullptr;
-            if (mask == nullptr) break;
-            const ShinglerValues& v = shingler->Values();
-            const MaskSource source{mask->rows,          mask->columns, mask->maskData, mask->packedMask,
-                                    mask->valuesPresent, mask->valueA,  mask->valueB};
-            // The pen mask record takes the shingler's values in this order.
-            sweep.AttachPenMask(i, std::make_unique<PenMaskRecord>(
-                                       source, v.kind, static_cast<std::uint16_t>(v.maskResolution),
-                                       static_cast<std::uint16_t>(v.secondMaskResolution),
-                                       static_cast<std::uint16_t>(v.subSweeps), static_cast<std::uint16_t>(v.entryValueA),
-                                       static_cast<std::uint32_t>(v.rowShift), v.levelCount, v.secondLevelCount,
-                                       static_cast<std::uint16_t>(v.headerValue22), v.packedMaskSize,
-                                       static_cast<std::uint16_t>(v.entryValueD)));
+            std::unique_ptr<PenMaskRecord> record = shingler->MakeCurrentPenMask();
+            if (record == nullptr) break;
+            sweep.AttachPenMask(i, std::move(record));
             shingler->NextPass();
             break;
         }

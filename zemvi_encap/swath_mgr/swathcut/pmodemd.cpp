@@ -9,8 +9,15 @@ PMM::PMM(const char* name, DatFileSet* datFiles, const MachineRules& rules)
       rules_(rules),
       records_(static_cast<std::size_t>(std::max(rules.transitionSlots, 1))),
       cursors_(records_.size(), 0) {
+    const DatabaseProfile* db = Database();
+    char resourceName[kNameLength] = {};
+    if (db != nullptr && db->resourcesByName &&
+        !ResourceNameFits(FormatResourceName(resourceName, "%s_Transition", "sorvalen"))) {
+        return;
+    }
     for (std::size_t id = 1; id < records_.size(); ++id) {
-        records_[id] = LoadRecord(ResourceType::Transition, static_cast<std::uint32_t>(id));
+        const auto key = static_cast<std::uint32_t>(id);
+        records_[id] = resourceName[0] != '\0' ? LoadRecord(resourceName, key) : LoadRecord(ResourceType::Transition, key);
     }
 }
 

@@ -44,6 +44,7 @@ enum ElementStatus : int { ElementContinue = 0, ElementYield = 1, Finished = 2 }
 
 class PMM : public CResourceDescriptor {
 public:
+    // Modules that read by name take the records of "sorvalen_Transition".
     PMM(const char* name, DatFileSet* datFiles, const MachineRules& rules);
 
     bool HasRecord(int id) const { return !Record(id).Empty(); }

@@ -6,13 +6,23 @@
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
 PMSD::PMSD(const char* name, DatFileSet* datFiles) : CResourceDescriptor(name, datFiles) {
-    const DbView spec = LoadRecord(ResourceType::PMSpec, static_cast<std::uint32_t>(PmSpecKey::Spec));
+    const DatabaseProfile* db = Database();
+    if (db != nullptr && db->resourcesByName &&
+        !ResourceNameFits(FormatResourceName(resourceName_, "%s_PMSpec", "sorvalen"))) {
+        return;
+    }
+    const DbView spec = Read(PmSpecKey::Spec);
     ZASSERT(!spec.Empty(), 0, "Couldn't load PMSpec Resource");
     if (!spec_.CopyFrom(spec, PmSpecLayout::kSize)) return;
-    divisionOrder_ = LoadRecord(ResourceType::PMSpec, static_cast<std::uint32_t>(PmSpecKey::DivisionOrder));
-    storeInfo_ = LoadRecord(ResourceType::PMSpec, static_cast<std::uint32_t>(PmSpecKey::StoreInfo));
+    divisionOrder_ = Read(PmSpecKey::DivisionOrder);
+    storeInfo_ = Read(PmSpecKey::StoreInfo);
     ZASSERT(!storeInfo_.Empty(), 0, "Couldn't load StoreInfo Resource");
     valid_ = Profile() != nullptr && Check(*Profile());
+}
+
+DbView PMSD::Read(PmSpecKey key) {
+    const auto k = static_cast<std::uint32_t>(key);
+    return resourceName_[0] != '\0' ? LoadRecord(resourceName_, k) : LoadRecord(ResourceType::PMSpec, k);
 }
 
 bool PMSD::Check(const EngineProfile& profile) {

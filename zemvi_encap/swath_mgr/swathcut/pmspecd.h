@@ -53,6 +53,10 @@ public:
 
 private:
     bool Check(const EngineProfile& profile);
+    // A PMSpec key, by "sorvalen_PMSpec" in the modules that read by name.
+    DbView Read(PmSpecKey key);
+
+    char resourceName_[kNameLength] = {};  // empty: read by type
 
     RecordImage<PmSpecLayout::kSize> spec_;
     DbView storeInfo_;

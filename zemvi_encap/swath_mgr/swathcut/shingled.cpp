@@ -191,10 +191,18 @@ private:
 
 }  // namespace
 
-ShingleSelectorDescriptor::ShingleSelectorDescriptor(const char* name, DatFileSet* datFiles, int selectorCount)
+ShingleSelectorDescriptor::ShingleSelectorDescriptor(const char* name, DatFileSet* datFiles, int selectorCount,
+                                                     int firstSelector)
     : CResourceDescriptor(name, datFiles), records_(static_cast<std::size_t>(std::max(selectorCount, 0))) {
-    for (std::size_t s = 0; s < records_.size(); ++s) {
-        records_[s] = LoadRecord(ResourceType::Shingler, static_cast<std::uint32_t>(s));
+    const DatabaseProfile* db = Database();
+    char resourceName[kNameLength] = {};
+    if (db != nullptr && db->resourcesByName &&
+        !ResourceNameFits(FormatResourceName(resourceName, "%s_Shingler", BaseName()))) {
+        return;
+    }
+    for (std::size_t s = static_cast<std::size_t>(std::max(firstSelector, 0)); s < records_.size(); ++s) {
+        const auto key = static_cast<std::uint32_t>(s);
+        records_[s] = resourceName[0] != '\0' ? LoadRecord(resourceName, key) : LoadRecord(ResourceType::Shingler, key);
     }
 }
 

@@ -69,10 +69,13 @@ struct ShinglerBuildInputs {
 
 class ShingleSelectorDescriptor : public CResourceDescriptor {
 public:
-    ShingleSelectorDescriptor(const char* name, DatFileSet* datFiles, int selectorCount);
+    // Records of selectors firstSelector..selectorCount-1; the places below
+    // stay empty.  Modules that read by name take "<stem of name>_Shingler".
+    ShingleSelectorDescriptor(const char* name, DatFileSet* datFiles, int selectorCount, int firstSelector = 0);
 
     // The selector's record (empty when absent or out of range).
     DbView GetShingler(int selector) const;
+    int SelectorCount() const { return static_cast<int>(records_.size()); }
 
     // The selector's shinglers, one per entry; an absent record or an empty
     // kind gives none.  Nothing when the record does not hold or needs a
