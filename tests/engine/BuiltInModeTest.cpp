@@ -51,4 +51,24 @@ TEST(BuiltInModes, TheModelsModePrintsAPageOfBlackAndColour) {
     EXPECT_TRUE(std::any_of(page.advances.begin(), page.advances.end(), [](std::int32_t a) { return a > 720; }));
 }
 
+// Models 0 and 1: modes of one, two and four passes by quality.
+TEST(BuiltInModes, OneTwoAndFourPassModesPrintAsTheyPromise) {
+    const struct {
+        int model, media, quality, passes;
+    } cases[] = {{0, 0, 0, 1}, {0, 3, 1, 2}, {1, 8, 3, 4}, {0, 5, 4, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "model " << c.model << " media " << c.media << " quality " << c.quality);
+        BuiltIn b(c.model);
+        ASSERT_EQ(b.config.FindDatResource(1, c.media, c.quality, 0, 0), 1);
+        PagePlan plan;
+        plan.bandRows = 64;
+        plan.runs = {{150, {0}}, {90, {0, 1}}, {1500, {}}, {77, {1}}, {20, {}}};
+        const PlayedPage page = PlayPage(b.config, plan);
+        ASSERT_TRUE(page.built);
+        const auto faults = CheckPage(page, plan, b.config, c.passes);
+        EXPECT_TRUE(faults.empty()) << faults.front();
+        EXPECT_TRUE(page.checks.empty()) << page.checks.front();
+    }
+}
+
 }  // namespace

@@ -29,10 +29,15 @@ public:
         for (std::string line; std::getline(in, line);) {
             ++place_.line;
             const std::vector<std::string> tokens = Tokens(line);
-            if (!tokens.empty()) Line(tokens);
+            if (templates_.Collecting()) {
+                templates_.Keep(line, tokens);
+            } else if (!tokens.empty()) {
+                Line(tokens);
+            }
         }
         if (record_) Error(record_->place, "record " + std::to_string(record_->key) + " is not closed by 'end'");
         if (block_) Error("a print-mode block is not closed by 'end'");
+        if (templates_.Collecting()) Error("a template is not closed by 'endtemplate'");
         if (table_) Error(table_->place, "sub-table '" + table_->name + "' is not closed by 'end'");
     }
 
@@ -106,6 +111,14 @@ private:
             for (std::size_t i = 2; i < tokens.size(); ++i) label += (label.empty() ? "" : " ") + tokens[i];
             record_ = &table_->Add(Unsigned(tokens[1], "a key"), label);
             record_->place = place_;
+            return;
+        }
+        if (word == "template") return Placed([&] { templates_.Start(tokens); });
+        if (word == "use") {
+            for (const std::string& line : Placed([&] { return templates_.Expand(tokens); })) {
+                const std::vector<std::string> expanded = Tokens(line);
+                if (!expanded.empty()) Line(expanded);
+            }
             return;
         }
         if (word == "module") return ModuleLine(tokens);
@@ -214,6 +227,7 @@ private:
     SubTable* table_ = nullptr;
     Record* record_ = nullptr;
     std::unique_ptr<PrintModeBlock> block_;
+    TemplateBook templates_;
     bool moduleSeen_ = false;
 };
 

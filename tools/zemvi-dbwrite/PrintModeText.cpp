@@ -1,5 +1,6 @@
 #include "tools/zemvi-dbwrite/PrintModeText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -211,6 +212,56 @@ std::unique_ptr<PrintModeBlock> PrintModeBlock::Open(const std::vector<std::stri
     if (w == "transition") return std::make_unique<TransitionBlock>(tokens, std::move(number));
     if (w == "shingler") return std::make_unique<ShinglerBlock>(tokens, std::move(number));
     return nullptr;
+}
+
+}  // namespace dbwrite
+
+namespace dbwrite {
+
+void TemplateBook::Start(const std::vector<std::string>& tokens) {
+    if (tokens.size() < 2) Fail("expected: template NAME PARAM...");
+    for (const Template& t : templates_) {
+        if (t.name == tokens[1]) Fail("template '" + tokens[1] + "' is given twice");
+    }
+    templates_.push_back(Template{tokens[1], {tokens.begin() + 2, tokens.end()}, {}});
+    collecting_ = &templates_.back();
+}
+
+bool TemplateBook::Keep(const std::string& line, const std::vector<std::string>& tokens) {
+    if (tokens.size() == 1 && tokens[0] == "endtemplate") {
+        collecting_ = nullptr;
+        return false;
+    }
+    collecting_->lines.push_back(line);
+    return true;
+}
+
+std::vector<std::string> TemplateBook::Expand(const std::vector<std::string>& tokens) const {
+    if (tokens.size() < 2) Fail("expected: use TEMPLATE ARG...");
+    for (const Template& t : templates_) {
+        if (t.name != tokens[1]) continue;
+        if (tokens.size() - 2 != t.params.size()) {
+            Fail("template '" + t.name + "' takes " + std::to_string(t.params.size()) + " arguments");
+        }
+        // Longer names first, so that $AB is not read as $A followed by B.
+        std::vector<std::size_t> order(t.params.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return t.params[a].size() > t.params[b].size();
+        });
+        std::vector<std::string> lines = t.lines;
+        for (std::string& line : lines) {
+            for (std::size_t i : order) {
+                const std::string key = "$" + t.params[i];
+                for (std::size_t at = line.find(key); at != std::string::npos; at = line.find(key, at)) {
+                    line.replace(at, key.size(), tokens[2 + i]);
+                    at += tokens[2 + i].size();
+                }
+            }
+        }
+        return lines;
+    }
+    Fail("no template '" + tokens[1] + "'");
 }
 
 }  // namespace dbwrite

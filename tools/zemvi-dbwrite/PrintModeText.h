@@ -26,3 +26,28 @@ public:
 };
 
 }  // namespace dbwrite
+
+namespace dbwrite {
+
+// Source templates: `template NAME PARAM...` up to `endtemplate` keeps its
+// lines; `use NAME ARG...` gives them back with every $PARAM replaced, so that
+// many print modes are written from one readable description.
+class TemplateBook {
+public:
+    bool Collecting() const { return collecting_ != nullptr; }
+    void Start(const std::vector<std::string>& tokens);
+    // Keeps a line of the template being collected; false at `endtemplate`.
+    bool Keep(const std::string& line, const std::vector<std::string>& tokens);
+    std::vector<std::string> Expand(const std::vector<std::string>& tokens) const;
+
+private:
+    struct Template {
+        std::string name;
+        std::vector<std::string> params;
+        std::vector<std::string> lines;
+    };
+    std::vector<Template> templates_;
+    Template* collecting_ = nullptr;
+};
+
+}  // namespace dbwrite
