@@ -25,8 +25,9 @@ constexpr std::uint32_t kReadRestMs = 50;
 // so that a printer that never grants one cannot hold a job's start or end.
 constexpr int kControlPacketCreditReads = 600;
 // The monitor's own bytes are offered again after a port call that took
-// nothing, with this rest between calls, at most kMaxPortWriteCalls times in a row.
-constexpr std::uint32_t kOwnBytesRetryMs = 10;
+// nothing, with this rest between calls, at most kMaxPortWriteCalls times in a
+// row: about six seconds for a port that fails at once.
+constexpr std::uint32_t kOwnBytesRetryMs = 100;
 // Command byte 0 of the render module's job-start packet.
 constexpr std::uint8_t kJobStartOperation = 0;
 // Cartridge values of this byte and above count as negative.

@@ -562,6 +562,7 @@ TEST_F(MonitorTest, APortGoneInsideOurPacketGetsNothingMoreAndTheJobFails) {
     EXPECT_EQ(win::GetLastError(), win::ERROR_WRITE_FAULT);
     EXPECT_TRUE(EndDoc(port));
     EXPECT_EQ(printer.received.size(), 1000u) << "nothing follows the cut sync";
+    EXPECT_EQ(1000000 - printer.options.failCalls, 61) << "the port is given up after 61 fruitless calls";
     EXPECT_EQ(sim::PortMonitor::Calls().back(), "EndDocPort");
 }
 

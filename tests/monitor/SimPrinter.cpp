@@ -80,15 +80,15 @@ Bytes CountedValues(std::uint8_t count, const std::vector<std::uint16_t>& values
 }  // namespace
 
 Bytes CreditTable(const std::vector<std::uint16_t>& values) {
-    return MakePacket(32, 0, 0, CountedValues(static_cast<std::uint8_t>(values.size()), values));
+    return MakePacket(printer_wire::kTypeCreditTable, 0, 0, CountedValues(static_cast<std::uint8_t>(values.size()), values));
 }
 
 Bytes CreditUpdate(std::uint8_t count, const std::vector<std::uint16_t>& values) {
-    return MakePacket(33, 0, 0, CountedValues(count, values));
+    return MakePacket(printer_wire::kTypeCreditUpdate, 0, 0, CountedValues(count, values));
 }
 
 Bytes StatusText(const std::string& text, std::uint16_t reference) {
-    return MakePacket(16, 0, reference, {}, Bytes(text.begin(), text.end()));
+    return MakePacket(printer_wire::kTypeStatusAnswer, 0, reference, {}, Bytes(text.begin(), text.end()));
 }
 
 Printer::Printer(Options o) : options(std::move(o)) {}
@@ -135,7 +135,8 @@ win::BOOL Printer::Write(const std::uint8_t* bytes, win::DWORD count, win::DWORD
 }
 
 void Printer::Consume(const Packet& p) {
-    if (p.type == 2 && p.command == 13) {
+    using namespace printer_wire;
+    if (p.type == kTypePacingOn && p.command == kCommandChannel) {
         if (!options.flowControl) return;
         pacing = true;
         credits_.assign(options.creditEntries, options.initialCredit);
@@ -145,11 +146,11 @@ void Printer::Consume(const Packet& p) {
                         : options.tableAnswer);
         return;
     }
-    if (p.type == 1 && p.command == 13) {
+    if (p.type == kTypePacingOff && p.command == kCommandChannel) {
         pacing = false;
         return;
     }
-    if (p.type != 0) return;
+    if (p.type != kTypeCommand) return;
     if (pacing) {
         if (p.command >= credits_.size() || credits_[p.command] <= 0) {
             violations.push_back("command " + std::to_string(p.command) + " sent beyond its credits");
@@ -164,16 +165,17 @@ void Printer::Consume(const Packet& p) {
             QueueAnswer(CreditUpdate(static_cast<std::uint8_t>(values.size()), values));
         }
     }
-    if (p.command == 5 && !p.commandBytes.empty()) {
-        if (p.commandBytes[0] == 0x0D && p.commandBytes.size() > 1 && p.commandBytes[1] == 0x02)
+    if (p.command == kCommandQuery && !p.commandBytes.empty()) {
+        std::uint8_t query = p.commandBytes[0];
+        if (query == kQueryStatusReports && p.commandBytes.size() > 1 && p.commandBytes[1] == kStatusReportsOn)
             QueueAnswer(options.statusAnswer);
-        if (p.commandBytes[0] == 0x0E) QueueAnswer(options.query0EAnswer);
-        if (p.commandBytes[0] == 0x0F) QueueAnswer(options.query0FAnswer);
+        if (query == kQueryCartridges) QueueAnswer(options.query0EAnswer);
+        if (query == kQueryPrinterValues) QueueAnswer(options.query0FAnswer);
     }
 }
 
 void Printer::ReportStatus(const std::string& vstatus) {
-    QueueAnswer(StatusText("MFG:QV;CMD:ZEMVI;VSTATUS:" + vstatus + ";", 0xFFFF));
+    QueueAnswer(StatusText("MFG:QV;CMD:ZEMVI;VSTATUS:" + vstatus + ";", printer_wire::kRefUnasked));
 }
 
 bool Printer::ReadDeviceId(std::uint8_t* buffer, win::DWORD size, win::DWORD* returned) {

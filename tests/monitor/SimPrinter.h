@@ -40,12 +40,24 @@ private:
     Bytes pending_;
 };
 
+// The wire as the printer knows it, written down apart from the monitor's
+// own table so that the two check each other.
+namespace printer_wire {
+inline constexpr std::uint8_t kTypeCommand = 0, kTypePacingOff = 1, kTypePacingOn = 2, kTypeStatusAnswer = 16, kTypeCreditTable = 32,
+                              kTypeCreditUpdate = 33;
+inline constexpr std::uint8_t kCommandQuery = 5, kCommandChannel = 13;
+// First command byte of a query: status reports (with 0x02: on), cartridges, printer values.
+inline constexpr std::uint8_t kQueryStatusReports = 0x0D, kStatusReportsOn = 0x02, kQueryCartridges = 0x0E,
+                              kQueryPrinterValues = 0x0F;
+inline constexpr std::uint16_t kRefUnasked = 0xFFFF, kRefStatusReport = 0xFFFD;
+}  // namespace printer_wire
+
 // A packet as the printer writes one (its own writer, not the monitor's).
 Bytes MakePacket(std::uint8_t type, std::uint8_t command, std::uint16_t reference, const Bytes& commandBytes,
                  const Bytes& data = {});
 Bytes CreditTable(const std::vector<std::uint16_t>& values);
 Bytes CreditUpdate(std::uint8_t count, const std::vector<std::uint16_t>& values);
-Bytes StatusText(const std::string& text, std::uint16_t reference = 0xFFFD);
+Bytes StatusText(const std::string& text, std::uint16_t reference = printer_wire::kRefStatusReport);
 
 struct Options {
     bool flowControl = true;

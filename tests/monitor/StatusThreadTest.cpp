@@ -53,7 +53,8 @@ protected:
         sim::Options options;
         options.initialCredit = 1;  // every write reads the printer's answers
         printer_ = std::make_unique<sim::Printer>(options);
-        job_ = RenderJob(kHostJobId, 40000);
+        // Long enough that writes go on for many status rounds, however slow the machine.
+        job_ = RenderJob(kHostJobId, 400000);
         port_ = OpenPort(*printer_);
         ASSERT_NE(port_, nullptr);
         ASSERT_TRUE(StartDoc(port_));
@@ -71,7 +72,7 @@ protected:
     // Writes on until the condition holds (the thread acts every 100 ms).
     bool WriteUntil(const std::function<bool()>& condition) {
         return Eventually([&] {
-            WriteSome(200);
+            WriteSome(100);
             return condition();
         });
     }
