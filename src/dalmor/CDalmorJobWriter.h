@@ -1,4 +1,4 @@
-// This module's job writer: command 11 and a shorter job-start packet open
+// This module's job writer: a shorter job-start packet and command 11 open
 // the job, its load-page packet has its own layout, and the printer data
 // "CompressionLevel" switches the sweep-data coder.
 #pragma once
@@ -20,6 +20,7 @@ protected:
     zemvi::Bytes BuildLoadPage(std::uint16_t reference, const zemvi::LoadPageFields& fields) override;
     void KeepCompressionLevel(std::uint32_t level) override;
     std::span<const std::uint8_t> CodeSweepChunk(std::span<const std::uint8_t> chunk) override;
+    void SendSweep(const SweepRecord& record, const CRasterBandList& bands) override;
 
 private:
     bool compression_ = false;
