@@ -4,6 +4,7 @@
 #include <new>
 
 #include "dalmor/DalmorPackets.h"
+#include "zemvi_encap/CZeltException.h"
 
 std::unique_ptr<CZemviJobWriterBase> MakeDalmorJobWriter(const ModuleProfile& profile, int model, int mode) {
     return std::make_unique<CDalmorJobWriter>(profile, model, mode);
@@ -38,6 +39,15 @@ std::span<const std::uint8_t> CDalmorJobWriter::CodeSweepChunk(std::span<const s
     coder_->GetResult(*coderState_, sent);
     return sent;
 }
+
+void CDalmorJobWriter::PrepareSweeps() { sweeps_.Prepare(); }
+
+void CDalmorJobWriter::BuildSweepData(SweepRecord& record, const CRasterBandList& bands) {
+    sweeps_.BuildSweep(record, bands);
+    if (sweeps_.Refused()) throw CZeltException(13);
+}
+
+SweepData* CDalmorJobWriter::TakeReadySweep() { return sweeps_.TakeReadySweep(); }
 
 void CDalmorJobWriter::SendSweep(const SweepRecord& record, const CRasterBandList& bands) {
     dalmor::SweepExtent extent;
