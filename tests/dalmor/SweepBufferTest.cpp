@@ -8,7 +8,10 @@
 #include <random>
 #include <vector>
 
+#include "dalmor/CDalmorJobWriter.h"
 #include "dalmor/CDalmorSwathBuilder.h"
+#include "dalmor/DalmorProfile.h"
+#include "zemvi_encap/CZeltException.h"
 
 namespace {
 
@@ -286,6 +289,36 @@ TEST(DalmorSweepBuffers, SweepsThatCannotBeLaidOutAreRefused) {
         EXPECT_TRUE(builder.Refused()) << c.what;
         EXPECT_EQ(builder.TakeReadySweep(), nullptr) << c.what;
     }
+}
+
+// The job writer's sweep path: built sweeps wait in its ring, a refused one
+// fails the page.
+class SweepWriter : public CDalmorJobWriter {
+public:
+    SweepWriter() : CDalmorJobWriter(DalmorProfile(), 0, 1) {}
+    using CDalmorJobWriter::BuildSweepData;
+    using CDalmorJobWriter::PrepareSweeps;
+    using CDalmorJobWriter::TakeReadySweep;
+};
+
+TEST(DalmorSweepBuffers, TheWriterKeepsBuiltSweepsAndFailsThePageOnARefusedOne) {
+    SweepWriter writer;
+    writer.PrepareSweeps();
+    SweepFixture good({Ratio::Same, 0, 1});
+    writer.BuildSweepData(good.Record(), good.Bands());
+    SweepData* entry = writer.TakeReadySweep();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Used(), static_cast<std::size_t>(good.Record().rawBytes));
+
+    SweepFixture bad({Ratio::Same, 0, 1});
+    bad.Record().maskSet[1] = nullptr;
+    try {
+        writer.BuildSweepData(bad.Record(), bad.Bands());
+        ADD_FAILURE() << "a sweep without its mask was built";
+    } catch (const CZeltException& e) {
+        EXPECT_EQ(e.GetErrorCode(), 13u);
+    }
+    EXPECT_EQ(writer.TakeReadySweep(), nullptr);
 }
 
 }  // namespace
