@@ -95,7 +95,7 @@ int CZemviJobWriter::StartPage(std::int32_t mediaCode, PageInfo* page, std::int3
     setup.penMapChanged = penMap_ != nullptr && penMap_->Changed();
     setup.options = options_;
     swathManager_.SetupPage(setup);
-    swathBuilder_.Prepare(swathManager_.GetSweepWidth(), swathManager_.GetNozzleRows());
+    PrepareSweeps();
 
     const PageRecord& record = swathManager_.GetPageRecord();
     zemvi::LoadPageFields fields;
@@ -173,8 +173,9 @@ int CZemviJobWriter::EndJob() {
 void CZemviJobWriter::DrainSweeps(bool final) {
     while (swathManager_.NextSweep()) {
         SweepRecord& record = swathManager_.GetSweepRecord();
-        swathBuilder_.BuildSweep(record, swathManager_.CollectBands());
-        SendSweep(record);
+        const CRasterBandList& bands = swathManager_.CollectBands();
+        BuildSweepData(record, bands);
+        SendSweep(record, bands);
         // Each sweep's data follows the next sweep's load packet.
         if (dataDelay_ != 0) {
             --dataDelay_;
@@ -189,7 +190,17 @@ void CZemviJobWriter::DrainSweeps(bool final) {
     }
 }
 
-void CZemviJobWriter::SendSweep(const SweepRecord& record) {
+void CZemviJobWriter::PrepareSweeps() {
+    swathBuilder_.Prepare(swathManager_.GetSweepWidth(), swathManager_.GetNozzleRows());
+}
+
+void CZemviJobWriter::BuildSweepData(SweepRecord& record, const CRasterBandList& bands) {
+    swathBuilder_.BuildSweep(record, bands);
+}
+
+SweepData* CZemviJobWriter::TakeReadySweep() { return swathBuilder_.TakeReadySweep(); }
+
+zemvi::LoadSweepFields CZemviJobWriter::SweepFields(const SweepRecord& record, std::uint32_t slots) const {
     zemvi::LoadSweepFields fields;
     if (page_ != nullptr) fields.page = *page_;
     fields.rawBytes = static_cast<std::uint32_t>(record.rawBytes);
@@ -206,7 +217,7 @@ void CZemviJobWriter::SendSweep(const SweepRecord& record) {
     fields.firstPlane = record.firstPlane != 0;
     fields.codedBytes = static_cast<std::uint32_t>(record.codedBytes);
     for (int slot = 0; slot < kSweepSlots; ++slot) {
-        if ((record.penDataMask >> slot & 1) == 0) continue;
+        if ((slots >> slot & 1) == 0) continue;
         const auto s = static_cast<std::size_t>(slot);
         zemvi::SweepPen pen;
         pen.slot = slot;
@@ -230,12 +241,17 @@ void CZemviJobWriter::SendSweep(const SweepRecord& record) {
         pen.streamOffset = static_cast<std::uint32_t>(record.streamOffset[s]);
         fields.pens.push_back(pen);
     }
+    return fields;
+}
+
+void CZemviJobWriter::SendSweep(const SweepRecord& record, const CRasterBandList&) {
+    const zemvi::LoadSweepFields fields = SweepFields(record, record.penDataMask);
     Send(zemvi::LoadSweep(reference_.Next(), fields));
     Send(zemvi::SweepPens(reference_.Next(), fields));
 }
 
 void CZemviJobWriter::SendOldestSweepData() {
-    SweepData* entry = swathBuilder_.TakeReadySweep();
+    SweepData* entry = TakeReadySweep();
     if (entry == nullptr) return;
     SendSweepData(entry->ReadChunk(entry->Used()));
 }

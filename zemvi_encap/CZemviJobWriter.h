@@ -45,7 +45,15 @@ protected:
     // The bytes one sweep-data chunk goes out as: the chunk itself, or a
     // coded form the module's writer makes of it.
     virtual std::span<const std::uint8_t> CodeSweepChunk(std::span<const std::uint8_t> chunk) { return chunk; }
+    // The sweep path: where a page's sweeps are built and kept, and the
+    // commands that load one sweep.
+    virtual void PrepareSweeps();
+    virtual void BuildSweepData(SweepRecord& record, const CRasterBandList& bands);
+    virtual SweepData* TakeReadySweep();
+    virtual void SendSweep(const SweepRecord& record, const CRasterBandList& bands);
 
+    // The load-sweep values of a sweep, with a pen for each slot in `slots`.
+    zemvi::LoadSweepFields SweepFields(const SweepRecord& record, std::uint32_t slots) const;
     void Send(const zemvi::Bytes& header, std::span<const std::uint8_t> data = {});
     // Sync, sync complete, twice.
     void SendSyncs();
@@ -59,7 +67,6 @@ private:
     void OpenSpooler();
     void CloseSpooler();
     void DrainSweeps(bool final);
-    void SendSweep(const SweepRecord& record);
     void SendOldestSweepData();
 
     const ModuleProfile& profile_;

@@ -28,7 +28,7 @@ inline constexpr std::uint8_t kEjectPage = 2;
 inline constexpr std::uint8_t kLoadSweep = 3;
 inline constexpr std::uint8_t kSweepData = 4;
 inline constexpr std::uint8_t kComment = 7;
-inline constexpr std::uint8_t kJobSetup = 11;  // the three-pen module's, before the syncs
+inline constexpr std::uint8_t kJobSetup = 11;  // the three-pen module's, after the job start
 inline constexpr std::uint8_t kSetting = 12;   // operation kDateTime, kEndJobMode or kSweepPens
 }  // namespace command
 

@@ -1,18 +1,21 @@
 #include "dalmor/CDalmorJobWriter.h"
 
+#include <algorithm>
 #include <new>
 
 #include "dalmor/DalmorPackets.h"
+#include "zemvi_encap/CZeltException.h"
 
 std::unique_ptr<CZemviJobWriterBase> MakeDalmorJobWriter(const ModuleProfile& profile, int model, int mode) {
     return std::make_unique<CDalmorJobWriter>(profile, model, mode);
 }
 
 void CDalmorJobWriter::SendJobOpening() {
-    // Bits 8 to 15 of the mode name a job kind that has its own set-up.
-    if ((Mode() >> 8 & 0xFF) == 0) Send(dalmor::Command11(Reference().Next()));
+    // The syncs bring the printer into step first: a packet before them may
+    // be lost.  Bits 8 to 15 of the mode name a job kind with its own set-up.
     SendSyncs();
     Send(dalmor::JobStart(Reference().Next(), JobId()));
+    if ((Mode() >> 8 & 0xFF) == 0) Send(dalmor::Command11(Reference().Next()));
 }
 
 zemvi::Bytes CDalmorJobWriter::BuildLoadPage(std::uint16_t reference, const zemvi::LoadPageFields& fields) {
@@ -35,4 +38,23 @@ std::span<const std::uint8_t> CDalmorJobWriter::CodeSweepChunk(std::span<const s
     std::span<const std::uint8_t> sent;
     coder_->GetResult(*coderState_, sent);
     return sent;
+}
+
+void CDalmorJobWriter::PrepareSweeps() { sweeps_.Prepare(); }
+
+void CDalmorJobWriter::BuildSweepData(SweepRecord& record, const CRasterBandList& bands) {
+    sweeps_.BuildSweep(record, bands);
+    if (sweeps_.Refused()) throw CZeltException(13);
+}
+
+SweepData* CDalmorJobWriter::TakeReadySweep() { return sweeps_.TakeReadySweep(); }
+
+void CDalmorJobWriter::SendSweep(const SweepRecord& record, const CRasterBandList& bands) {
+    dalmor::SweepExtent extent;
+    // The 1/4800 layout needs a writer mode of 2 and a page variant of 2:
+    // this module's writers all have mode 1, so sweeps take the 1/2400 one.
+    extent.fine = false;
+    extent.leftByte = bands.GetDataStart();
+    extent.rightByte = static_cast<std::uint32_t>(std::max(bands.GetDataEnd(), 0));
+    Send(dalmor::LoadSweep(Reference().Next(), SweepFields(record, dalmor::SlotsWithData(record, bands)), extent));
 }

@@ -14,18 +14,18 @@ using win::HRESULT;
 namespace {
 
 // Empty when the packets form whole jobs: each job opens with its syncs and
-// job start; every load page is ejected before anything but its sweeps
+// job start (and command 11 where the module sends it); every load page is ejected before anything but its sweeps
 // follows; nothing but a new job's opening follows an end job.  A job opened
 // again before its end is an abandoned job, not a fault.
 std::string StreamFault(const std::vector<std::string>& kinds) {
     enum { kOutside, kOpening, kInJob, kInPage, kEnding } state = kOutside;
     for (std::size_t i = 0; i < kinds.size(); ++i) {
         const std::string& k = kinds[i];
-        const bool opening = k == "sync" || k == "sync complete" || k == "command 11";
+        const bool opening = k == "sync" || k == "sync complete";
         const std::string fault = k + " at packet " + std::to_string(i);
         switch (state) {
             case kOutside:
-                if (k != "sync" && k != "command 11") return fault + " outside a job";
+                if (k != "sync") return fault + " outside a job";
                 state = kOpening;
                 break;
             case kOpening:
@@ -36,7 +36,7 @@ std::string StreamFault(const std::vector<std::string>& kinds) {
                 if (k == "load page") state = kInPage;
                 else if (k == "end job") state = kEnding;
                 else if (opening) state = kOpening;
-                else if (k != "comment" && k != "date") return fault + " outside a page";
+                else if (k != "comment" && k != "date" && k != "command 11") return fault + " outside a page";
                 break;
             case kInPage:
                 if (k == "eject page") state = kInJob;

@@ -166,12 +166,13 @@ TEST_F(JobStream, DalmorOpensWithCommand11AndItsOwnLayouts) {
     m.Page();
     m.module.EndJob();
     std::vector<ZemviPacket> packets = Parse(m.stream.Bytes());
-    EXPECT_EQ(Kinds(packets), (std::vector<std::string>{"command 11", "sync", "sync complete", "sync", "sync complete",
-                                                        "job start", "date", "load page", "eject page", "end job",
+    // Command 11 follows the job start: the syncs bring the printer into step first.
+    EXPECT_EQ(Kinds(packets), (std::vector<std::string>{"sync", "sync complete", "sync", "sync complete", "job start",
+                                                        "command 11", "date", "load page", "eject page", "end job",
                                                         "end job mode"}));
     for (std::size_t i = 0; i < packets.size(); ++i) EXPECT_EQ(packets[i].reference, i);
-    EXPECT_EQ(packets[5].headerLength, 16);
-    EXPECT_EQ(BE32(packets[5].payload, 1), 0xCAFEF00Du);
+    EXPECT_EQ(packets[4].headerLength, 16);
+    EXPECT_EQ(BE32(packets[4].payload, 1), 0xCAFEF00Du);
     EXPECT_EQ(packets[7].headerLength, 34 + 13 * 4);  // planes 0 to 3
     EXPECT_EQ(packets[7].payload[21] << 8 | packets[7].payload[22], 0x000F);
 }

@@ -1,0 +1,262 @@
+#include "dalmor/CDalmorSwathBuilder.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+enum class Ratio { Same, Coarse, Fine };
+
+template <class Bit>
+std::array<std::uint8_t, 256> GatherBits(Bit firstBit) {
+    std::array<std::uint8_t, 256> table{};
+    for (unsigned v = 0; v < 256; ++v) {
+        unsigned out = 0;
+        for (unsigned k = 0; k < 4; ++k) out |= (v >> (firstBit - 2 * k) & 1u) << (7 - k);
+        table[v] = static_cast<std::uint8_t>(out);
+    }
+    return table;
+}
+
+// What one slot's rows need, checked before anything is written.
+struct SlotPlan {
+    int slot = 0;
+    std::uint32_t rows = 0;
+    std::uint32_t offset = 0;  // rows of the earlier slots
+    bool twoLevel = false;
+    std::size_t maskBytesPerRow = 0;
+    std::size_t maskRowsPerSet = 0;
+    bool convertMask = false;
+};
+
+class SlotMasker {
+public:
+    SlotMasker(const SweepRecord& record, const CRasterBandList& bands, const SlotPlan& plan, Ratio ratio,
+               std::uint32_t left, std::uint32_t right, std::int32_t smallestBandRow, std::uint32_t columns,
+               std::uint32_t rowsPerColumn, std::uint8_t* out)
+        : record_(record), bands_(bands), plan_(plan), ratio_(ratio), left_(left), right_(right),
+          smallestBandRow_(smallestBandRow), columns_(columns), rowsPerColumn_(rowsPerColumn), out_(out) {
+        const std::size_t sets = plan.twoLevel ? 3 : 1;
+        masks_.assign(sets, std::vector<std::uint8_t>(plan.maskBytesPerRow));
+    }
+
+    void Run() {
+        const auto s = static_cast<std::size_t>(plan_.slot);
+        for (std::uint32_t j = 0; j < plan_.rows; ++j) {
+            const std::uint32_t vdr = record_.dataVerticalResolution[s];
+            const std::uint32_t npi = record_.nozzlesPerInch[s];
+            const CRasterBand* band = BandOfRow(j);
+            const std::int64_t maskRow = static_cast<std::int64_t>(j) * npi / vdr + record_.firstNozzle[s] -
+                                         record_.maskFirstRow[s] - 1;
+            LoadMaskRows(static_cast<std::size_t>(maskRow));
+            const CRasterLine* r1 = band != nullptr ? band->GetLine(plan_.slot, 0, 0) : nullptr;
+            const CRasterLine* r2 = band != nullptr && plan_.twoLevel ? band->GetLine(plan_.slot, 1, 0) : nullptr;
+            MaskRow(j, r1, r2);
+        }
+    }
+
+private:
+    const CRasterBand* BandOfRow(std::uint32_t j) const {
+        const auto s = static_cast<std::size_t>(plan_.slot);
+        const std::int64_t index = static_cast<std::int64_t>(j) * bands_.GetPlaneYResolution(0, plan_.slot) /
+                                       record_.dataVerticalResolution[s] +
+                                   record_.firstBandRow[s] - smallestBandRow_;
+        // A row the list does not hold is blank.
+        if (index < 0 || static_cast<std::size_t>(index) >= bands_.Count()) return nullptr;
+        return bands_.GetAt(static_cast<std::size_t>(index));
+    }
+
+    void LoadMaskRows(std::size_t row) {
+        const std::uint8_t* data = record_.maskSet[static_cast<std::size_t>(plan_.slot)];
+        const std::size_t b = plan_.maskBytesPerRow;
+        for (std::size_t set = 0; set < masks_.size(); ++set) {
+            const std::uint8_t* src = data + (set * plan_.maskRowsPerSet + row) * b;
+            if (plan_.convertMask) {
+                CDalmorSwathBuilder::ExpandMaskRow(src, masks_[set].data(), b);
+            } else {
+                std::copy_n(src, b, masks_[set].begin());
+            }
+        }
+    }
+
+    static std::uint8_t ByteAt(const CRasterLine* line, std::int64_t at) {
+        if (line == nullptr || at < 0 || static_cast<std::uint64_t>(at) >= line->StoredLength()) return 0;
+        return line->Data()[at];
+    }
+
+    // The two bytes of raster word k (in the order the head crosses).
+    std::array<std::uint8_t, 2> RasterWord(const CRasterLine* line, std::int64_t k) const {
+        const bool odd = record_.maskColumnOffset[static_cast<std::size_t>(plan_.slot)] != 0;
+        const auto& nibbles = odd ? CDalmorSwathBuilder::OddBits() : CDalmorSwathBuilder::EvenBits();
+        switch (ratio_) {
+            case Ratio::Same: {
+                const std::int64_t at = left_ + 2 * k;
+                return {ByteAt(line, at), ByteAt(line, at + 1)};
+            }
+            case Ratio::Coarse: {
+                const std::int64_t at = left_ + 4 * k;
+                auto pair = [&](std::int64_t i) {
+                    return static_cast<std::uint8_t>(nibbles[ByteAt(line, i)] | nibbles[ByteAt(line, i + 1)] >> 4);
+                };
+                return {pair(at), pair(at + 2)};
+            }
+            case Ratio::Fine: break;
+        }
+        const std::uint16_t v = CDalmorSwathBuilder::Doubled()[ByteAt(line, left_ + k)];
+        return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+    }
+
+    void MaskRow(std::uint32_t j, const CRasterLine* r1, const CRasterLine* r2) {
+        const std::size_t words = plan_.maskBytesPerRow / 2;
+        const bool back = record_.direction != 0;
+        const std::uint32_t unit = ratio_ == Ratio::Same ? 2 : ratio_ == Ratio::Coarse ? 4 : 1;
+        const std::int64_t startWord = back ? static_cast<std::int64_t>(right_ / unit) - 1 : left_ / unit;
+        const std::size_t first = static_cast<std::size_t>(((startWord % static_cast<std::int64_t>(words)) +
+                                                            static_cast<std::int64_t>(words)) %
+                                                           static_cast<std::int64_t>(words));
+        std::uint8_t* at = out_ + 2 * (static_cast<std::size_t>(plan_.offset) + j);
+        for (std::uint32_t c = 0; c < columns_; ++c) {
+            const std::int64_t k = back ? static_cast<std::int64_t>(columns_) - 1 - c : c;
+            const std::size_t w = back ? (first + words - c % words) % words : (first + c) % words;
+            const auto a = RasterWord(r1, k);
+            for (std::size_t half = 0; half < 2; ++half) {
+                const std::uint8_t p = masks_[0][2 * w + half];
+                std::uint8_t v = static_cast<std::uint8_t>(a[half] & p);
+                if (plan_.twoLevel) {
+                    const std::uint8_t b2 = RasterWord(r2, k)[half];
+                    const std::uint8_t jj = masks_[1][2 * w + half];
+                    const std::uint8_t kk = masks_[2][2 * w + half];
+                    v = static_cast<std::uint8_t>((a[half] & (p | (b2 & kk))) | (jj & b2));
+                }
+                at[half] = v;
+            }
+            at += 2 * static_cast<std::size_t>(rowsPerColumn_);
+        }
+    }
+
+    const SweepRecord& record_;
+    const CRasterBandList& bands_;
+    const SlotPlan& plan_;
+    Ratio ratio_;
+    std::int64_t left_;
+    std::uint32_t right_;
+    std::int32_t smallestBandRow_;
+    std::uint32_t columns_;
+    std::uint32_t rowsPerColumn_;
+    std::uint8_t* out_;
+    std::vector<std::vector<std::uint8_t>> masks_;
+};
+
+}  // namespace
+
+const std::array<std::uint8_t, 256>& CDalmorSwathBuilder::EvenBits() {
+    static const std::array<std::uint8_t, 256> table = GatherBits(7u);
+    return table;
+}
+
+const std::array<std::uint8_t, 256>& CDalmorSwathBuilder::OddBits() {
+    static const std::array<std::uint8_t, 256> table = GatherBits(6u);
+    return table;
+}
+
+const std::array<std::uint16_t, 256>& CDalmorSwathBuilder::Doubled() {
+    static const std::array<std::uint16_t, 256> table = [] {
+        std::array<std::uint16_t, 256> t{};
+        for (unsigned v = 0; v < 256; ++v) {
+            unsigned out = 0;
+            for (unsigned k = 0; k < 8; ++k) out |= (v >> k & 1u) * (3u << (2 * k));
+            t[v] = static_cast<std::uint16_t>(out);
+        }
+        return t;
+    }();
+    return table;
+}
+
+void CDalmorSwathBuilder::ExpandMaskRow(const std::uint8_t* row, std::uint8_t* out, std::size_t n) {
+    for (std::size_t i = 0; i < n / 2; ++i) {
+        const std::uint8_t v = EvenBits()[row[2 * i]];
+        out[i] = out[i + n / 2] = static_cast<std::uint8_t>(v | v >> 4);
+    }
+}
+
+std::uint32_t CDalmorSwathBuilder::BuildSweep(SweepRecord& record, const CRasterBandList& bands) {
+    refused_ = false;
+    record.rawBytes = 0;
+    record.coded = 0;
+    auto refuse = [&] {
+        refused_ = true;
+        return 0u;
+    };
+    if (bands.Count() == 0) return 0;
+
+    std::vector<SlotPlan> plans;
+    std::uint64_t total = 0;
+    std::int32_t smallestBandRow = 0;
+    Ratio ratio = Ratio::Same;
+    for (int slot = 0; slot < kSlots; ++slot) {
+        const auto s = static_cast<std::size_t>(slot);
+        if (record.penPresent[s] == 0 || !bands.PlaneHasData(slot)) continue;
+        const std::uint32_t npi = record.nozzlesPerInch[s];
+        const std::uint32_t vdr = record.dataVerticalResolution[s];
+        const std::uint32_t c = record.dataHorizontalResolution[s];
+        const std::uint32_t b = bands.GetPlaneXResolution(0, slot);
+        if (npi == 0 || vdr == 0 || c == 0 || b == 0 || record.lastNozzle[s] < record.firstNozzle[s]) return refuse();
+        Ratio r = Ratio::Same;
+        if (c * 2 == b) {
+            r = Ratio::Coarse;
+        } else if (b * 2 == c) {
+            r = Ratio::Fine;
+        } else if (b != c) {
+            return refuse();  // no worker lays these columns out
+        }
+        // One column count for the whole sweep: every slot needs the same ratio.
+        if (!plans.empty() && r != ratio) return refuse();
+        ratio = r;
+
+        SlotPlan plan;
+        plan.slot = slot;
+        plan.rows = ((record.lastNozzle[s] - record.firstNozzle[s] + 1u) * vdr + npi / 2) / npi;
+        plan.offset = static_cast<std::uint32_t>(total);
+        plan.twoLevel = bands.GetAt(0)->GetPlaneLinesPerRow(slot) > 1;
+        plan.maskBytesPerRow = record.maskColumns[s];
+        plan.maskRowsPerSet = record.subSweepRows[s];
+        plan.convertMask = r == Ratio::Same || c < record.penHorizontalResolution[s];
+        // Every mask row the slot reads lies inside the mask.
+        const std::size_t sets = plan.twoLevel ? 3 : 1;
+        const std::int64_t firstRow = static_cast<std::int64_t>(record.firstNozzle[s]) - record.maskFirstRow[s] - 1;
+        const std::int64_t lastRow =
+            firstRow + (plan.rows == 0 ? 0 : static_cast<std::int64_t>(plan.rows - 1) * npi / vdr);
+        const bool maskFits = record.maskSet[s] != nullptr && plan.maskBytesPerRow >= 2 &&
+                              plan.maskBytesPerRow % 2 == 0 && firstRow >= 0 &&
+                              lastRow < static_cast<std::int64_t>(plan.maskRowsPerSet) &&
+                              sets * plan.maskRowsPerSet * plan.maskBytesPerRow <=
+                                  static_cast<std::size_t>(std::max(record.maskBlockLength[s], 0));
+        if (!maskFits) return refuse();
+        smallestBandRow = plans.empty() ? record.firstBandRow[s] : std::min(smallestBandRow, record.firstBandRow[s]);
+        total += plan.rows;
+        plans.push_back(plan);
+    }
+    if (plans.empty()) return 0;
+
+    const std::int64_t left = bands.GetDataStart();
+    const std::int64_t right = bands.GetDataEnd();
+    if (right < left) return 0;
+    std::int64_t columns = right - left;
+    if (ratio == Ratio::Same) columns = (right - left + 1) / 2;
+    if (ratio == Ratio::Coarse) columns = (right - left + 3) / 4;
+    const std::uint64_t bytes = total * static_cast<std::uint64_t>(columns) * 2;
+    if (bytes > kEntryBytes) return refuse();
+
+    SweepData& entry = ring_.WriteEntry();
+    entry.Reset(bytes);
+    for (const SlotPlan& plan : plans) {
+        SlotMasker(record, bands, plan, ratio, static_cast<std::uint32_t>(left), static_cast<std::uint32_t>(right),
+                   smallestBandRow, static_cast<std::uint32_t>(columns), static_cast<std::uint32_t>(total),
+                   entry.Data())
+            .Run();
+    }
+    entry.SetUsed(bytes);
+    ring_.CommitWrite();
+    record.rawBytes = static_cast<std::int32_t>(bytes);
+    return static_cast<std::uint32_t>(bytes);
+}
