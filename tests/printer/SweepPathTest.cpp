@@ -403,3 +403,27 @@ TEST(SweepPathProperty, RandomSweepsPrintThePage) {
         }
     }
 }
+
+// Page after page: each page's bands are gone at its end, its sweeps' data
+// is all out before its eject, and every page prints the same.
+TEST_F(SweepPath, EveryPageReleasesItsBandsAndPrintsWhole) {
+    const int width = 128, height = 24;
+    const Image image = TestImage(width, height, 9);
+    StartPage({0}, width, height);
+    for (int n = 0; n < 5; ++n) {
+        if (n > 0) writer.StartPage(0, &page, 0, format);
+        QueueTwoPassSweeps({0}, height);
+        Feed({{0, &image}});
+        EXPECT_FALSE(writer.SwathManager().BandIndex().Empty());
+        writer.EndPage();
+        EXPECT_TRUE(writer.SwathManager().BandIndex().Empty()) << "page " << n;
+    }
+    writer.EndJob();
+
+    printer::PrinterModel model = Print();
+    ASSERT_EQ(model.Pages().size(), 5u);
+    for (const printer::PrintedPage& printed : model.Pages()) {
+        EXPECT_TRUE(printed.ejected);
+        ExpectPrinted(printed, 0, image, 1);
+    }
+}
