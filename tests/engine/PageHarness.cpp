@@ -67,6 +67,10 @@ PlayedPage PlayPage(CPrintModeConfig& config, const PagePlan& plan, std::uint32_
     std::int32_t last = top;
     auto drain = [&] {
         while (current != nullptr) {
+            if (static_cast<int>(page.sweeps.size()) >= plan.maxSweeps) {
+                page.runaway = true;
+                return;
+            }
             std::unique_ptr<CSweep> sweep = host.NextSweep(current);
             if (sweep == nullptr) return;
             const std::int32_t now = store->GetAdvanceCounter(0);
@@ -108,6 +112,7 @@ std::vector<std::string> CheckPage(const PlayedPage& page, const PagePlan& plan,
     };
     if (!page.built) return {"the machine was not built"};
     if (!page.ended) fault("the machine did not reach its end state at the page end");
+    if (page.runaway) fault("the machine kept making sweeps");
     for (std::int32_t a : page.advances) {
         if (a < 0) fault("the paper moved back by " + std::to_string(-a));
     }

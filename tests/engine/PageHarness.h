@@ -25,6 +25,7 @@ struct RowRun {
 struct PagePlan {
     std::vector<RowRun> runs;
     int bandRows = 16;
+    int maxSweeps = 100000;  // a mode that never finishes its rows stops here
 };
 
 struct RecordedPen {
@@ -47,6 +48,7 @@ struct RecordedSweep {
 struct PlayedPage {
     bool built = false;
     bool ended = false;  // the machine reached its end state
+    bool runaway = false;  // stopped at the plan's sweep limit
     std::vector<RecordedSweep> sweeps;
     std::vector<std::int32_t> advances;  // pen moves between sweeps, in order
     std::int32_t finalPosition = 0;
