@@ -160,6 +160,55 @@ TEST(StepProtocol, ASequenceHandsOutItsSweepAndResumesBehindIt) {
     EXPECT_EQ(m.current, nullptr);  // 12 took the machine to its end
 }
 
+TEST(AttachShingles, EachPenGetsItsShinglersCurrentMaskAndThePassMovesOn) {
+    const std::string transitions = TransitionsText(2, [](int id) -> std::string {
+        if (id == 10) return "Constant 1\n    PrintK yield 0 1 336 600 0 0 0 0 40 0 0 trailer 0 8 8 8 15 3\n    Empty finished\n";
+        if (id == 20 || id == 7) {
+            return "Constant 1\n    PrintK yield 0 1 336 600 0 0 0 0 40 0 0 trailer 0 8 8 8 15 3\n"
+                   "    Advance finished 10 0 0\n";
+        }
+        return "Constant 0\n    Empty finished\n";
+    });
+    const std::string shinglers = SubTableText(
+        "shingler", "  shingler 0 passes 2 resolution 600 1200 h22 22\n"
+                    "    entry pen 7 mask 4 8 full\n"
+                    "    entry pen 0 kind 1 levels 1 2 3 type 2 subsweeps 1 a 8 rowshift 5 d 4 mask 4 8 columns values 12 16\n"
+                    "  end\n");
+    Machine m(2, transitions, shinglers);
+    ASSERT_TRUE(m.built);
+    m.store.Rows(600, {0});
+    std::vector<const std::uint8_t*> masks;
+    for (int sweep = 0; sweep < 3; ++sweep) {
+        auto made = m.host.NextSweep(m.current);
+        ASSERT_NE(made, nullptr) << sweep;
+        SweepInfo info;
+        made->GetInfo(info);
+        ASSERT_EQ(info.penCount, 1u);
+        const PenMaskRecord* r = info.pens[0]->maskRecord;
+        ASSERT_NE(r, nullptr);
+        masks.push_back(r->maskSet);
+        if (sweep > 0) continue;
+        EXPECT_EQ(r->maskRows, 4u);
+        EXPECT_EQ(r->maskColumns, 8u);
+        EXPECT_EQ(r->shinglerKind, 1u);
+        EXPECT_EQ(r->dataHorizontalResolution, 600);
+        EXPECT_EQ(r->dataVerticalResolution, 1200);
+        EXPECT_EQ(r->subSweeps, 1);
+        EXPECT_EQ(r->maskWordD, 8);        // entry value A
+        EXPECT_EQ(r->firstNozzleRow, 5u);  // row shift
+        EXPECT_EQ(r->bitsPerLevelA, 2);    // three levels
+        EXPECT_EQ(r->bitsPerLevelB, 1);    // mask type 2
+        EXPECT_EQ(r->bitsPerDot, 22);      // H22
+        EXPECT_EQ(r->valuesPresent, 1);
+        EXPECT_EQ(r->valueA, 12u);
+        EXPECT_EQ(r->valueB, 16u);
+        EXPECT_EQ(r->lastValue, 4);        // entry value D
+    }
+    // Passes 0, 1, then 0 again.
+    EXPECT_NE(masks[0], masks[1]);
+    EXPECT_EQ(masks[0], masks[2]);
+}
+
 // ---- Pass counter
 
 TEST(ModIndex, CountsModuloItsFirstConfiguration) {

@@ -272,6 +272,46 @@ TEST(ShinglerRecords, ReplacementOffLeavesTheDescriptorsWithoutMasks) {
     EXPECT_EQ(mask->rows, 2);
 }
 
+TEST(ShinglerRecords, GeneratedMasksAndPackedSizesComeFromTheMaskerSeams) {
+    Shinglers s("  shingler 0 passes 2\n"
+                "    entry pen 3 kind 4 levels 9 8 type 3 subsweeps 2 rowshift 7 d 4 params 11 22 33\n"
+                "  end\n");
+    std::vector<GeneratedMaskRequest> requests;
+    ShinglerServices services;
+    services.generate = [&](const GeneratedMaskRequest& request) -> std::optional<GeneratedMask> {
+        requests.push_back(request);
+        return GeneratedMask{{1, 2, 3, static_cast<std::uint8_t>(requests.size())}, {0x105, 0x106, 0x107}};
+    };
+    services.packedSize = [](const MaskDescriptor&, int type, int subSweeps, int unit) {
+        return static_cast<std::uint32_t>(100 * type + 10 * subSweeps + unit);
+    };
+    s.inputs.services = &services;
+    s.inputs.maskerMemory = 5000;
+    AssertRecorder checks;
+    auto list = s.Build(0);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(requests.size(), 2u);  // one mask a pass
+    EXPECT_EQ(requests[0].parameterRecord.U32(0), 11u);
+    EXPECT_EQ(requests[0].parameterRecord.U32(8), 33u);
+    EXPECT_EQ(requests[0].rowShift, 7);
+    EXPECT_EQ(requests[0].maskType, 3);
+    EXPECT_EQ(requests[0].subSweeps, 2);
+    EXPECT_EQ(requests[0].packingUnit, 4);
+    EXPECT_EQ(requests[0].maskerMemory, 5000u);
+    EXPECT_TRUE(checks.Fired("doh - too many levels passed back from FW masker"));
+    CFirmwareShingler& shingler = *(*list)[0];
+    EXPECT_EQ(shingler.Values().packedMaskSize, 324u);
+    const MaskDescriptor* pass0 = shingler.GetCurrentProvider()->GetMask();
+    EXPECT_EQ(pass0->levels, (std::vector<std::uint8_t>{5, 6}));  // the entry holds two
+    EXPECT_EQ(pass0->ownedMask, (std::vector<std::uint8_t>{1, 2, 3, 1}));
+    EXPECT_EQ(pass0->packedMask, pass0->ownedMask.data());
+    shingler.NextPass();
+    EXPECT_EQ(shingler.GetCurrentProvider()->GetMask()->ownedMask[3], 2);
+    // A masker that cannot build the mask refuses the print mode.
+    services.generate = [](const GeneratedMaskRequest&) { return std::optional<GeneratedMask>(); };
+    EXPECT_FALSE(s.Build(0));
+}
+
 TEST(ShinglerRecords, MalformedRecordsAreRefused) {
     const struct {
         const char* what;
