@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "orvel/OrvelProfile.h"
+#include "printer/ModuleHead.h"
 #include "printer/PrinterModel.h"
 #include "support/RecordingStream.h"
 #include "zemvi_encap/CZemviJobWriter.h"
@@ -147,28 +148,6 @@ std::vector<AuthoredMode> AuthoredModes() {
     return modes;
 }
 
-// The module's head as the printer knows it: each pen's nozzle pitch and
-// where its nozzles sit below the sweep's vertical position.  Nozzles count
-// from 1 at the pen's position, so the model's nozzle 0 is a pitch above it.
-printer::Head HeadOf(int model) {
-    DatFileSet files = DatFileSet::ForModel(OrvelEngineProfile(), model);
-    CPrintModeConfig config("sorvalen.cfg", &files);
-    printer::Head head;
-    const std::int32_t toPrinter = 4800 / std::max<int>(config.GetNativeVerticalResolution(), 1);
-    for (int plane = 0; plane < 6; ++plane) {
-        std::array<std::uint32_t, 6> pens{};
-        const int count = config.GetPlanePens(plane, pens);
-        for (int i = 0; i < count; ++i) {
-            printer::HeadSlot& slot = head.slots[pens[static_cast<std::size_t>(i)]];
-            slot.nozzlesPerInch = config.GetPlaneNpi(plane);
-            slot.nozzleOffset = (config.GetPlaneNozzleOffset(plane) - config.GetPlaneNozzleOffset(0)) * toPrinter -
-                                4800 / std::max<int>(slot.nozzlesPerInch, 1);
-        }
-    }
-    head.pageTop = 600;  // the page's top, 1/8 inch below the vertical origin
-    return head;
-}
-
 // Prints one page of `planes` (raster plane id and its image) through the
 // job writer of `mode`, blank rows as the frame sends them.
 printer::PrinterModel PrintPage(const AuthoredMode& mode, const std::vector<std::pair<int, const Image*>>& planes,
@@ -210,7 +189,7 @@ printer::PrinterModel PrintPage(const AuthoredMode& mode, const std::vector<std:
     }
     writer.EndPage();
     writer.EndJob();
-    printer::PrinterModel model(HeadOf(mode.model));
+    printer::PrinterModel model(printer::OrvelHead(mode.model));
     EXPECT_TRUE(model.Run(stream.Bytes())) << model.Error();
     return model;
 }
@@ -277,7 +256,7 @@ TEST_P(ResourceModes, PrintTheFedBitmapDotForDot) {
     for (const AuthoredMode& mode : modes) {
         SCOPED_TRACE(mode.name + ", " + NameOf(GetParam()));
         ASSERT_GT(mode.passes, 0);
-        const printer::Head head = HeadOf(mode.model);
+        const printer::Head head = printer::OrvelHead(mode.model);
         // Black alone, then black with five colour planes.
         const Image black = Draw(GetParam(), width, height, 1);
         {
