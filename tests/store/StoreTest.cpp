@@ -512,7 +512,11 @@ TEST(RasterStore, CombinedTrackerKeepsOneRunAcrossASkipAtTheNativeRowPitch) {
 class CombinedInvariant : public testing::TestWithParam<std::tuple<int, int, unsigned>> {};
 
 TEST_P(CombinedInvariant, CombinedTrackersFollowTheirMembers) {
-    const auto [rowStep, offsetSet, seed] = GetParam();
+    // Plain variables: the lambdas below capture them (clang 14 cannot
+    // capture structured bindings).
+    const int rowStep = std::get<0>(GetParam());
+    const int offsetSet = std::get<1>(GetParam());
+    const unsigned seed = std::get<2>(GetParam());
     const std::array<std::array<std::int32_t, 6>, 6> offsets = {{{0, 0, 0, 0, 0, 0},
                                                                  {0, 8, 8, 4, 8, 8},
                                                                  {4, 0, 8, 2, 6, 6},
