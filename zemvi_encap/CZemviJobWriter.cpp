@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "zemvi_encap/swath_mgr/swathcut/engprof.h"
+
 namespace {
 constexpr int kSpoolerMode = 0;
 constexpr std::size_t kSyncWrite = 16;
@@ -15,7 +17,8 @@ std::unique_ptr<CZemviJobWriterBase> MakeZemviJobWriter(const ModuleProfile& pro
 
 CZemviJobWriter::CZemviJobWriter(const ModuleProfile& profile, int model, int mode)
     : profile_(profile),
-      swathManager_(model, mode, profile.planeSlots),
+      swathManager_(model, mode, profile.planeSlots,
+                    profile.engineProfile != nullptr ? &profile.engineProfile() : nullptr),
       swathBuilder_(profile.planeSlots, profile.twoMaskPath),
       format_(profile.planeSlots, profile.countPlanesBySpan),
       mode_(mode) {}

@@ -6,6 +6,7 @@
 #include <string_view>
 
 class CZemviJobWriterBase;
+struct EngineProfile;
 struct ModuleProfile;
 
 using JobWriterMaker = std::unique_ptr<CZemviJobWriterBase> (*)(const ModuleProfile& profile, int model,
@@ -40,4 +41,7 @@ struct ModuleProfile {
     // Sweep data: two-level planes whose mask parameter word asks for it take
     // the two-mask formula.
     bool twoMaskPath = true;
+    // The swath engine behind page set-up; none: pages have no print mode
+    // and yield no sweeps.
+    const EngineProfile& (*engineProfile)() = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "orvel/OrvelProfile.h"
 
 #include "zemvi_encap/CZemviJobWriter.h"
+#include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
 const ModuleProfile& OrvelProfile() {
     static const ModuleProfile profile{
@@ -14,6 +15,7 @@ const ModuleProfile& OrvelProfile() {
         .jobWriterMode = 1,
         .jobOptionsDefaults = true,
         .makeJobWriter = MakeZemviJobWriter,
+        .engineProfile = OrvelEngineProfile,
     };
     return profile;
 }

@@ -41,6 +41,7 @@ TEST(BuiltInModes, TheModelsModePrintsAPageOfBlackAndColour) {
     ASSERT_EQ(b.config.FindDatResource(1, 0, 2, 0, 0), 1);
     PagePlan plan;
     plan.bandRows = 64;
+    plan.headOffsets = true;
     plan.runs = {{300, {0}}, {200, {0, 1}}, {2000, {}}, {250, {1, 2}}, {40, {0, 1, 2}}, {100, {}}};
     const PlayedPage page = PlayPage(b.config, plan);
     ASSERT_TRUE(page.built);

@@ -75,7 +75,13 @@ PlayedPage PlayPage(CPrintModeConfig& config, const PagePlan& plan, std::uint32_
     // location 0.
     const std::int32_t pitch0 = config.GetNativeVerticalResolution() / std::max<int>(config.GetPlaneNpi(0), 1);
     const std::int32_t top = -pitch0 * config.GetPlaneNozzleCount(0);
-    store->SetAdvanceCounters(std::array<std::int32_t, 6>{top, top, top, top, top, top});
+    // With head offsets, each plane's pen stands as far below the black pen
+    // as its first nozzle sits on the head, as page set-up places them.
+    std::array<std::int32_t, 6> counters{};
+    for (int p = 0; p < 6; ++p) {
+        counters[static_cast<std::size_t>(p)] = top + (plan.headOffsets ? config.GetPlaneNozzleOffset(p) : 0);
+    }
+    store->SetAdvanceCounters(counters);
     MachineHost host(*store, factory);
     page.rowStep = store->GetRowStep();
     CMachineNode* current = first;
@@ -154,7 +160,9 @@ std::vector<std::string> CheckPage(const PlayedPage& page, const PagePlan& plan,
             }
             for (std::int32_t y = pen.range.first; y <= pen.range.last; y += std::max(pen.range.step, 1)) {
                 if (data[plane].count(y) == 0) continue;
-                const std::int32_t nozzle = (y - sweep.position) / pitch;
+                const std::int32_t penTop =
+                    sweep.position + (plan.headOffsets ? config.GetPlaneNozzleOffset(plane) : 0);
+                const std::int32_t nozzle = (y - penTop) / pitch;
                 if (nozzle < static_cast<std::int32_t>(pen.firstNozzle) - 1 ||
                     nozzle > static_cast<std::int32_t>(pen.lastNozzle) - 1) {
                     fault("row " + std::to_string(y) + " printed outside nozzles " + std::to_string(pen.firstNozzle) +

@@ -26,6 +26,7 @@ struct PagePlan {
     std::vector<RowRun> runs;
     int bandRows = 16;
     int maxSweeps = 100000;  // a mode that never finishes its rows stops here
+    bool headOffsets = false;  // pens placed by their planes' first-nozzle offsets
 };
 
 struct RecordedPen {

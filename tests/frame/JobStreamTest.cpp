@@ -21,6 +21,13 @@ std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std:
     return a;
 }
 
+// The page's sweep packets left out: how many a page takes is its print
+// mode's business.
+std::vector<std::string> WithoutSweeps(std::vector<std::string> kinds) {
+    std::erase_if(kinds, [](const std::string& k) { return k == "load sweep" || k == "sweep pens" || k == "sweep data"; });
+    return kinds;
+}
+
 }  // namespace
 
 class JobStream : public QuietPlatform {};
@@ -33,15 +40,17 @@ TEST_F(JobStream, OneJobOnePage) {
     ASSERT_EQ(m.module.EndJob(), 0);
 
     std::vector<ZemviPacket> packets = Parse(m.stream.Bytes());
-    EXPECT_EQ(Kinds(packets), Join(kOpening, {"comment", "date", "load page", "eject page", "end job", "end job mode"}));
+    EXPECT_EQ(WithoutSweeps(Kinds(packets)),
+              Join(kOpening, {"comment", "date", "load page", "eject page", "end job", "end job mode"}));
+    EXPECT_EQ(Kinds(packets)[8], "load sweep");
     for (std::size_t i = 0; i < packets.size(); ++i) EXPECT_EQ(packets[i].reference, i);
-    ASSERT_EQ(packets.size(), 11u);
+    ASSERT_GT(packets.size(), 11u);
     std::string comment(packets[5].data.begin(), packets[5].data.end());
     EXPECT_EQ(comment, std::string("Driver Version=1.2.3.4") + '\0');
     EXPECT_EQ(BE32(packets[6].payload, 1), 12142026u);
     EXPECT_EQ(BE32(packets[6].payload, 5), 90507u);
     EXPECT_EQ(BE32(packets[4].payload, 1), 0xCAFEF00Du);
-    EXPECT_EQ(BE32(packets[9].payload, 1), 0xCAFEF00Du);
+    EXPECT_EQ(BE32(packets[packets.size() - 2].payload, 1), 0xCAFEF00Du);  // end job
     // Load page: one black plane, Letter at 600 dpi in 1/2400 inch.
     EXPECT_EQ(packets[7].headerLength, 45 + 13);
     EXPECT_EQ(BE32(packets[7].payload, 5), 4u * 5100);
@@ -213,7 +222,7 @@ TEST_F(JobStream, StartJobReportsWhatAnUnfinishedJobLost) {
     ASSERT_EQ(m.module.StartJob(), 0);
     m.Page();
     EXPECT_EQ(m.module.EndJob(), 0);
-    EXPECT_EQ(Kinds(Parse(m.stream.Bytes())),
+    EXPECT_EQ(WithoutSweeps(Kinds(Parse(m.stream.Bytes()))),
               Join(kOpening, {"date", "load page", "eject page", "end job", "end job mode"}));
 }
 

@@ -281,7 +281,7 @@ bool PrinterModel::Print(AnnouncedSweep& sweep) {
     return true;
 }
 
-bool PrinterModel::Fire(const AnnouncedSweep& sweep, int slot, const AnnouncedPen& pen,
+bool PrinterModel::Fire(AnnouncedSweep& sweep, int slot, const AnnouncedPen& pen,
                         std::span<const std::uint8_t> blocks, std::uint32_t rows, std::uint32_t blocksPerGroup,
                         std::uint32_t groups) {
     PrintedPage& page = pages_.back();
@@ -301,6 +301,8 @@ bool PrinterModel::Fire(const AnnouncedSweep& sweep, int slot, const AnnouncedPe
     } else if (plane.xResolution != pen.dataXResolution || plane.yResolution != pen.dataYResolution) {
         return Fail("pen slot changes its data resolution within a page");
     }
+    sweep.rows[slot] = rows;
+    sweep.dots[slot] += 0;
     const HeadSlot& head = head_.slots[static_cast<std::size_t>(slot)];
     const std::int64_t top = static_cast<std::int64_t>(sweep.verticalPosition) + head.nozzleOffset +
                              static_cast<std::int64_t>(pen.firstNozzle) * 4800 / head.nozzlesPerInch - head_.pageTop;
@@ -327,6 +329,7 @@ bool PrinterModel::Fire(const AnnouncedSweep& sweep, int slot, const AnnouncedPe
                 std::uint8_t& count = plane.fired[static_cast<std::size_t>(y) * static_cast<std::size_t>(plane.width) +
                                                   static_cast<std::size_t>(x)];
                 if (count < 255) ++count;
+                ++sweep.dots[slot];
             }
         }
     }

@@ -84,6 +84,8 @@ struct AnnouncedSweep {
     std::map<int, AnnouncedPen> pens;  // by pen slot
     bool pensSeen = false;             // its sweep-pens packet arrived
     std::vector<std::uint8_t> data;    // header and sweep data as they arrive
+    std::map<int, std::uint64_t> dots;  // dots each pen slot fired, once printed
+    std::map<int, std::uint32_t> rows;  // data rows of each pen slot, once printed
 
     std::size_t ExpectedData() const { return headerSize + (coded ? codedBytes : rawBytes); }
 };
@@ -110,7 +112,7 @@ private:
     bool SweepPens(std::span<const std::uint8_t> body);
     bool SweepData(std::span<const std::uint8_t> data);
     bool Print(AnnouncedSweep& sweep);
-    bool Fire(const AnnouncedSweep& sweep, int slot, const AnnouncedPen& pen, std::span<const std::uint8_t> blocks,
+    bool Fire(AnnouncedSweep& sweep, int slot, const AnnouncedPen& pen, std::span<const std::uint8_t> blocks,
               std::uint32_t rows, std::uint32_t blocksPerGroup, std::uint32_t groups);
     bool Fail(std::string error);
 

@@ -2,25 +2,256 @@
 
 #include <algorithm>
 
+#include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
+#include "zemvi_encap/swath_mgr/swathcut/ris.h"
+#include "zemvi_encap/swath_mgr/swathcut/swathcut.h"
 
 namespace {
 
+constexpr std::uint32_t kInvalidData = 13;
+constexpr std::uint32_t kAlternatingMedia = 0;
+constexpr std::int32_t kAlternatingQuality = -2;
+
 std::int32_t FloorDiv(std::int32_t a, std::int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Print-mode quality of a host quality code.
+int PrintModeQuality(std::int32_t qualityCode) {
+    switch (qualityCode) {
+        case 0: return 2;
+        case 1: return 1;
+        case 2: return 0;
+        case -2: return 4;
+        case -1: return 3;
+        default: return -1;  // finds no print mode
+    }
+}
+
+// The raster planes that fill the raster-format key's slots, by format code;
+// -1 leaves a slot empty.
+std::array<int, 5> KeyPlanes(int code) {
+    switch (code) {
+        case 0: return {0, -1, -1, -1, -1};
+        case 1: return {6, -1, -1, -1, -1};
+        case 2: return {17, -1, -1, -1, -1};
+        case 3: return {-1, 1, -1, -1, -1};
+        case 4: return {0, 1, -1, -1, -1};
+        case 5: return {6, 1, -1, -1, -1};
+        case 6: return {6, 1, 4, -1, -1};
+        case 7:
+        case 10: return {0, 1, 12, -1, -1};
+        case 8: return {0, 6, 1, 4, -1};
+        case 9: return {-1, 1, 12, -1, -1};
+        case 11: return {17, 1, 12, 17, -1};
+        case 12: return {0, 17, 1, 12, 17};
+        default: return {-1, -1, -1, -1, -1};
+    }
+}
+
+std::uint32_t Gcd(std::uint32_t a, std::uint32_t b) {
+    while (b != 0) {
+        const std::uint32_t t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+RasterFormatKey KeyOfFormat(const RasterFormat& format) {
+    RasterFormatKey key{};
+    const std::array<int, 5> planes = KeyPlanes(format.Code());
+    for (std::size_t slot = 0; slot < planes.size(); ++slot) {
+        const int id = planes[slot];
+        if (id < 0 || id >= format.Slots()) continue;
+        const std::uint16_t x = format.GetPlaneXResolution(id);
+        const std::uint16_t y = format.GetPlaneYResolution(id);
+        key[3 * slot] = x;
+        key[3 * slot + 1] = y;
+        key[3 * slot + 2] = x != 0 || y != 0 ? 1 : 0;
+    }
+    return key;
+}
 
 }  // namespace
 
-CSwathManager::CSwathManager(int model, int mode, int slots) : model_(model), mode_(mode), slots_(slots) {
+CSwathManager::CSwathManager(int model, int mode, int slots, const EngineProfile* engine)
+    : model_(model), mode_(mode), slots_(slots), engine_(engine) {
+    jobKind_ = static_cast<std::uint16_t>((static_cast<std::uint32_t>(mode) >> 8) & 0xFF);
     planeRowsUsed_.fill(-1);
+    SetupDatFiles();
 }
 
-void CSwathManager::SetupPage(const PageSetup&) {
+CSwathManager::~CSwathManager() { ReleasePage(); }
+
+void CSwathManager::SetupDatFiles() {
+    if (engine_ != nullptr) datFiles_ = DatFileSet::ForModel(*engine_, model_);
+}
+
+const ModelRecord* CSwathManager::ModelRecordOf() const {
+    const DatabaseProfile* db = datFiles_.Database();
+    if (db == nullptr || model_ < 0 || static_cast<std::size_t>(model_) >= db->modelTable.size()) return nullptr;
+    return &db->modelTable[static_cast<std::size_t>(model_)];
+}
+
+void CSwathManager::SetupPage(const PageSetup& setup) {
     if (pageOpen_) ReleasePage();
     pageRecord_ = PageRecord{};
     rowCounter_ = 0;
     bandRows_ = 0;
+    if (engine_ != nullptr && setup.page != nullptr && setup.format != nullptr) {
+        try {
+            SetupEngine(setup);
+        } catch (...) {
+            ReleasePage();
+            throw;
+        }
+    }
     pageOpen_ = true;
+}
+
+void CSwathManager::SetupEngine(const PageSetup& setup) {
+    const PageInfo& info = *setup.page;
+    const std::array<std::uint32_t, 6>& w = setup.options.words;
+    datFiles_.SetAlternateDatabaseOption(static_cast<std::int32_t>(w[0]));
+    if (jobKind_ >= 5) jobKind_ = 0;
+
+    SweepPage page;
+    const bool alternating = setup.mediaCode == kAlternatingMedia && setup.qualityCode == kAlternatingQuality;
+    if (!alternating || pageCounter_ == 0) {
+        lastDirection_ = 1;
+    } else if (pageCounter_ >= 2) {
+        lastDirection_ = lastDirection_ != 0 ? 0 : 1;
+    }
+    ++pageCounter_;
+    page.alternatingMedia = alternating;
+    if (w[2] == 0) {
+        page.oneDirection = (setup.mediaCode == 3 || setup.mediaCode == 5) && setup.qualityCode == 1 &&
+                            info.pageWidth > 28800;
+    } else {
+        page.oneDirection = !setup.penMapChanged && setup.mediaCode != 0;
+    }
+
+    config_ = std::make_unique<CPrintModeConfig>("sorvalen.cfg", &datFiles_);
+    if (!config_->HasFeatures()) throw CZeltException(kInvalidData);
+    std::array<std::uint16_t, kPlanes> installed{};
+    std::array<std::int32_t, kPlanes> penOffsets{};
+    for (int plane = 0; plane < kPlanes; ++plane) {
+        std::array<std::uint32_t, FeaturesRecord::kMaxPensPerPlane> pens{};
+        if (config_->GetPlanePens(plane, pens) == 0) continue;
+        installed[static_cast<std::size_t>(plane)] = 1;
+        if (setup.penMap != nullptr) {
+            penOffsets[static_cast<std::size_t>(plane)] = setup.penMap->GetEntry(PenIdToSlot(pens[0])).second;
+        }
+    }
+    config_->SetPlanesInstalled(installed);
+    config_->SetNozzleReplacementOff(0);
+    config_->SetDeadNozzleTables(1, {});
+
+    const ModelRecord* model = ModelRecordOf();
+    if (model == nullptr) throw CZeltException(kInvalidData);
+    const std::int32_t native = config_->GetNativeVerticalResolution();
+    const std::int32_t perNative = native > 0 ? 7200 / native : 0;
+    if (perNative <= 0) throw CZeltException(kInvalidData);
+
+    SwathCutterInputs inputs;
+    const ModeWordParts parts = SplitModeWord(static_cast<std::uint32_t>(mode_));
+    inputs.variant = parts.variant;
+    inputs.media = setup.mediaCode;
+    inputs.quality = PrintModeQuality(setup.qualityCode);
+    inputs.jobKind = jobKind_;
+    inputs.jobValue = 0;
+    inputs.geometry = {info.horizontalResolution, info.verticalResolution, info.pageHeight, info.pageWidth,
+                       info.leftEdge,             info.rightEdge,          info.topEdge,    info.bottomEdge};
+    inputs.planeOffsets = penOffsets;
+    PrintJobParams& job = inputs.jobParams;
+    job.rasterStore = 0x0C800000;
+    job.rasterWidth = static_cast<std::uint32_t>(std::max(info.pageWidth, 0));
+    job.rasterReserve = 0;
+    job.rowOverhead = 0;
+    job.sramSize = 0x6000;
+    job.swingSizes = {32, 64, 128, 256};
+    job.pixelCacheExtra = 64;
+    job.blockSize = 1;
+    job.unused16 = 0;
+    job.vertAlign = model->zoneOffset / perNative;
+    job.depletionRatioNum = w[4];
+    job.depletionRatioDenA = w[3];
+    job.jobOption1 = w[1];
+    cutter_ = std::make_unique<CSwathCutter>(inputs, config_.get(), *engine_);
+    if (!cutter_->HasMachine()) throw CZeltException(kInvalidData);
+
+    page.verticalOrigin =
+        info.edgeFlag == 1
+            ? static_cast<std::int32_t>(info.verticalExtent22 * -1200 / std::max<int>(info.verticalResolution, 1)) * 2
+            : 300;
+    std::array<std::int32_t, kPlanes> startRows{};
+    for (int plane = 0; plane < kPlanes; ++plane) {
+        startRows[static_cast<std::size_t>(plane)] = model->zoneOffset / perNative + config_->GetPlaneNozzleOffset(plane);
+    }
+    cutter_->SetPlaneAdvanceCounters(startRows);
+    cutter_->Restart();
+
+    cutter_->GetMediaSpeedRecord(page.mediaSpeed);
+    cutter_->GetMediaDryTimeRecord(page.mediaDryTime);
+    pageRecord_.mediaSpeed53 = page.mediaSpeed.U8(53);
+    pageRecord_.ejectValue = page.mediaSpeed.U8(54);
+    pageRecord_.byte2 = 0;
+    pageRecord_.dryTime = page.mediaDryTime.U16(4);
+    pageRecord_.mediaSpeed57 = page.mediaSpeed.U8(57);
+    pageRecord_.mediaSpeed58 = page.mediaSpeed.U32(58);
+    pageRecord_.mediaSpeed16 = page.mediaSpeed.U8(16);
+    pageRecord_.mediaSpeed62 = page.mediaSpeed.U32(62);
+
+    page.format = *setup.format;
+    const RasterStoreInfo* storeInfo = nullptr;
+    const SwathRasterFormat* format = cutter_->SelectRasterFormat(KeyOfFormat(page.format), storeInfo);
+    if (format == nullptr || storeInfo == nullptr) throw CZeltException(kInvalidData);
+    planeMap_ = format->planeMap;
+
+    page.config = config_.get();
+    for (int plane = 0; plane < kPlanes; ++plane) {
+        page.planeBaseRows[static_cast<std::size_t>(plane)] = cutter_->GetPlaneOffset(plane);
+    }
+    page.modelPlaneOffsets = model->planeOffsets;
+    page.largestDivision = 1;
+    for (int i = 0; i < storeInfo->GetCount(); ++i) {
+        page.largestDivision = std::max(page.largestDivision, storeInfo->GetDivisions(i));
+    }
+    int rows = 0;
+    int columns = 0;
+    cutter_->GetDivisionOrderTable(rows, columns, page.divisionOrder);
+    page.divisionOrderRows = static_cast<std::uint32_t>(rows);
+    page.divisionOrderColumns = static_cast<std::uint32_t>(columns);
+    const CMediaSpeedDescriptor::SpeedTable table = cutter_->GetMediaSpeedTable();
+    page.speedTable = table.entries.Bytes();
+    page.speedTableCount = table.count;
+    page.speedTableChoice = w[5] != 0 ? 1 : 2;
+    page.startDirection = lastDirection_;
+    page.alternateDatabaseFlag = datFiles_.AlternateDatabaseFlag();
+    page_ = page;
+}
+
+std::uint32_t CSwathManager::GetSweepWidth() const {
+    const ModelRecord* model = ModelRecordOf();
+    if (config_ == nullptr || model == nullptr) return 0;
+    std::uint32_t r = 0;
+    for (int plane = 0; plane < kPlanes; ++plane) {
+        if (config_->IsPlaneInstalled(plane)) r = std::max<std::uint32_t>(r, config_->GetPlaneResolution(plane));
+    }
+    const std::uint32_t v = *std::max_element(model->planeOffsets.begin(), model->planeOffsets.end());
+    if (r == 0 || 7200 / r == 0) return 0;
+    return model->carriageLength / (7200 / r) + (r / 300) * v;
+}
+
+std::uint32_t CSwathManager::GetNozzleRows() const {
+    if (config_ == nullptr) return 0;
+    std::uint32_t rows = 0;
+    for (int plane = 0; plane < kPlanes; ++plane) {
+        if (!config_->IsPlaneInstalled(plane)) continue;
+        rows += static_cast<std::uint32_t>(config_->GetPlanePenCount(plane)) * config_->GetPlaneNozzleCount(plane);
+    }
+    return rows;
 }
 
 void CSwathManager::StartSweeps(const SweepPage& page, CSweepSupply* supply) {
@@ -34,28 +265,52 @@ void CSwathManager::AddRasters(CRasterBandList& list) {
     std::vector<std::unique_ptr<CRasterBand>> bands = list.TakeBands();
     bandRows_ += count;
     for (std::unique_ptr<CRasterBand>& band : bands) {
+        std::array<bool, kPlanes> flags{};
         if (page_ && page_->config != nullptr) {
             for (int id = 0; id < slots_; ++id) {
                 if (!band->PlaneHasData(id)) continue;
                 const std::uint8_t plane = page_->config->GetPlaneOfPen(static_cast<std::uint32_t>(PenIdToSlot(
                     static_cast<std::uint32_t>(id))));
-                if (plane < kPlanes) planePresent_[plane] = true;
+                if (plane >= kPlanes) continue;
+                flags[plane] = true;
+                planePresent_[plane] = true;
             }
         }
+        if (cutter_) {
+            // The store takes one value per plane-map place.
+            std::array<std::uint16_t, kPlanes> values{};
+            for (std::size_t i = 0; i < planeMap_.size() && i < values.size(); ++i) {
+                const std::uint8_t plane = planeMap_[i];
+                if (plane >= kPlanes) break;
+                values[i] = flags[plane] ? 1 : 0;
+            }
+            cutter_->AddRaster(band.get(), values);
+        }
         // Only a page with sweeps reads its bands back.
-        if (supply_ != nullptr) bandIndex_.Add(std::move(band), static_cast<std::int32_t>(rowCounter_));
+        if (supply_ != nullptr || cutter_) bandIndex_.Add(std::move(band), static_cast<std::int32_t>(rowCounter_));
         ++rowCounter_;
     }
 }
 
-void CSwathManager::AddBlankRows(std::uint32_t count) { rowCounter_ += count; }
+void CSwathManager::AddBlankRows(std::uint32_t count) {
+    if (cutter_) cutter_->SkipBlankRasters(static_cast<std::int32_t>(std::min<std::uint32_t>(count, INT32_MAX)));
+    rowCounter_ += count;
+}
 
-void CSwathManager::EndOfPage() {}
+void CSwathManager::EndOfPage() {
+    if (cutter_) cutter_->SetEndOfPage();
+}
 
+// The sweep goes before the cutter whose store it was cut from, the cutter
+// before the configuration it reads.
 void CSwathManager::ReleasePage() {
     previous_.reset();
     collected_.reset();
     bandIndex_.Clear();
+    maskSets_.clear();
+    cutter_.reset();
+    config_.reset();
+    planeMap_.clear();
     page_.reset();
     supply_ = nullptr;
     releasedRows_ = 0;
@@ -85,7 +340,11 @@ void CSwathManager::ReleasePreviousSweep() {
     if (!previous_) return;
     for (const LineRange& range : previous_->GetRanges()) {
         if (range.GetCount() == 0) continue;
-        if (supply_ != nullptr) supply_->FreeLines(range.plane, range);
+        if (supply_ != nullptr) {
+            supply_->FreeLines(range.plane, range);
+        } else if (cutter_) {
+            cutter_->FreeLines(range.plane, range);
+        }
         if (range.plane >= kPlanes) continue;
         const std::int32_t used = range.last - page_->planeBaseRows[range.plane];
         planeRowsUsed_[range.plane] = std::max(planeRowsUsed_[range.plane], used);
@@ -109,8 +368,8 @@ void CSwathManager::ReleasePreviousSweep() {
 
 bool CSwathManager::NextSweep() {
     ReleasePreviousSweep();
-    if (supply_ == nullptr || !page_ || page_->config == nullptr || RowRatio() <= 0) return false;
-    std::unique_ptr<CSweep> sweep = supply_->GetNextSweep();
+    if ((supply_ == nullptr && !cutter_) || !page_ || page_->config == nullptr || RowRatio() <= 0) return false;
+    std::unique_ptr<CSweep> sweep = supply_ != nullptr ? supply_->GetNextSweep() : cutter_->GetNextSweep();
     if (!sweep) return false;
     previous_ = std::move(sweep);
     SweepInfo info;
@@ -196,7 +455,7 @@ void CSwathManager::FillPen(const ::SweepPen& pen, std::int32_t position) {
 
     if (pen.maskRecord != nullptr) {
         const PenMaskRecord& mask = *pen.maskRecord;
-        record_.maskSet[s] = mask.maskSet;
+        record_.maskSet[s] = supply_ != nullptr ? mask.maskSet : MaskSetOf(mask);
         record_.maskFirstRow[s] = static_cast<std::int32_t>(mask.firstNozzleRow);
         record_.dataHorizontalResolution[s] = mask.dataHorizontalResolution;
         record_.dataVerticalResolution[s] = mask.dataVerticalResolution;
@@ -246,6 +505,40 @@ void CSwathManager::FillPen(const ::SweepPen& pen, std::int32_t position) {
     if (slot == 0 && (page.alternateDatabaseFlag == 2 || config.GetPlaneNozzleOffset(plane) == 0)) {
         record_.firstPlane = 1;
     }
+}
+
+// The print mode stores a pass mask as one byte a pixel, rows by columns; the
+// sweep data is masked with rows of bits in whole 32-bit words, as a mask set
+// (rows, bytes a row, sets, bytes a set, then the rows).  The columns repeat
+// until a row is a whole number of words, so the pattern keeps its period;
+// the three sets of two-level data are the same mask.
+const std::uint8_t* CSwathManager::MaskSetOf(const PenMaskRecord& mask) {
+    if (mask.maskSet == nullptr || mask.maskRows == 0 || mask.maskColumns == 0) return nullptr;
+    std::vector<std::uint8_t>& set = maskSets_[mask.maskSet];
+    if (!set.empty()) return set.data();
+    constexpr std::uint32_t kSets = 3;
+    const std::uint32_t rows = mask.maskRows;
+    const std::uint32_t columns = mask.maskColumns;
+    const std::uint32_t width = columns / Gcd(columns, 32) * 32;
+    const std::uint32_t bytesPerRow = width / 8;
+    set.assign(16 + static_cast<std::size_t>(kSets) * rows * bytesPerRow, 0);
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+        for (std::size_t i = 0; i < 4; ++i) set[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    put32(0, rows);
+    put32(4, bytesPerRow);
+    put32(8, kSets);
+    put32(12, rows * bytesPerRow);
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            if (mask.maskSet[static_cast<std::size_t>(r) * columns + x % columns] == 0) continue;
+            for (std::uint32_t k = 0; k < kSets; ++k) {
+                set[16 + (static_cast<std::size_t>(k) * rows + r) * bytesPerRow + x / 8] |=
+                    static_cast<std::uint8_t>(0x80 >> (x % 8));
+            }
+        }
+    }
+    return set.data();
 }
 
 const CRasterBandList& CSwathManager::CollectBands() {

@@ -1,11 +1,13 @@
-// Feeds the page's rows to the swath engine, keeps the bands the sweeps will
-// read, and hands out finished sweeps with their sweep records.  Until the
-// page set-up builds a swath cutter, a page has no print mode behind it: the
-// page record stays zero and no sweep comes unless a sweep supply is given.
+// Sets up each page's print mode (configuration, job parameters, swath
+// cutter, media records, raster-format key), feeds the page's rows to the
+// cutter, keeps the bands the sweeps will read, and hands out finished sweeps
+// with their sweep records.  A module without a swath engine has no print
+// mode behind its pages: the page record stays zero and no sweep comes.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -18,7 +20,12 @@
 #include "zemvi_encap/SweepPage.h"
 #include "zemvi_encap/SweepRecord.h"
 #include "zemvi_encap/ZemviPackets.h"
+#include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/sweep.h"
+
+class CPrintModeConfig;
+class CSwathCutter;
+struct EngineProfile;
 
 // What the load-page and eject packets read of the page's media records.
 struct PageRecord {
@@ -44,7 +51,8 @@ struct PageSetup {
     JobOptions options{};
 };
 
-// Where the page's sweeps come from: the page's swath cutter.
+// Sweeps from elsewhere than the page's swath cutter, for tests of the sweep
+// hand-out with sweeps made by hand.
 class CSweepSupply {
 public:
     virtual ~CSweepSupply() = default;
@@ -58,12 +66,18 @@ class CSwathManager {
 public:
     static constexpr int kPlanes = SweepPage::kPlanes;
 
-    // slots: the module's pen slots (18, or 7).
-    CSwathManager(int model, int mode, int slots = kSweepSlots);
+    // slots: the module's pen slots (18, or 7); engine: the module's swath
+    // engine, or none.
+    CSwathManager(int model, int mode, int slots = kSweepSlots, const EngineProfile* engine = nullptr);
+    ~CSwathManager();
+    CSwathManager(const CSwathManager&) = delete;
+    CSwathManager& operator=(const CSwathManager&) = delete;
 
+    // Throws CZeltException 13 when the page's print mode cannot be found or
+    // set up; nothing of the page is kept then.
     void SetupPage(const PageSetup& setup);
-    // The page set-up's last step: where the page's sweeps come from and
-    // what they are printed against.  The supply must outlive the page.
+    // Sweeps from `supply` in place of the cutter's, printed against `page`
+    // (tests).  The supply must outlive the page.
     void StartSweeps(const SweepPage& page, CSweepSupply* supply);
     // Takes the list's bands; the caller keeps the list object.
     void AddRasters(CRasterBandList& list);
@@ -80,8 +94,8 @@ public:
 
     const PageRecord& GetPageRecord() const { return pageRecord_; }
     SweepRecord& GetSweepRecord() { return record_; }
-    std::uint32_t GetSweepWidth() const { return 0; }
-    std::uint32_t GetNozzleRows() const { return 0; }
+    std::uint32_t GetSweepWidth() const;
+    std::uint32_t GetNozzleRows() const;
 
     // Rows received in this page (bands and blank rows), and of them the rows
     // that came as bands.
@@ -92,11 +106,20 @@ public:
     // The printer model and the job writer's mode the page set-up works from.
     int Model() const { return model_; }
     int Mode() const { return mode_; }
+    // The page's engine objects, while a page is set up.
+    const CSwathCutter* Cutter() const { return cutter_.get(); }
+    const CPrintModeConfig* Config() const { return config_.get(); }
+    const std::optional<SweepPage>& Page() const { return page_; }
+    std::uint32_t PageCounter() const { return pageCounter_; }
 
 private:
+    void SetupDatFiles();
+    void SetupEngine(const PageSetup& setup);
+    const ModelRecord* ModelRecordOf() const;
     void ReleasePreviousSweep();
     void FillPageFields(const SweepInfo& info);
     void FillPen(const ::SweepPen& pen, std::int32_t position);
+    const std::uint8_t* MaskSetOf(const PenMaskRecord& mask);
     std::uint8_t Direction(std::uint32_t kind);
     std::int32_t BandRow(std::int32_t row, int plane) const;
     std::int32_t RowRatio() const;
@@ -104,6 +127,17 @@ private:
     int model_;
     int mode_;
     int slots_;
+    const EngineProfile* engine_;
+    DatFileSet datFiles_;
+    std::uint16_t jobKind_ = 0;
+    std::uint32_t pageCounter_ = 0;
+    // The page's engine: the cutter reads the configuration, so it goes first.
+    std::unique_ptr<CPrintModeConfig> config_;
+    std::unique_ptr<CSwathCutter> cutter_;
+    std::vector<std::uint8_t> planeMap_;  // of the selected raster format
+    // The page's pass masks in the form the sweep data is masked with, by
+    // the print mode's mask.
+    std::map<const std::uint8_t*, std::vector<std::uint8_t>> maskSets_;
     PageRecord pageRecord_{};
     std::uint32_t rowCounter_ = 0;
     std::uint32_t bandRows_ = 0;

@@ -1,0 +1,217 @@
+// Renders Letter pages through orvelmod's job writer (page set-up, swath
+// cutter and state machine, masking, coding, spooler) to a stream that drops
+// the bytes: 600 and 1200 dpi, black and colour, a dense and a sparse image,
+// with each authored resource print mode.  Each page's time comes with a
+// reference measured in the same run: one memcpy of the page's raster, so
+// the ratio says what the module costs beyond touching the raster once.  The
+// module's memory is the most the page held at once beyond what it held
+// before (counted by this program's allocator).
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <malloc.h>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "orvel/OrvelProfile.h"
+#include "zemvi_encap/COutputStream.h"
+#include "zemvi_encap/CZemviJobWriter.h"
+
+namespace {
+
+std::atomic<std::int64_t> liveBytes{0};
+std::atomic<std::int64_t> peakBytes{0};
+
+}  // namespace
+
+// Every allocation is counted by the size the C library gave it.  These are
+// the replacement operators themselves, so malloc and free do match.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+void* operator new(std::size_t size) {
+    void* p = std::malloc(size);
+    if (p == nullptr) throw std::bad_alloc();
+    const std::int64_t now = liveBytes += static_cast<std::int64_t>(malloc_usable_size(p));
+    std::int64_t peak = peakBytes.load();
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+void operator delete(void* p) noexcept {
+    if (p == nullptr) return;
+    liveBytes -= static_cast<std::int64_t>(malloc_usable_size(p));
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+class NullStream : public COutputStream {
+public:
+    std::uint32_t Write(std::uint32_t length, const std::uint8_t*) override {
+        bytes += length;
+        return length;
+    }
+    std::atomic<std::uint64_t> bytes{0};
+};
+
+double Seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Case {
+    int dpi;
+    bool colour;
+    bool dense;
+};
+
+// A page's planes: raster plane id and its rows.
+struct Page {
+    int width = 0;
+    int height = 0;
+    int rowBytes = 0;
+    std::vector<int> ids;
+    std::vector<std::vector<std::uint8_t>> planes;  // whole page per plane
+
+    std::size_t RasterBytes() const { return planes.size() * static_cast<std::size_t>(rowBytes) * height; }
+};
+
+Page MakePage(const Case& c) {
+    Page page;
+    page.width = static_cast<int>(8.5 * c.dpi);
+    page.height = 11 * c.dpi;
+    page.rowBytes = (page.width + 31) / 32 * 4;
+    page.ids = c.colour ? std::vector<int>{1, 4, 2} : std::vector<int>{0};
+    std::mt19937 random(7);
+    for (std::size_t p = 0; p < page.ids.size(); ++p) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(page.rowBytes) * page.height, 0);
+        for (int y = 0; y < page.height; ++y) {
+            std::uint8_t* row = bytes.data() + static_cast<std::size_t>(y) * page.rowBytes;
+            // Sparse: lines of text-like specks, an eighth of the rows.
+            if (!c.dense && y % (c.dpi / 6) >= c.dpi / 48) continue;
+            for (int b = 0; b < page.width / 8; ++b) {
+                row[b] = static_cast<std::uint8_t>(c.dense ? random() : (b % 5 < 3 ? random() & random() : 0));
+            }
+        }
+        page.planes.push_back(std::move(bytes));
+    }
+    return page;
+}
+
+struct Result {
+    double seconds = 0;
+    std::int64_t memory = 0;
+    std::uint64_t streamBytes = 0;
+};
+
+Result RenderPage(const Page& page, int dpi) {
+    NullStream stream;
+    CPenMap penMap;
+    Result result;
+    {
+        CZemviJobWriter writer(OrvelProfile(), 2, 1);
+        RasterFormat format;
+        PlaneTable table{};
+        for (int id : page.ids) {
+            table[static_cast<std::size_t>(id)] = {1, static_cast<std::uint16_t>(dpi), static_cast<std::uint16_t>(dpi), 0, id};
+        }
+        format.Set(static_cast<int>(page.ids.size()), table, page.ids[0] == 0 ? 0 : 4);
+        PageInfo info{};
+        info.kind = kPageInfoKind;
+        info.horizontalResolution = info.verticalResolution = static_cast<std::uint16_t>(dpi);
+        info.pageWidth = page.width;
+        info.pageHeight = page.height;
+        writer.StartJob(&stream, 1, &penMap, 1, 0, nullptr, nullptr, 0, nullptr);
+        const std::int64_t before = liveBytes.load();
+        peakBytes = before;
+        const double start = Seconds();
+        writer.StartPage(0, &info, 0, format);
+        constexpr int kBandRows = 64;
+        std::uint32_t blank = 0;
+        for (int y0 = 0; y0 < page.height; y0 += kBandRows) {
+            CRasterBandList list;
+            for (int y = y0; y < std::min(page.height, y0 + kBandRows); ++y) {
+                bool any = false;
+                for (const auto& plane : page.planes) {
+                    const std::uint8_t* row = plane.data() + static_cast<std::size_t>(y) * page.rowBytes;
+                    any = any || std::any_of(row, row + page.rowBytes, [](std::uint8_t b) { return b != 0; });
+                }
+                if (!any) {
+                    ++blank;
+                    continue;
+                }
+                if (blank != 0) {
+                    if (list.Count() != 0) writer.AddRasters(&list);
+                    writer.BlankLines(blank);
+                    blank = 0;
+                }
+                auto band = std::make_unique<CRasterBand>(format, static_cast<std::uint32_t>(page.rowBytes));
+                for (std::size_t p = 0; p < page.ids.size(); ++p) {
+                    band->StoreLine(page.ids[p], 0, 0, page.planes[p].data() + static_cast<std::size_t>(y) * page.rowBytes,
+                                    static_cast<std::uint32_t>(page.rowBytes), CRasterLine::kCopy);
+                }
+                list.Append(std::move(band));
+            }
+            if (list.Count() != 0) writer.AddRasters(&list);
+        }
+        writer.EndPage();
+        result.seconds = Seconds() - start;
+        result.memory = peakBytes.load() - before;
+        writer.EndJob();
+    }
+    result.streamBytes = stream.bytes;
+    return result;
+}
+
+double CopySeconds(const Page& page) {
+    std::vector<std::uint8_t> into(page.RasterBytes());
+    double best = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        const double start = Seconds();
+        std::size_t at = 0;
+        for (const auto& plane : page.planes) {
+            std::memcpy(into.data() + at, plane.data(), plane.size());
+            at += plane.size();
+        }
+        best = std::min(best, Seconds() - start);
+        if (into[into.size() / 2] == 0x5A) std::puts("");  // keep the copy
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+    constexpr int kPasses = 2;  // the orvel resource print mode (database 4)
+    std::printf("orvelmod, resource print mode of model 2 (%d passes), Letter, best of %d pages\n", kPasses, rounds);
+    std::printf("%-28s %8s %9s %10s %9s %9s %9s %10s\n", "page", "pages/s", "raster", "raster", "memcpy", "ratio",
+                "ratio", "memory");
+    std::printf("%-28s %8s %9s %10s %9s %9s %9s %10s\n", "", "", "MB", "MB/s", "ms", "1 copy", "2 copies", "MB");
+    for (const Case c : {Case{600, false, true}, Case{600, false, false}, Case{600, true, true}, Case{600, true, false},
+                         Case{1200, false, true}, Case{1200, false, false}, Case{1200, true, true},
+                         Case{1200, true, false}}) {
+        const Page page = MakePage(c);
+        Result best;
+        best.seconds = 1e30;
+        for (int r = 0; r < rounds; ++r) {
+            const Result result = RenderPage(page, c.dpi);
+            if (result.seconds < best.seconds) best = result;
+        }
+        const double copy = CopySeconds(page);
+        const double mb = static_cast<double>(page.RasterBytes()) / 1e6;
+        const std::string name = std::to_string(c.dpi) + " dpi " + (c.colour ? "colour (CMY)" : "black") + " " +
+                                 (c.dense ? "dense" : "sparse");
+        std::printf("%-28s %8.2f %9.1f %10.1f %9.2f %9.1f %9.1f %10.1f\n", name.c_str(), 1.0 / best.seconds, mb,
+                    mb / best.seconds, copy * 1e3, best.seconds / copy, best.seconds / (kPasses * copy),
+                    static_cast<double>(best.memory) / 1e6);
+    }
+    return 0;
+}
