@@ -485,7 +485,7 @@ TEST(RasterStore, PassScalingOverAllPlanesChangesNoPlane) {
     }
 }
 
-// The issue this guards: rows at the head's own row pitch, odd offsets and a
+// Rows at the head's own row pitch, odd offsets and a
 // skip as long as the offset span once left single rows out of the colour
 // tracker, so that one blank stretch came out as three.
 TEST(RasterStore, CombinedTrackerKeepsOneRunAcrossASkipAtTheNativeRowPitch) {
