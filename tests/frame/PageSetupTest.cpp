@@ -73,10 +73,10 @@ TEST(PageSetup, AMediaWithNoPrintModeFailsThePageWith13AndSendsNothingOfIt) {
     EXPECT_EQ(LoadPages(job.Packets()), 1);
 }
 
-TEST(PageSetup, AModelWithoutPrintModesFailsEveryPage) {
+TEST(PageSetup, AMediaWithoutPrintModesFailsThePage) {
     RecordingStream stream;
     CPenMap penMap;
-    CZemviJobWriter writer(OrvelProfile(), 5, 1);  // database 1 holds no print mode
+    CZemviJobWriter writer(OrvelProfile(), 5, 1);
     writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, nullptr);
     RasterFormat format;
     PlaneTable table{};
@@ -86,7 +86,8 @@ TEST(PageSetup, AModelWithoutPrintModesFailsEveryPage) {
     page.horizontalResolution = page.verticalResolution = 1200;
     page.pageWidth = page.pageHeight = 2400;
     try {
-        writer.StartPage(0, &page, 0, format);
+        // Media codes run to 31: 40 is no key of any print mode.
+        writer.StartPage(40, &page, 0, format);
         ADD_FAILURE() << "the page started";
     } catch (const CZeltException& e) {
         EXPECT_EQ(e.GetErrorCode(), 13u);
