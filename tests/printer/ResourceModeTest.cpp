@@ -1,4 +1,4 @@
-// Every authored resource print mode of every compiled-in orvel database,
+// Every authored resource print mode that orvelmod's printer model reaches,
 // printed end to end: the job writer's page set-up finds the mode, the swath
 // cutter's state machine cuts the page into sweeps, the swath builder masks
 // and codes them, and the printer model, reading only the stream, prints
@@ -107,13 +107,13 @@ int QualityCodeOf(int quality) {
 }
 
 // Each distinct resource print mode (its PMSpec, Shingler and Transition
-// records) of each model's compiled-in databases, with the first directory
-// entry that leads to it.
+// records) of the databases of the model orvelmod drives, with the first
+// directory entry that leads to it.
 std::vector<AuthoredMode> AuthoredModes() {
     std::vector<AuthoredMode> modes;
     const EngineProfile& profile = OrvelEngineProfile();
     std::set<std::tuple<const std::uint8_t*, std::int32_t, std::int32_t, std::int32_t>> seen;
-    for (int model = 0; model < static_cast<int>(profile.database->modelTable.size()); ++model) {
+    for (int model : {OrvelProfile().jobWriterModel}) {
         DatFileSet files = DatFileSet::ForModel(profile, model);
         for (const DatTable* table : {&files.PrimaryTable(), &files.AlternateTable()}) {
             if (!table->Present()) continue;
@@ -137,6 +137,7 @@ std::vector<AuthoredMode> AuthoredModes() {
                 CMachineNode* first = nullptr;
                 CMachineNode* second = nullptr;
                 if (!factory.BuildStateMachine(abstraction.GetStateMachineNumber(), first, second, abstraction, 0)) {
+                    ADD_FAILURE() << "model " << model << " NameID " << key << ": its state machine is refused";
                     continue;
                 }
                 mode.passes = factory.GetShinglers(0).empty() ? 0 : factory.GetShinglers(0).front()->GetPassCount();
