@@ -42,7 +42,7 @@ public:
         } else if (w == "machine" && t.size() == 2) {
             spec_.stateMachine = Small<std::uint8_t>(t[1], 0, 255, "the state machine");
         } else if (w == "spec" && t.size() == 2) {
-            spec_.specValue = Small<std::uint32_t>(t[1], 0, UINT32_MAX, "the spec value");
+            spec_.specValue = Small<std::uint32_t>(t[1], 0, UINT32_MAX, "the PMSpec value");
         } else if (w == "store" && t.size() == 6) {
             spec_.storeInfo.push_back({Small<std::uint16_t>(t[1], 0, 65535, "a row value"),
                                        Small<std::uint16_t>(t[2], 0, 65535, "a resolution"),
