@@ -5,7 +5,9 @@
 // reference measured in the same run: one memcpy of the page's raster, so
 // the ratio says what the module costs beyond touching the raster once.  The
 // module's memory is the most the page held at once beyond what it held
-// before (counted by this program's allocator).
+// before (counted by this program's allocator).  With --digest it times
+// nothing and prints a digest of each page's stream instead, so a change
+// that must keep the bytes can be checked on full pages.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -55,11 +57,20 @@ namespace {
 
 class NullStream : public COutputStream {
 public:
-    std::uint32_t Write(std::uint32_t length, const std::uint8_t*) override {
+    explicit NullStream(bool withDigest) : digest_(withDigest) {}
+    std::uint32_t Write(std::uint32_t length, const std::uint8_t* data) override {
         bytes += length;
+        if (digest_) {
+            // FNV-1a over the whole stream.
+            for (std::uint32_t i = 0; i < length; ++i) digest = (digest ^ data[i]) * 0x100000001B3ull;
+        }
         return length;
     }
     std::atomic<std::uint64_t> bytes{0};
+    std::uint64_t digest = 0xCBF29CE484222325ull;
+
+private:
+    bool digest_;
 };
 
 double Seconds() {
@@ -109,10 +120,11 @@ struct Result {
     double seconds = 0;
     std::int64_t memory = 0;
     std::uint64_t streamBytes = 0;
+    std::uint64_t digest = 0;
 };
 
-Result RenderPage(const Page& page, int dpi) {
-    NullStream stream;
+Result RenderPage(const Page& page, int dpi, bool digest) {
+    NullStream stream(digest);
     CPenMap penMap;
     Result result;
     {
@@ -167,6 +179,7 @@ Result RenderPage(const Page& page, int dpi) {
         writer.EndJob();
     }
     result.streamBytes = stream.bytes;
+    result.digest = stream.digest;
     return result;
 }
 
@@ -189,27 +202,48 @@ double CopySeconds(const Page& page) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2;
+    // bench_page [rounds] [--digest]
+    int rounds = 2;
+    bool digest = false;
+    for (int a = 1; a < argc; ++a) {
+        if (std::strcmp(argv[a], "--digest") == 0) {
+            digest = true;
+        } else {
+            rounds = std::max(1, std::atoi(argv[a]));
+        }
+    }
+    const Case cases[] = {Case{600, false, true},  Case{600, false, false},  Case{600, true, true},
+                          Case{600, true, false},  Case{1200, false, true}, Case{1200, false, false},
+                          Case{1200, true, true},  Case{1200, true, false}};
+    auto nameOf = [](const Case& c) {
+        return std::to_string(c.dpi) + " dpi " + (c.colour ? "colour (CMY)" : "black") + " " +
+               (c.dense ? "dense" : "sparse");
+    };
+    if (digest) {
+        for (const Case c : cases) {
+            const Result result = RenderPage(MakePage(c), c.dpi, true);
+            std::printf("%-28s %12llu bytes  %016llx\n", nameOf(c).c_str(),
+                        static_cast<unsigned long long>(result.streamBytes),
+                        static_cast<unsigned long long>(result.digest));
+        }
+        return 0;
+    }
     constexpr int kPasses = 2;  // the orvel resource print mode (database 4)
     std::printf("orvelmod, resource print mode of model 2 (%d passes), Letter, best of %d pages\n", kPasses, rounds);
     std::printf("%-28s %8s %9s %10s %9s %9s %9s %10s\n", "page", "pages/s", "raster", "raster", "memcpy", "ratio",
                 "ratio", "memory");
     std::printf("%-28s %8s %9s %10s %9s %9s %9s %10s\n", "", "", "MB", "MB/s", "ms", "1 copy", "2 copies", "MB");
-    for (const Case c : {Case{600, false, true}, Case{600, false, false}, Case{600, true, true}, Case{600, true, false},
-                         Case{1200, false, true}, Case{1200, false, false}, Case{1200, true, true},
-                         Case{1200, true, false}}) {
+    for (const Case c : cases) {
         const Page page = MakePage(c);
         Result best;
         best.seconds = 1e30;
         for (int r = 0; r < rounds; ++r) {
-            const Result result = RenderPage(page, c.dpi);
+            const Result result = RenderPage(page, c.dpi, false);
             if (result.seconds < best.seconds) best = result;
         }
         const double copy = CopySeconds(page);
         const double mb = static_cast<double>(page.RasterBytes()) / 1e6;
-        const std::string name = std::to_string(c.dpi) + " dpi " + (c.colour ? "colour (CMY)" : "black") + " " +
-                                 (c.dense ? "dense" : "sparse");
-        std::printf("%-28s %8.2f %9.1f %10.1f %9.2f %9.1f %9.1f %10.1f\n", name.c_str(), 1.0 / best.seconds, mb,
+        std::printf("%-28s %8.2f %9.1f %10.1f %9.2f %9.1f %9.1f %10.1f\n", nameOf(c).c_str(), 1.0 / best.seconds, mb,
                     mb / best.seconds, copy * 1e3, best.seconds / copy, best.seconds / (kPasses * copy),
                     static_cast<double>(best.memory) / 1e6);
     }
