@@ -202,12 +202,16 @@ double CopySeconds(const Page& page) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // bench_page [rounds] [--digest]
+    // bench_page [rounds] [--digest] [--only TEXT]: TEXT picks the pages
+    // whose name holds it (for a profiler).
     int rounds = 2;
     bool digest = false;
+    std::string only;
     for (int a = 1; a < argc; ++a) {
         if (std::strcmp(argv[a], "--digest") == 0) {
             digest = true;
+        } else if (std::strcmp(argv[a], "--only") == 0 && a + 1 < argc) {
+            only = argv[++a];
         } else {
             rounds = std::max(1, std::atoi(argv[a]));
         }
@@ -221,6 +225,7 @@ int main(int argc, char** argv) {
     };
     if (digest) {
         for (const Case c : cases) {
+            if (nameOf(c).find(only) == std::string::npos) continue;
             const Result result = RenderPage(MakePage(c), c.dpi, true);
             std::printf("%-28s %12llu bytes  %016llx\n", nameOf(c).c_str(),
                         static_cast<unsigned long long>(result.streamBytes),
@@ -234,6 +239,7 @@ int main(int argc, char** argv) {
                 "ratio", "memory");
     std::printf("%-28s %8s %9s %10s %9s %9s %9s %10s\n", "", "", "MB", "MB/s", "ms", "1 copy", "2 copies", "MB");
     for (const Case c : cases) {
+        if (nameOf(c).find(only) == std::string::npos) continue;
         const Page page = MakePage(c);
         Result best;
         best.seconds = 1e30;

@@ -58,6 +58,45 @@ std::int32_t PositiveMod(std::int64_t value, std::int64_t modulus) {
     return static_cast<std::int32_t>(r < 0 ? r + modulus : r);
 }
 
+std::uint32_t CountDots(const std::uint8_t* words, std::uint32_t count) {
+    std::uint32_t dots = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint32_t value;
+        std::memcpy(&value, words + 4 * i, 4);
+        dots += static_cast<std::uint32_t>(std::popcount(value));
+    }
+    return dots;
+}
+
+// out = raster AND mask over `bytes` (whole words), the mask row starting
+// over at its end: stretch by stretch, each no longer than what is left of
+// the pattern, eight bytes at a time.
+void AndWithPattern(const std::uint8_t* raster, const std::uint8_t* pattern, std::size_t period, std::size_t phase,
+                    std::uint8_t* out, std::size_t bytes) {
+    std::size_t b = 0;
+    while (b < bytes) {
+        const std::size_t n = std::min(bytes - b, period - phase);
+        std::size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t r, m;
+            std::memcpy(&r, raster + b + i, 8);
+            std::memcpy(&m, pattern + phase + i, 8);
+            r &= m;
+            std::memcpy(out + b + i, &r, 8);
+        }
+        for (; i < n; i += 4) {
+            std::uint32_t r, m;
+            std::memcpy(&r, raster + b + i, 4);
+            std::memcpy(&m, pattern + phase + i, 4);
+            r &= m;
+            std::memcpy(out + b + i, &r, 4);
+        }
+        b += n;
+        phase += n;
+        if (phase == period) phase = 0;
+    }
+}
+
 }  // namespace
 
 namespace masktables {
@@ -126,7 +165,8 @@ void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch,
     Geometry g;
     g.firstBandRow = INT32_MAX;
     g.d = UINT32_MAX;
-    std::vector<std::uint8_t> header;
+    std::vector<std::uint8_t>& header = header_;
+    header.clear();
     SlotArray<const std::uint8_t*> blockOf{};
     for (int i = 0; i < slots_; ++i) {
         const auto s = static_cast<std::size_t>(i);
@@ -263,6 +303,55 @@ std::uint8_t CSweepMasker::LimitSpeed(std::uint8_t speed, std::span<const SpeedL
     return speed;
 }
 
+// What every nozzle row of one slot in a sweep shares.
+struct CSweepMasker::SlotRows {
+    std::uint32_t yb = 0;          // raster vertical resolution
+    std::uint32_t subRows = 1;     // raster rows per band row
+    std::uint32_t h = 1;           // bits per dot
+    std::uint32_t expansion = 1;   // data columns per raster column: 1 or 2
+    int levels = 1;                // bit planes per row
+    std::size_t wideBytes = 0;     // a masked row before packing
+    std::size_t packedBytes = 0;   // a masked row at one bit per dot, whole words
+    std::size_t bufferBytes = 0;   // room one row needs while it is made
+    MaskSetView mask;
+    std::uint32_t sets = 1;
+    bool convert = false;          // the pen fires finer than the data
+    std::size_t maskAt = 0;        // the mask byte the first data byte meets
+    bool twoMask = false;
+};
+
+CSweepMasker::SlotRows CSweepMasker::PlanRows(const CRasterBandList& bands, const SweepRecord& record,
+                                              const Geometry& g, int plane) const {
+    const auto s = static_cast<std::size_t>(plane);
+    const RasterFormat& format = bands.GetAt(0)->Format();
+    SlotRows p;
+    const std::uint32_t xb = format.GetPlaneXResolution(plane);
+    const std::uint32_t minY = std::max<std::uint32_t>(format.GetMinYResolution(), 1);
+    const std::uint32_t hdr = record.dataHorizontalResolution[s];
+    p.yb = format.GetPlaneYResolution(plane);
+    p.subRows = std::max<std::uint32_t>(p.yb / minY, 1);
+    p.h = record.bitsPerDot[s] == 2 || record.bitsPerDot[s] == 4 ? record.bitsPerDot[s] : 1;
+    p.expansion = hdr * p.h / xb;
+    p.levels = format.GetPlane(plane).linesPerRow > 1 ? 2 : 1;
+    const std::size_t rawBytes = static_cast<std::size_t>(g.t - g.o);
+    p.wideBytes = rawBytes * (p.expansion == 2 ? 2 : 1);
+    p.packedBytes = (p.wideBytes / p.h + 3) / 4 * 4;
+    p.bufferBytes = std::max(p.wideBytes, p.packedBytes);
+    p.mask = MaskSetView::Of(record.maskSet[s]);
+    p.sets = p.levels == 2 ? 3 : 1;
+    if (p.mask.Usable()) {
+        p.convert = hdr * p.h < record.penHorizontalResolution[s];
+        const std::uint32_t maskWords = p.mask.bytesPerRow / 4;
+        p.maskAt = 4 * ((record.maskColumnOffset[s] / 32u + static_cast<std::uint32_t>(g.o) / 4) % maskWords);
+    }
+    p.twoMask = twoMaskPath_ && record.twoMask[s] != 0 &&
+                static_cast<std::uint32_t>(record.maskParameter[s]) == kTwoMaskWord;
+    return p;
+}
+
+// Rows go out column by column (a column group's words of one row lie
+// `rows` words apart), so a block of rows is masked first and each of its
+// columns then goes out as one run of consecutive words.
 void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord& record, const Geometry& g,
                                  const SlotPlace& place, std::uint8_t* scratch, SweepRecord& out) {
     const auto s = static_cast<std::size_t>(place.slot);
@@ -277,67 +366,68 @@ void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord
     out.dataEndColumn[s] = static_cast<std::int32_t>(static_cast<std::int64_t>(hdr) * g.t * 8 / xb - 1 +
                                                      static_cast<std::int64_t>(hdr) * place.rightPad / g.d);
 
+    const SlotRows plan = PlanRows(bands, record, g, place.slot);
     const std::uint32_t leftGroups = static_cast<std::uint32_t>(place.leftPad) / 32;
     const std::uint32_t rightGroups = static_cast<std::uint32_t>(place.rightPad) / 32;
     const std::uint32_t rowWords = rowGroups * k;
+    const std::uint32_t packedWords = std::min<std::uint32_t>(static_cast<std::uint32_t>(plan.packedBytes / 4), rowWords);
+
+    // Where each word of a row goes, in words from the slot's first row:
+    // left to right in order behind the left pad, right to left from the
+    // last word on behind the right pad.
+    columnAt_.resize(packedWords);
+    for (std::uint32_t word = 0; word < packedWords; ++word) {
+        const std::uint32_t at = record.direction == 0 ? word : rowWords - 1 - word;
+        const std::uint32_t group = (record.direction == 0 ? leftGroups : rightGroups) + at / k;
+        columnAt_[word] = place.place + static_cast<std::size_t>(group) * g.groupWords +
+                          static_cast<std::size_t>(at % k) * place.rows;
+    }
+
+    const std::size_t rowStride = (plan.bufferBytes + 3) / 4 * 4;
+    block_.resize(rowStride * kBlockRows);
     std::vector<std::uint32_t>& dots = dots_[s];
-    for (std::uint32_t j = 0; j < place.rows; ++j) {
-        MaskRow(bands, record, g, place, j);
-        const std::uint32_t packedWords = std::min<std::uint32_t>(static_cast<std::uint32_t>(row_.size() / 4), rowWords);
+    for (std::uint32_t j0 = 0; j0 < place.rows; j0 += kBlockRows) {
+        const std::uint32_t n = std::min(kBlockRows, place.rows - j0);
+        bool anyData = false;
+        for (std::uint32_t b = 0; b < n; ++b) {
+            anyData = MaskRow(bands, record, g, plan, place.slot, j0 + b, block_.data() + b * rowStride) || anyData;
+        }
+        // The scratch is zero already: a block without raster data adds nothing.
+        if (!anyData) continue;
         for (std::uint32_t word = 0; word < packedWords; ++word) {
-            std::uint32_t value;
-            std::memcpy(&value, row_.data() + 4 * word, 4);
-            if (value == 0) continue;
-            // Left to right the words go out in order behind the left pad;
-            // right to left from the last word on, behind the right pad.
-            const std::uint32_t at = record.direction == 0 ? word : rowWords - 1 - word;
-            const std::uint32_t group = (record.direction == 0 ? leftGroups : rightGroups) + at / k;
-            const std::size_t index = place.place + static_cast<std::size_t>(group) * g.groupWords +
-                                      static_cast<std::size_t>(at % k) * place.rows + j;
-            std::memcpy(scratch + 4 * index, &value, 4);
-            if (!dots.empty()) dots[leftGroups + word / k] += static_cast<std::uint32_t>(std::popcount(value));
+            std::uint8_t* column = scratch + 4 * (columnAt_[word] + j0);
+            const std::uint8_t* from = block_.data() + 4 * word;
+            for (std::uint32_t b = 0; b < n; ++b) std::memcpy(column + 4 * b, from + b * rowStride, 4);
+            if (!dots.empty()) dots[leftGroups + word / k] += CountDots(column, n);
         }
     }
 }
 
-// Masks, packs and leaves row j of the slot in row_ (whole words).
-void CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& record, const Geometry& g,
-                           const SlotPlace& place, std::uint32_t j) {
-    const int plane = place.slot;
+// Masks, packs and leaves row j of the slot in `out` (packedBytes, whole
+// words, in bufferBytes of room); false when the row is blank.
+bool CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& record, const Geometry& g,
+                           const SlotRows& p, int plane, std::uint32_t j, std::uint8_t* out) {
     const auto s = static_cast<std::size_t>(plane);
-    const RasterFormat& format = bands.GetAt(0)->Format();
-    const std::uint32_t xb = format.GetPlaneXResolution(plane);
-    const std::uint32_t yb = format.GetPlaneYResolution(plane);
-    const std::uint32_t minY = std::max<std::uint32_t>(format.GetMinYResolution(), 1);
-    const std::uint32_t hdr = record.dataHorizontalResolution[s];
-    const std::uint32_t vdr = record.dataVerticalResolution[s];
-    const std::uint32_t h = record.bitsPerDot[s] == 2 || record.bitsPerDot[s] == 4 ? record.bitsPerDot[s] : 1;
-    const std::uint32_t expansion = hdr * h / xb;
-    const std::size_t rawBytes = static_cast<std::size_t>(g.t - g.o);
-    const std::size_t wideBytes = rawBytes * (expansion == 2 ? 2 : 1);
-    const std::size_t packedBytes = (wideBytes / h + 3) / 4 * 4;
-    row_.assign(std::max(wideBytes, packedBytes), 0);
-    if (expansion != 1 && expansion != 2) {
+    if (p.expansion != 1 && p.expansion != 2) {
         ZASSERT(false, 0, "data resolution is neither the raster's nor twice it");
-        row_.resize(packedBytes);
-        return;
+        std::fill_n(out, p.packedBytes, 0);
+        return false;
     }
 
     // The raster row this nozzle row prints; rows outside the bands are blank.
-    const std::uint32_t rasterRow = j * yb / vdr;
-    const std::uint32_t subRows = std::max<std::uint32_t>(yb / minY, 1);
-    const std::int64_t listRow = static_cast<std::int64_t>(rasterRow / subRows) - g.firstBandRow + record.firstBandRow[s];
+    const std::uint32_t vdr = record.dataVerticalResolution[s];
+    const std::uint32_t rasterRow = j * p.yb / vdr;
+    const std::int64_t listRow = static_cast<std::int64_t>(rasterRow / p.subRows) - g.firstBandRow + record.firstBandRow[s];
     const CRasterLine* lines[2] = {};
-    const int levels = format.GetPlane(plane).linesPerRow > 1 ? 2 : 1;
     if (listRow >= 0 && listRow < static_cast<std::int64_t>(bands.Count())) {
         const CRasterBand* band = bands.GetAt(static_cast<std::size_t>(listRow));
-        for (int level = 0; level < levels; ++level) {
-            lines[level] = band->GetLine(plane, level, static_cast<int>(rasterRow % subRows));
+        for (int level = 0; level < p.levels; ++level) {
+            lines[level] = band->GetLine(plane, level, static_cast<int>(rasterRow % p.subRows));
         }
     }
     if (lines[0] == nullptr) {
-        row_.resize(packedBytes);
-        return;
+        std::fill_n(out, p.packedBytes, 0);
+        return false;
     }
     // Two-level data prints where either bit plane has ink.
     std::int64_t end = lines[0]->DataEnd();
@@ -349,35 +439,48 @@ void CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
 
     // The mask row for this nozzle row, converted when the pen fires finer
     // than the data.
-    const MaskSetView mask = MaskSetView::Of(record.maskSet[s]);
-    const std::uint32_t sets = levels == 2 ? 3 : 1;
     std::array<const std::uint8_t*, 3> maskRow{};
-    std::uint32_t maskBytes = 0;
-    std::uint32_t maskAt = 0;
-    if (mask.Usable()) {
-        maskBytes = mask.bytesPerRow;
+    const std::uint32_t maskBytes = p.mask.Usable() ? p.mask.bytesPerRow : 0;
+    if (maskBytes != 0) {
         const std::int64_t nozzle = static_cast<std::int64_t>(j) * record.nozzlesPerInch[s] / vdr;
         const auto r = static_cast<std::uint32_t>(
-            PositiveMod(nozzle - record.maskFirstRow[s] - 1 + record.firstNozzle[s], mask.rows));
-        const bool convert = hdr * h < record.penHorizontalResolution[s];
-        if (convert) maskRows_.resize(static_cast<std::size_t>(maskBytes) * sets);
-        for (std::uint32_t set = 0; set < sets; ++set) {
-            maskRow[set] = mask.Row(set, r);
-            if (convert) {
+            PositiveMod(nozzle - record.maskFirstRow[s] - 1 + record.firstNozzle[s], p.mask.rows));
+        if (p.convert) maskRows_.resize(static_cast<std::size_t>(maskBytes) * p.sets);
+        for (std::uint32_t set = 0; set < p.sets; ++set) {
+            maskRow[set] = p.mask.Row(set, r);
+            if (p.convert) {
                 std::uint8_t* converted = maskRows_.data() + static_cast<std::size_t>(set) * maskBytes;
                 ExpandMaskRow(maskRow[set], converted, maskBytes);
                 maskRow[set] = converted;
             }
         }
-        const std::uint32_t maskWords = maskBytes / 4;
-        maskAt = 4 * ((record.maskColumnOffset[s] / 32u + static_cast<std::uint32_t>(g.o) / 4) % maskWords);
     }
-    const bool twoMask = twoMaskPath_ && record.twoMask[s] != 0 &&
-                         static_cast<std::uint32_t>(record.maskParameter[s]) == kTwoMaskWord;
 
     const std::uint8_t* r = lines[0]->Data() + g.o;
     const std::uint8_t* second = lines[1] != nullptr ? lines[1]->Data() + g.o : nullptr;
-    std::size_t m = maskAt;
+    std::size_t m = p.maskAt;
+    std::size_t b = 0;
+    if (p.levels == 1 && p.expansion == 1) {
+        // The common case a word at a time: mask rows are whole words and
+        // start on one.
+        b = dataBytes / 4 * 4;
+        if (maskBytes == 0) {
+            std::memcpy(out, r, b);
+        } else if (maskBytes >= kStretchBytes) {
+            AndWithPattern(r, maskRow[0], maskBytes, m, out, b);
+        } else {
+            // A short mask row repeated into a stretch of whole rows, so the
+            // loop runs long between restarts.
+            const std::size_t period = (kStretchBytes + maskBytes - 1) / maskBytes * maskBytes;
+            std::memcpy(stretch_.data(), maskRow[0] + m, maskBytes - m);
+            std::memcpy(stretch_.data() + (maskBytes - m), maskRow[0], m);
+            for (std::size_t at = maskBytes; at < period; at += maskBytes) {
+                std::memcpy(stretch_.data() + at, stretch_.data(), maskBytes);
+            }
+            AndWithPattern(r, stretch_.data(), period, 0, out, b);
+        }
+        if (maskBytes != 0) m = (m + b) % maskBytes;
+    }
     auto next = [&]() {
         const std::size_t at = m;
         if (++m == maskBytes) m = 0;
@@ -387,50 +490,34 @@ void CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
         return maskBytes != 0 ? maskRow[set][at] : 0xFF;
     };
     auto masked = [&](std::uint8_t rb, std::uint8_t sb, std::size_t at) -> std::uint8_t {
-        if (levels == 1) return static_cast<std::uint8_t>(rb & maskByte(0, at));
-        const std::uint8_t p = maskByte(0, at), jm = maskByte(1, at), km = maskByte(2, at);
-        if (twoMask) return static_cast<std::uint8_t>((((~sb) & km) | (sb & jm)) & rb);
-        return static_cast<std::uint8_t>((rb & ((sb & km) | p)) | (sb & jm));
+        if (p.levels == 1) return static_cast<std::uint8_t>(rb & maskByte(0, at));
+        const std::uint8_t pm = maskByte(0, at), jm = maskByte(1, at), km = maskByte(2, at);
+        if (p.twoMask) return static_cast<std::uint8_t>((((~sb) & km) | (sb & jm)) & rb);
+        return static_cast<std::uint8_t>((rb & ((sb & km) | pm)) | (sb & jm));
     };
-    std::size_t b = 0;
-    if (levels == 1 && expansion == 1) {
-        // The common case a word at a time: mask rows are whole words and
-        // start on one.
-        for (; b + 4 <= dataBytes; b += 4) {
-            std::uint32_t word;
-            std::memcpy(&word, r + b, 4);
-            if (maskBytes != 0) {
-                std::uint32_t maskWord;
-                std::memcpy(&maskWord, maskRow[0] + m, 4);
-                word &= maskWord;
-                m += 4;
-                if (m == maskBytes) m = 0;
-            }
-            std::memcpy(row_.data() + b, &word, 4);
-        }
-    }
     for (; b < dataBytes; ++b) {
         const std::uint8_t sb = second != nullptr ? second[b] : 0;
-        if (expansion == 1) {
-            row_[b] = masked(r[b], sb, next());
+        if (p.expansion == 1) {
+            out[b] = masked(r[b], sb, next());
         } else {
             const std::size_t first = next();
-            row_[2 * b] = masked(kExpandHigh[r[b]], kExpandHigh[sb], first);
-            row_[2 * b + 1] = masked(kExpandLow[r[b]], kExpandLow[sb], next());
+            out[2 * b] = masked(kExpandHigh[r[b]], kExpandHigh[sb], first);
+            out[2 * b + 1] = masked(kExpandLow[r[b]], kExpandLow[sb], next());
         }
     }
+    std::fill(out + dataBytes * p.expansion, out + p.bufferBytes, 0);
 
     // One bit per dot.
-    if (h == 2) {
-        for (std::size_t i = 0; i < wideBytes / 2; ++i) {
-            row_[i] = static_cast<std::uint8_t>(kPack2[row_[2 * i]] | kPack2[row_[2 * i + 1]] >> 4);
+    if (p.h == 2) {
+        for (std::size_t i = 0; i < p.wideBytes / 2; ++i) {
+            out[i] = static_cast<std::uint8_t>(kPack2[out[2 * i]] | kPack2[out[2 * i + 1]] >> 4);
         }
-    } else if (h == 4) {
-        for (std::size_t i = 0; i < wideBytes / 4; ++i) {
-            row_[i] = static_cast<std::uint8_t>(kPack4[row_[4 * i]] | kPack4[row_[4 * i + 1]] >> 2 |
-                                                kPack4[row_[4 * i + 2]] >> 4 | kPack4[row_[4 * i + 3]] >> 6);
+    } else if (p.h == 4) {
+        for (std::size_t i = 0; i < p.wideBytes / 4; ++i) {
+            out[i] = static_cast<std::uint8_t>(kPack4[out[4 * i]] | kPack4[out[4 * i + 1]] >> 2 |
+                                               kPack4[out[4 * i + 2]] >> 4 | kPack4[out[4 * i + 3]] >> 6);
         }
     }
-    if (h != 1) std::fill(row_.begin() + static_cast<std::ptrdiff_t>(wideBytes / h), row_.end(), 0);
-    row_.resize(packedBytes);
+    if (p.h != 1) std::fill(out + p.wideBytes / p.h, out + p.bufferBytes, 0);
+    return dataBytes != 0;
 }

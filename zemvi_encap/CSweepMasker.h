@@ -76,17 +76,28 @@ public:
                                    const SlotArray<std::vector<std::uint32_t>>& dots);
 
 private:
+    // Rows masked together before their columns go out.
+    static constexpr std::uint32_t kBlockRows = 16;
+    // A mask row shorter than this is repeated into a stretch this long or more.
+    static constexpr std::size_t kStretchBytes = 64;
+
     struct Geometry;
     struct SlotPlace;
+    struct SlotRows;
 
+    SlotRows PlanRows(const CRasterBandList& bands, const SweepRecord& record, const Geometry& geometry,
+                      int plane) const;
     void MaskPlaneRows(const CRasterBandList& bands, const SweepRecord& record, const Geometry& geometry,
                        const SlotPlace& place, std::uint8_t* scratch, SweepRecord& out);
-    void MaskRow(const CRasterBandList& bands, const SweepRecord& record, const Geometry& geometry,
-                 const SlotPlace& place, std::uint32_t j);
+    bool MaskRow(const CRasterBandList& bands, const SweepRecord& record, const Geometry& geometry,
+                 const SlotRows& rows, int plane, std::uint32_t j, std::uint8_t* out);
 
     int slots_;
     bool twoMaskPath_;
     SlotArray<std::vector<std::uint32_t>> dots_;  // per slot, per column group
-    std::vector<std::uint8_t> row_;               // one masked row
+    std::vector<std::uint8_t> header_;            // the sweep's mask parameter blocks
+    std::vector<std::uint8_t> block_;             // kBlockRows masked rows
+    std::vector<std::size_t> columnAt_;           // per word of a row, its place in the scratch
     std::vector<std::uint8_t> maskRows_;          // converted mask rows
+    std::array<std::uint8_t, 2 * kStretchBytes> stretch_{};
 };

@@ -89,6 +89,16 @@ bool EncodeSweepPlanes(SweepEncodeJob& job) {
                 out += 4 * static_cast<std::size_t>(streams);
                 state.used += 4 * static_cast<std::int64_t>(streams);
 
+                if (streams == 1) {
+                    // One stream needs no interleaving: it is coded in place.
+                    state.output = out;
+                    state.stride = 1;
+                    state.streamBytes = 0;
+                    EncodeWords(input, rows, state);
+                    out += state.streamBytes;
+                    input += rows;
+                    continue;
+                }
                 if (work.size() < streams) {
                     work.resize(streams);
                     workWords.resize(streams);

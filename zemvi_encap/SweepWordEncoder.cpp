@@ -60,58 +60,34 @@ void FlushRepeatRun(SweepWordEncoder& state, std::uint32_t word) {
     state.repeatCount = 0;
 }
 
+// Maximal runs of equal words, found by looking ahead: a run of four or more
+// becomes a repeat, and so does a run of two or three that ends the data;
+// everything else joins the pending literal run.
 const std::uint32_t* EncodeWords(const std::uint32_t* input, std::int64_t span, SweepWordEncoder& state) {
-    if (span < 1) return input;
-    enum { kStart, kOneLiteral, kLiteralRun, kRepeatRun } mode = kStart;
-    const std::int32_t stride = state.stride;
-    const std::uint32_t* at = input;
-    const std::uint32_t* last = input;
-    std::uint32_t previous = 0;
-    std::uint32_t repeatWord = 0;
+    const std::int64_t stride = state.stride;
+    if (span < 1 || stride < 1) return input;
+    const std::int64_t count = (span - 1) / stride + 1;
     state.touched = true;
-    for (; span > 0; span -= stride, last = at, at += stride) {
-        const std::uint32_t word = *at;
-        const bool same = mode != kStart && word == previous;
-        previous = word;
-        switch (mode) {
-            case kStart:
-                state.literalStart = at;
-                state.literalCount = 1;
-                mode = kOneLiteral;
-                break;
-            case kOneLiteral:
-            case kLiteralRun:
-                if (same) {
-                    // The previous word opens the run.
-                    --state.literalCount;
-                    state.repeatCount = 2;
-                    repeatWord = word;
-                    mode = kRepeatRun;
-                } else {
-                    ++state.literalCount;
-                    mode = kLiteralRun;
-                }
-                break;
-            case kRepeatRun:
-                if (same) {
-                    ++state.repeatCount;
-                } else if (state.repeatCount >= sweepcode::kShortestRepeat) {
-                    FlushLiteralRun(state);
-                    FlushRepeatRun(state, repeatWord);
-                    state.literalStart = at;
-                    state.literalCount = 1;
-                    mode = kLiteralRun;
-                } else {
-                    // Two or three equal words cost less as literals.
-                    if (state.literalCount == 0) state.literalStart = at - stride * state.repeatCount;
-                    state.literalCount += state.repeatCount + 1;
-                    state.repeatCount = 0;
-                    mode = kLiteralRun;
-                }
-                break;
+    auto word = [&](std::int64_t i) { return input[i * stride]; };
+    std::int64_t literalFrom = 0;
+    auto flushLiteral = [&](std::int64_t to) {
+        state.literalStart = input + literalFrom * stride;
+        state.literalCount = static_cast<std::uint32_t>(to - literalFrom);
+        FlushLiteralRun(state);
+    };
+    for (std::int64_t i = 0; i < count;) {
+        const std::uint32_t value = word(i);
+        std::int64_t end = i + 1;
+        while (end < count && word(end) == value) ++end;
+        const std::int64_t run = end - i;
+        if (run >= sweepcode::kShortestRepeat || (run >= 2 && end == count)) {
+            flushLiteral(i);
+            state.repeatCount = static_cast<std::uint32_t>(run);
+            FlushRepeatRun(state, value);
+            literalFrom = end;
         }
+        i = end;
     }
-    FlushLiteralRun(state);
-    if (mode == kRepeatRun) FlushRepeatRun(state, repeatWord);
-    return last + 1;
+    flushLiteral(count);
+    return input + (count - 1) * stride + 1;
 }

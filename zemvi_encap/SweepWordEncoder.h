@@ -42,6 +42,7 @@ void FlushLiteralRun(SweepWordEncoder& state);
 // Writes the pending repeat run of `word`, if any.
 void FlushRepeatRun(SweepWordEncoder& state, std::uint32_t word);
 // Codes input[0], input[stride], ... while the span, less the stride after
-// each word, stays above 0, and flushes what is pending.  Returns the
-// position after the last word taken (the input when nothing was taken).
+// each word, stays above 0, and flushes what is pending (a stride below 1
+// takes nothing).  Returns the position after the last word taken (the
+// input when nothing was taken).
 const std::uint32_t* EncodeWords(const std::uint32_t* input, std::int64_t span, SweepWordEncoder& state);
