@@ -3,17 +3,18 @@
 // the bytes: 600 and 1200 dpi, black and colour, a dense and a sparse image,
 // with each authored resource print mode.  Each page's time comes with a
 // reference measured in the same run: one memcpy of the page's raster, so
-// the ratio says what the module costs beyond touching the raster once.  The
+// the ratio says what the module costs beyond touching the raster once.
+// Times are CPU seconds of the process, best of the rounds.  The
 // module's memory is the most the page held at once beyond what it held
 // before (counted by this program's allocator).  With --digest it times
 // nothing and prints a digest of each page's stream instead, so a change
 // that must keep the bytes can be checked on full pages.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <malloc.h>
 #include <new>
@@ -73,8 +74,12 @@ private:
     bool digest_;
 };
 
+// CPU time of the whole process, the spooler's writer thread included: on a
+// shared machine wall time also counts the time other processes hold a core.
 double Seconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 struct Case {

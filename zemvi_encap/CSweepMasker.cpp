@@ -53,6 +53,25 @@ constexpr auto kEvenBits = Table([](std::uint8_t b) {
     return out;
 });
 
+// A raster byte's two expanded bytes, high half first.
+constexpr auto kExpandPairs = [] {
+    std::array<std::array<std::uint8_t, 2>, 256> pairs{};
+    for (std::size_t b = 0; b < 256; ++b) pairs[b] = {kExpandHigh[b], kExpandLow[b]};
+    return pairs;
+}();
+
+// Each raster byte to two bytes, every bit doubled; the raster is read a
+// word at a time so that writing the output does not make it read again.
+void ExpandRow(const std::uint8_t* raster, std::uint8_t* out, std::size_t bytes) {
+    std::size_t i = 0;
+    for (; i + 4 <= bytes; i += 4) {
+        std::array<std::uint8_t, 4> four;
+        std::memcpy(four.data(), raster + i, 4);
+        for (std::size_t q = 0; q < 4; ++q) std::memcpy(out + 2 * (i + q), kExpandPairs[four[q]].data(), 2);
+    }
+    for (; i < bytes; ++i) std::memcpy(out + 2 * i, kExpandPairs[raster[i]].data(), 2);
+}
+
 std::int32_t PositiveMod(std::int64_t value, std::int64_t modulus) {
     const std::int64_t r = value % modulus;
     return static_cast<std::int32_t>(r < 0 ? r + modulus : r);
@@ -68,10 +87,10 @@ std::uint32_t CountDots(const std::uint8_t* words, std::uint32_t count) {
     return dots;
 }
 
-// out = raster AND mask over `bytes` (whole words), the mask row starting
-// over at its end: stretch by stretch, each no longer than what is left of
-// the pattern, eight bytes at a time.
-void AndWithPattern(const std::uint8_t* raster, const std::uint8_t* pattern, std::size_t period, std::size_t phase,
+// out = in AND a pattern repeating every `period` bytes, from byte `phase`
+// of it on, over `bytes` (whole words): stretch by stretch, each no longer
+// than what is left of the pattern, eight bytes at a time.
+void AndWithPattern(const std::uint8_t* in, const std::uint8_t* pattern, std::size_t period, std::size_t phase,
                     std::uint8_t* out, std::size_t bytes) {
     std::size_t b = 0;
     while (b < bytes) {
@@ -79,14 +98,14 @@ void AndWithPattern(const std::uint8_t* raster, const std::uint8_t* pattern, std
         std::size_t i = 0;
         for (; i + 8 <= n; i += 8) {
             std::uint64_t r, m;
-            std::memcpy(&r, raster + b + i, 8);
+            std::memcpy(&r, in + b + i, 8);
             std::memcpy(&m, pattern + phase + i, 8);
             r &= m;
             std::memcpy(out + b + i, &r, 8);
         }
         for (; i < n; i += 4) {
             std::uint32_t r, m;
-            std::memcpy(&r, raster + b + i, 4);
+            std::memcpy(&r, in + b + i, 4);
             std::memcpy(&m, pattern + phase + i, 4);
             r &= m;
             std::memcpy(out + b + i, &r, 4);
@@ -403,6 +422,30 @@ void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord
     }
 }
 
+// out = in AND the mask row, from mask byte `phase` on and starting over at
+// the row's end.  Whole words go in long stretches: a short mask row is
+// repeated into a stretch of whole rows first.  `in` may be `out`.
+void CSweepMasker::AndMaskRow(const std::uint8_t* in, const std::uint8_t* mask, std::size_t maskBytes,
+                              std::size_t phase, std::uint8_t* out, std::size_t bytes) {
+    const std::size_t words = bytes / 4 * 4;
+    if (maskBytes >= kStretchBytes) {
+        AndWithPattern(in, mask, maskBytes, phase, out, words);
+    } else {
+        const std::size_t period = (kStretchBytes + maskBytes - 1) / maskBytes * maskBytes;
+        std::memcpy(stretch_.data(), mask + phase, maskBytes - phase);
+        std::memcpy(stretch_.data() + (maskBytes - phase), mask, phase);
+        for (std::size_t at = maskBytes; at < period; at += maskBytes) {
+            std::memcpy(stretch_.data() + at, stretch_.data(), maskBytes);
+        }
+        AndWithPattern(in, stretch_.data(), period, 0, out, words);
+    }
+    phase = (phase + words) % maskBytes;
+    for (std::size_t i = words; i < bytes; ++i) {
+        out[i] = static_cast<std::uint8_t>(in[i] & mask[phase]);
+        if (++phase == maskBytes) phase = 0;
+    }
+}
+
 // Masks, packs and leaves row j of the slot in `out` (packedBytes, whole
 // words, in bufferBytes of room); false when the row is blank.
 bool CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& record, const Geometry& g,
@@ -458,51 +501,44 @@ bool CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
 
     const std::uint8_t* r = lines[0]->Data() + g.o;
     const std::uint8_t* second = lines[1] != nullptr ? lines[1]->Data() + g.o : nullptr;
-    std::size_t m = p.maskAt;
-    std::size_t b = 0;
-    if (p.levels == 1 && p.expansion == 1) {
-        // The common case a word at a time: mask rows are whole words and
-        // start on one.
-        b = dataBytes / 4 * 4;
-        if (maskBytes == 0) {
-            std::memcpy(out, r, b);
-        } else if (maskBytes >= kStretchBytes) {
-            AndWithPattern(r, maskRow[0], maskBytes, m, out, b);
-        } else {
-            // A short mask row repeated into a stretch of whole rows, so the
-            // loop runs long between restarts.
-            const std::size_t period = (kStretchBytes + maskBytes - 1) / maskBytes * maskBytes;
-            std::memcpy(stretch_.data(), maskRow[0] + m, maskBytes - m);
-            std::memcpy(stretch_.data() + (maskBytes - m), maskRow[0], m);
-            for (std::size_t at = maskBytes; at < period; at += maskBytes) {
-                std::memcpy(stretch_.data() + at, stretch_.data(), maskBytes);
-            }
-            AndWithPattern(r, stretch_.data(), period, 0, out, b);
+    if (p.levels == 1) {
+        // One bit plane, the common case: the raster (each bit doubled when
+        // expanded) ANDed with the mask row.
+        const std::uint8_t* in = r;
+        if (p.expansion == 2) {
+            ExpandRow(r, out, dataBytes);
+            in = out;
         }
-        if (maskBytes != 0) m = (m + b) % maskBytes;
-    }
-    auto next = [&]() {
-        const std::size_t at = m;
-        if (++m == maskBytes) m = 0;
-        return at;
-    };
-    auto maskByte = [&](std::uint32_t set, std::size_t at) -> std::uint8_t {
-        return maskBytes != 0 ? maskRow[set][at] : 0xFF;
-    };
-    auto masked = [&](std::uint8_t rb, std::uint8_t sb, std::size_t at) -> std::uint8_t {
-        if (p.levels == 1) return static_cast<std::uint8_t>(rb & maskByte(0, at));
-        const std::uint8_t pm = maskByte(0, at), jm = maskByte(1, at), km = maskByte(2, at);
-        if (p.twoMask) return static_cast<std::uint8_t>((((~sb) & km) | (sb & jm)) & rb);
-        return static_cast<std::uint8_t>((rb & ((sb & km) | pm)) | (sb & jm));
-    };
-    for (; b < dataBytes; ++b) {
-        const std::uint8_t sb = second != nullptr ? second[b] : 0;
-        if (p.expansion == 1) {
-            out[b] = masked(r[b], sb, next());
-        } else {
-            const std::size_t first = next();
-            out[2 * b] = masked(kExpandHigh[r[b]], kExpandHigh[sb], first);
-            out[2 * b + 1] = masked(kExpandLow[r[b]], kExpandLow[sb], next());
+        const std::size_t bytes = dataBytes * p.expansion;
+        if (maskBytes != 0) {
+            AndMaskRow(in, maskRow[0], maskBytes, p.maskAt, out, bytes);
+        } else if (in != out) {
+            std::memcpy(out, in, bytes);
+        }
+    } else {
+        std::size_t m = p.maskAt;
+        auto next = [&]() {
+            const std::size_t at = m;
+            if (++m == maskBytes) m = 0;
+            return at;
+        };
+        auto maskByte = [&](std::uint32_t set, std::size_t at) -> std::uint8_t {
+            return maskBytes != 0 ? maskRow[set][at] : 0xFF;
+        };
+        auto masked = [&](std::uint8_t rb, std::uint8_t sb, std::size_t at) -> std::uint8_t {
+            const std::uint8_t pm = maskByte(0, at), jm = maskByte(1, at), km = maskByte(2, at);
+            if (p.twoMask) return static_cast<std::uint8_t>((((~sb) & km) | (sb & jm)) & rb);
+            return static_cast<std::uint8_t>((rb & ((sb & km) | pm)) | (sb & jm));
+        };
+        for (std::size_t b = 0; b < dataBytes; ++b) {
+            const std::uint8_t sb = second != nullptr ? second[b] : 0;
+            if (p.expansion == 1) {
+                out[b] = masked(r[b], sb, next());
+            } else {
+                const std::size_t first = next();
+                out[2 * b] = masked(kExpandHigh[r[b]], kExpandHigh[sb], first);
+                out[2 * b + 1] = masked(kExpandLow[r[b]], kExpandLow[sb], next());
+            }
         }
     }
     std::fill(out + dataBytes * p.expansion, out + p.bufferBytes, 0);

@@ -89,6 +89,8 @@ private:
                       int plane) const;
     void MaskPlaneRows(const CRasterBandList& bands, const SweepRecord& record, const Geometry& geometry,
                        const SlotPlace& place, std::uint8_t* scratch, SweepRecord& out);
+    void AndMaskRow(const std::uint8_t* in, const std::uint8_t* mask, std::size_t maskBytes, std::size_t phase,
+                    std::uint8_t* out, std::size_t bytes);
     bool MaskRow(const CRasterBandList& bands, const SweepRecord& record, const Geometry& geometry,
                  const SlotRows& rows, int plane, std::uint32_t j, std::uint8_t* out);
 

@@ -78,7 +78,11 @@ const std::uint32_t* EncodeWords(const std::uint32_t* input, std::int64_t span, 
     for (std::int64_t i = 0; i < count;) {
         const std::uint32_t value = word(i);
         std::int64_t end = i + 1;
-        while (end < count && word(end) == value) ++end;
+        if (stride == 1) {
+            while (end < count && input[end] == value) ++end;
+        } else {
+            while (end < count && word(end) == value) ++end;
+        }
         const std::int64_t run = end - i;
         if (run >= sweepcode::kShortestRepeat || (run >= 2 && end == count)) {
             flushLiteral(i);
