@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -307,4 +308,93 @@ TEST(CSweepMasker, SecondBitPlaneBeyondTheFirstPrints) {
     row.Plane(0, 600, Bytes{0x80, 0, 0, 0, 0, 0, 0, 0}, Bytes{0, 0, 0, 0, 0, 0, 0, 0x01});
     row.Pen(0, 600, &mask);
     EXPECT_EQ(row.Build(), (Bytes{0, 0, 0, 0, 0, 0, 0, 0x01}));
+}
+
+// Many rows at once, against the formula worked out byte by byte: rows in
+// several blocks and a partial one, blank rows and a blank block, short
+// rows, mask rows shorter and longer than the stretches they are repeated
+// into, mask phases, both directions, with and without expansion.
+TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
+    std::mt19937 random(2024);
+    for (int round = 0; round < 60; ++round) {
+        const std::uint32_t rows = 1 + random() % 50;
+        const std::size_t rowBytes = 4 + random() % 45;
+        const std::size_t leadingBlank = 4 * (random() % 3);  // moves the data start, and so the mask phase
+        const std::uint32_t maskRows = 1 + random() % 7;
+        const std::uint32_t maskBytes = 4 * (1 + random() % 20);
+        const bool expand = random() % 3 == 0;
+        const std::uint8_t direction = static_cast<std::uint8_t>(random() % 2);
+        const auto columnOffset = static_cast<std::uint16_t>(32 * (random() % 6));
+        SCOPED_TRACE(testing::Message() << "round " << round << ": " << rows << " rows of " << rowBytes
+                                        << " bytes, mask " << maskRows << "x" << maskBytes << ", expand " << expand
+                                        << ", direction " << int(direction) << ", offset " << columnOffset);
+
+        std::vector<Bytes> raster(rows, Bytes(rowBytes + leadingBlank, 0));
+        for (std::uint32_t j = 0; j < rows; ++j) {
+            if (j % 7 == 3 || (j >= 16 && j < 32)) continue;  // blank rows, and a blank block
+            const std::size_t end = j % 5 == 1 ? rowBytes / 2 : rowBytes;  // some rows end early
+            for (std::size_t b = 0; b < end; ++b) raster[j][leadingBlank + b] = static_cast<std::uint8_t>(random());
+        }
+        Bytes mask(16, 0);
+        mask[0] = static_cast<std::uint8_t>(maskRows);
+        mask[4] = static_cast<std::uint8_t>(maskBytes);
+        mask[8] = 1;
+        for (std::uint32_t i = 0; i < maskRows * maskBytes; ++i) mask.push_back(static_cast<std::uint8_t>(random()));
+
+        RasterFormat format;
+        PlaneTable table{};
+        table[0] = {1, 600, 600, 0, 0};
+        format.Set(1, table, 0);
+        CRasterBandList bands;
+        for (const Bytes& row : raster) {
+            auto band = std::make_unique<CRasterBand>(format, static_cast<std::uint32_t>(row.size()));
+            band->StoreLine(0, 0, 0, row.data(), static_cast<std::uint32_t>(row.size()), CRasterLine::kCopy);
+            bands.Append(std::move(band));
+        }
+        SweepRecord record;
+        record.penPresent[0] = 1;
+        record.nozzlesPerInch[0] = 600;
+        record.dataVerticalResolution[0] = 600;
+        record.dataHorizontalResolution[0] = expand ? 1200 : 600;
+        record.penHorizontalResolution[0] = record.dataHorizontalResolution[0];
+        record.bitsPerDot[0] = 1;
+        record.lastNozzle[0] = static_cast<std::uint16_t>(rows - 1);
+        record.maskFirstRow[0] = -1;
+        record.maskSet[0] = mask.data();
+        record.maskColumnOffset[0] = columnOffset;
+        record.direction = direction;
+        SweepData scratch;
+        SlotArray<std::uint32_t> slotRows{};
+        CSweepMasker masker;
+        masker.BuildPlanes(bands, scratch, record, slotRows);
+        ASSERT_EQ(slotRows[0], rows);
+
+        // The data's columns: from the first word with ink to the end of the
+        // last, over all rows.
+        const std::size_t start = bands.GetDataStart();
+        const std::size_t end = static_cast<std::size_t>(bands.GetDataEnd());
+        const std::size_t wide = (end - start) * (expand ? 2 : 1);
+        const std::size_t rowWords = (wide + 3) / 4;
+        ASSERT_EQ(scratch.Used() - static_cast<std::size_t>(record.headerSize), 4 * rowWords * rows);
+        const std::uint8_t* data = scratch.Data() + record.headerSize;
+        const std::size_t phase = 4 * ((columnOffset / 32 + start / 4) % (maskBytes / 4));
+        int wrong = 0;
+        for (std::uint32_t j = 0; j < rows; ++j) {
+            const std::uint8_t* maskRow = mask.data() + 16 + (j % maskRows) * maskBytes;
+            for (std::size_t e = 0; e < 4 * rowWords; ++e) {
+                // Lines are stored in whole words: past the row's bytes is zero.
+                const std::size_t at = start + (expand ? e / 2 : e);
+                const std::uint8_t byte = e < wide && at < raster[j].size() ? raster[j][at] : 0;
+                const std::uint8_t in = !expand ? byte : e % 2 == 0 ? masktables::ExpandHigh(byte)
+                                                                    : masktables::ExpandLow(byte);
+                const auto expected = static_cast<std::uint8_t>(in & maskRow[(phase + e) % maskBytes]);
+                const std::size_t word = direction == 0 ? e / 4 : rowWords - 1 - e / 4;
+                const std::uint8_t got = data[4 * (word * rows + j) + e % 4];
+                if (got != expected && ++wrong <= 5) {
+                    ADD_FAILURE() << "row " << j << " byte " << e << ": " << int(got) << ", not " << int(expected);
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
