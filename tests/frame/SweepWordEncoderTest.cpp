@@ -136,6 +136,108 @@ TEST(SweepWordEncoder, NoSequenceCodesPastTheWorstCaseBound) {
 
 namespace {
 
+// One coded item: its kind (top four bits), its word count and its words.
+struct CodedItem {
+    std::uint32_t kind;
+    std::uint32_t count;
+    std::vector<std::uint32_t> words;  // what it stands for
+};
+
+// Reads a coded stream back into items; false when it does not parse.
+bool ReadItems(const std::vector<std::uint8_t>& bytes, std::vector<CodedItem>& items) {
+    std::size_t at = 0;
+    auto next = [&](bool control, std::uint32_t& value) {
+        if (at + 4 > bytes.size()) return false;
+        if (control) {
+            value = static_cast<std::uint32_t>(bytes[at]) << 24 | static_cast<std::uint32_t>(bytes[at + 1]) << 16 |
+                    static_cast<std::uint32_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+        } else {
+            std::memcpy(&value, bytes.data() + at, 4);
+        }
+        at += 4;
+        return true;
+    };
+    while (at < bytes.size()) {
+        std::uint32_t control = 0;
+        if (!next(true, control)) return false;
+        CodedItem item{control & 0xF0000000, control & 0x0FFFFFFF, {}};
+        std::uint32_t word = 0;
+        switch (item.kind) {
+            case sweepcode::kLiteralRun:
+                for (std::uint32_t i = 0; i < item.count; ++i) {
+                    if (!next(false, word)) return false;
+                    item.words.push_back(word);
+                }
+                break;
+            case sweepcode::kWordRun:
+                if (!next(false, word)) return false;
+                item.words.assign(item.count, word);
+                break;
+            case sweepcode::kZeroRun: item.words.assign(item.count, 0); break;
+            case sweepcode::kOnesRun: item.words.assign(item.count, 0xFFFFFFFF); break;
+            default: return false;
+        }
+        items.push_back(std::move(item));
+    }
+    return true;
+}
+
+}  // namespace
+
+// The one coding every sequence has: items that give the words back, each
+// repeat a whole run of equal words, four or more long (two or more at the
+// end), and literals that hold no such run and never follow one another.
+// Every sequence of up to 8 words over three words, at strides 1 and 3.
+TEST(SweepWordEncoder, EverySequenceCodesToItsOneForm) {
+    const std::uint32_t alphabet[3] = {0, A, F};
+    for (int stride : {1, 3}) {
+        for (std::size_t length = 1; length <= 8; ++length) {
+            std::size_t combinations = 1;
+            for (std::size_t i = 0; i < length; ++i) combinations *= 3;
+            for (std::size_t n = 0; n < combinations; ++n) {
+                std::vector<std::uint32_t> words;
+                for (std::size_t i = 0, v = n; i < length; ++i, v /= 3) words.push_back(alphabet[v % 3]);
+                // Between the words taken, words that must be skipped.
+                std::vector<std::uint32_t> strided;
+                for (std::uint32_t w : words) {
+                    strided.push_back(w);
+                    for (int k = 1; k < stride; ++k) strided.push_back(X);
+                }
+                strided.resize(strided.size() - static_cast<std::size_t>(stride - 1));
+                std::vector<CodedItem> items;
+                ASSERT_TRUE(ReadItems(Encode(strided, stride), items)) << "stride " << stride << " case " << n;
+
+                std::vector<std::uint32_t> back;
+                for (std::size_t i = 0; i < items.size(); ++i) {
+                    const CodedItem& item = items[i];
+                    const bool last = i + 1 == items.size();
+                    const std::uint32_t before = back.empty() ? X : back.back();
+                    back.insert(back.end(), item.words.begin(), item.words.end());
+                    const std::uint32_t after = back.size() < words.size() ? words[back.size()] : X;
+                    if (item.kind != sweepcode::kLiteralRun) {
+                        EXPECT_GE(item.count, last ? 2u : 4u) << "case " << n << " item " << i;
+                        EXPECT_NE(before, item.words[0]) << "case " << n << " item " << i;
+                        EXPECT_NE(after, item.words[0]) << "case " << n << " item " << i;
+                        continue;
+                    }
+                    EXPECT_TRUE(i == 0 || items[i - 1].kind != sweepcode::kLiteralRun) << "case " << n;
+                    for (std::size_t w = 0; w + 3 < item.words.size(); ++w) {
+                        const bool run = item.words[w] == item.words[w + 1] && item.words[w] == item.words[w + 2] &&
+                                         item.words[w] == item.words[w + 3];
+                        EXPECT_FALSE(run) << "case " << n << " item " << i;
+                    }
+                    if (last && item.count >= 2) {
+                        EXPECT_NE(item.words[item.count - 1], item.words[item.count - 2]) << "case " << n;
+                    }
+                }
+                EXPECT_EQ(back, words) << "stride " << stride << " case " << n;
+            }
+        }
+    }
+}
+
+namespace {
+
 SweepEncodeJob TwoPlaneJob(const std::vector<std::uint32_t>& input, std::vector<std::uint8_t>& out) {
     SweepEncodeJob job;
     job.input = input.data();
