@@ -6,7 +6,8 @@
 // the ratio says what the module costs beyond touching the raster once.
 // Times are CPU seconds of the process, best of the rounds.  The
 // module's memory is the most the page held at once beyond what it held
-// before (counted by this program's allocator).  With --digest it times
+// before (counted by this program's allocator); the stream is what the page
+// sent, so a page that prints far less than its raster shows.  With --digest it times
 // nothing and prints a digest of each page's stream instead, so a change
 // that must keep the bytes can be checked on full pages.
 #include <algorithm>
@@ -240,9 +241,10 @@ int main(int argc, char** argv) {
     }
     constexpr int kPasses = 2;  // the orvel resource print mode (database 4)
     std::printf("orvelmod, resource print mode of model 2 (%d passes), Letter, best of %d pages\n", kPasses, rounds);
-    std::printf("%-28s %8s %9s %10s %9s %9s %9s %10s\n", "page", "pages/s", "raster", "raster", "memcpy", "ratio",
-                "ratio", "memory");
-    std::printf("%-28s %8s %9s %10s %9s %9s %9s %10s\n", "", "", "MB", "MB/s", "ms", "1 copy", "2 copies", "MB");
+    std::printf("%-28s %8s %9s %10s %9s %9s %9s %10s %9s\n", "page", "pages/s", "raster", "raster", "memcpy", "ratio",
+                "ratio", "memory", "stream");
+    std::printf("%-28s %8s %9s %10s %9s %9s %9s %10s %9s\n", "", "", "MB", "MB/s", "ms", "1 copy", "2 copies", "MB",
+                "MB");
     for (const Case c : cases) {
         if (nameOf(c).find(only) == std::string::npos) continue;
         const Page page = MakePage(c);
@@ -254,9 +256,9 @@ int main(int argc, char** argv) {
         }
         const double copy = CopySeconds(page);
         const double mb = static_cast<double>(page.RasterBytes()) / 1e6;
-        std::printf("%-28s %8.2f %9.1f %10.1f %9.2f %9.1f %9.1f %10.1f\n", nameOf(c).c_str(), 1.0 / best.seconds, mb,
-                    mb / best.seconds, copy * 1e3, best.seconds / copy, best.seconds / (kPasses * copy),
-                    static_cast<double>(best.memory) / 1e6);
+        std::printf("%-28s %8.2f %9.1f %10.1f %9.2f %9.1f %9.1f %10.1f %9.1f\n", nameOf(c).c_str(), 1.0 / best.seconds,
+                    mb, mb / best.seconds, copy * 1e3, best.seconds / copy, best.seconds / (kPasses * copy),
+                    static_cast<double>(best.memory) / 1e6, static_cast<double>(best.streamBytes) / 1e6);
     }
     return 0;
 }
