@@ -96,6 +96,7 @@ struct Page {
     int rowBytes = 0;
     std::vector<int> ids;
     std::vector<std::vector<std::uint8_t>> planes;  // whole page per plane
+    std::vector<bool> blank;                        // per row: no plane has ink (the host knows this)
 
     std::size_t RasterBytes() const { return planes.size() * static_cast<std::size_t>(rowBytes) * height; }
 };
@@ -118,6 +119,15 @@ Page MakePage(const Case& c) {
             }
         }
         page.planes.push_back(std::move(bytes));
+    }
+    page.blank.assign(static_cast<std::size_t>(page.height), true);
+    for (const auto& plane : page.planes) {
+        for (int y = 0; y < page.height; ++y) {
+            const std::uint8_t* row = plane.data() + static_cast<std::size_t>(y) * page.rowBytes;
+            if (std::any_of(row, row + page.rowBytes, [](std::uint8_t b) { return b != 0; })) {
+                page.blank[static_cast<std::size_t>(y)] = false;
+            }
+        }
     }
     return page;
 }
@@ -156,12 +166,7 @@ Result RenderPage(const Page& page, int dpi, bool digest) {
         for (int y0 = 0; y0 < page.height; y0 += kBandRows) {
             CRasterBandList list;
             for (int y = y0; y < std::min(page.height, y0 + kBandRows); ++y) {
-                bool any = false;
-                for (const auto& plane : page.planes) {
-                    const std::uint8_t* row = plane.data() + static_cast<std::size_t>(y) * page.rowBytes;
-                    any = any || std::any_of(row, row + page.rowBytes, [](std::uint8_t b) { return b != 0; });
-                }
-                if (!any) {
+                if (page.blank[static_cast<std::size_t>(y)]) {
                     ++blank;
                     continue;
                 }
