@@ -92,7 +92,7 @@ private:
     void AndMaskRow(const std::uint8_t* in, const std::uint8_t* mask, std::size_t maskBytes, std::size_t phase,
                     std::uint8_t* out, std::size_t bytes);
     bool MaskRow(const CRasterBandList& bands, const SweepRecord& record, const Geometry& geometry,
-                 const SlotRows& rows, int plane, std::uint32_t j, std::uint8_t* out);
+                 const SlotRows& plan, int plane, std::uint32_t j, std::uint8_t* out);
 
     int slots_;
     bool twoMaskPath_;

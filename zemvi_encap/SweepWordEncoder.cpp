@@ -78,7 +78,7 @@ const std::uint32_t* EncodeWords(const std::uint32_t* input, std::int64_t span, 
     for (std::int64_t i = 0; i < count;) {
         const std::uint32_t value = word(i);
         std::int64_t end = i + 1;
-        if (stride == 1) {
+        if (stride == 1) {  // the common case, scanned without the multiply
             while (end < count && input[end] == value) ++end;
         } else {
             while (end < count && word(end) == value) ++end;
