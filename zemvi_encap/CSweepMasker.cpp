@@ -161,6 +161,23 @@ struct CSweepMasker::SlotPlace {
     std::int32_t rightPad = 0;
 };
 
+// What every nozzle row of one slot in a sweep shares.
+struct CSweepMasker::SlotRows {
+    std::uint32_t yb = 0;          // raster vertical resolution
+    std::uint32_t subRows = 1;     // raster rows per band row
+    std::uint32_t h = 1;           // bits per dot
+    std::uint32_t expansion = 1;   // data columns per raster column: 1 or 2
+    int levels = 1;                // bit planes per row
+    std::size_t wideBytes = 0;     // a masked row before packing
+    std::size_t packedBytes = 0;   // a masked row at one bit per dot, whole words
+    std::size_t bufferBytes = 0;   // room one row needs while it is made
+    MaskSetView mask;
+    std::uint32_t sets = 1;
+    bool convert = false;          // the pen fires finer than the data
+    std::size_t maskAt = 0;        // the mask byte the first data byte meets
+    bool twoMask = false;
+};
+
 void CSweepMasker::ExpandMaskRow(const std::uint8_t* row, std::uint8_t* out, std::size_t bytes) {
     const std::size_t half = bytes / 2;
     for (std::size_t i = 0; i < half; ++i) {
@@ -259,10 +276,22 @@ void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch,
     g.extraGroups = static_cast<std::uint32_t>(g.largestW - g.smallestW) / 32;
     g.groups = g.extraGroups + g.d * static_cast<std::uint32_t>((g.t - g.o + 3) / 4) / g.c;
 
+    // When every slot's rows fill every column group (no pads between
+    // offset planes, rows as wide as the groups), the masked rows write all
+    // of the data and it needs no clearing first.
+    SlotArray<SlotRows> plans{};
+    bool covered = g.extraGroups == 0;
+    for (int i = 0; i < slots_; ++i) {
+        const auto s = static_cast<std::size_t>(i);
+        if (rows[s] == 0) continue;
+        plans[s] = PlanRows(bands, record, g, i);
+        const std::uint32_t rowWords = (g.groups - g.extraGroups) * (record.dataHorizontalResolution[s] / g.d);
+        covered = covered && plans[s].packedBytes / 4 >= rowWords;
+    }
     const std::size_t dataBytes = static_cast<std::size_t>(g.groupWords) * g.groups * 4;
     scratch.Reset(header.size() + dataBytes);
     std::copy(header.begin(), header.end(), scratch.Data());
-    std::fill_n(scratch.Data() + header.size(), dataBytes, 0);
+    if (!covered) std::fill_n(scratch.Data() + header.size(), dataBytes, 0);
     scratch.SetUsed(header.size() + dataBytes);
 
     std::uint32_t place = 0;
@@ -271,7 +300,7 @@ void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch,
         dots_[s].assign(counting && rows[s] != 0 ? g.groups : 0, 0);
         if (rows[s] == 0) continue;
         SlotPlace slot{i, rows[s], place, g.largestW - w[s], w[s] - g.smallestW};
-        MaskPlaneRows(bands, record, g, slot, scratch.Data() + header.size(), record);
+        MaskPlaneRows(bands, record, g, slot, plans[s], !covered, scratch.Data() + header.size(), record);
         place += rows[s] * (record.dataHorizontalResolution[s] / g.d);
     }
 
@@ -322,23 +351,6 @@ std::uint8_t CSweepMasker::LimitSpeed(std::uint8_t speed, std::span<const SpeedL
     return speed;
 }
 
-// What every nozzle row of one slot in a sweep shares.
-struct CSweepMasker::SlotRows {
-    std::uint32_t yb = 0;          // raster vertical resolution
-    std::uint32_t subRows = 1;     // raster rows per band row
-    std::uint32_t h = 1;           // bits per dot
-    std::uint32_t expansion = 1;   // data columns per raster column: 1 or 2
-    int levels = 1;                // bit planes per row
-    std::size_t wideBytes = 0;     // a masked row before packing
-    std::size_t packedBytes = 0;   // a masked row at one bit per dot, whole words
-    std::size_t bufferBytes = 0;   // room one row needs while it is made
-    MaskSetView mask;
-    std::uint32_t sets = 1;
-    bool convert = false;          // the pen fires finer than the data
-    std::size_t maskAt = 0;        // the mask byte the first data byte meets
-    bool twoMask = false;
-};
-
 CSweepMasker::SlotRows CSweepMasker::PlanRows(const CRasterBandList& bands, const SweepRecord& record,
                                               const Geometry& g, int plane) const {
     const auto s = static_cast<std::size_t>(plane);
@@ -372,7 +384,8 @@ CSweepMasker::SlotRows CSweepMasker::PlanRows(const CRasterBandList& bands, cons
 // `rows` words apart), so a block of rows is masked first and each of its
 // columns then goes out as one run of consecutive words.
 void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord& record, const Geometry& g,
-                                 const SlotPlace& place, std::uint8_t* scratch, SweepRecord& out) {
+                                 const SlotPlace& place, const SlotRows& plan, bool cleared, std::uint8_t* scratch,
+                                 SweepRecord& out) {
     const auto s = static_cast<std::size_t>(place.slot);
     const RasterFormat& format = bands.GetAt(0)->Format();
     const std::uint32_t xb = format.GetPlaneXResolution(place.slot);
@@ -385,7 +398,6 @@ void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord
     out.dataEndColumn[s] = static_cast<std::int32_t>(static_cast<std::int64_t>(hdr) * g.t * 8 / xb - 1 +
                                                      static_cast<std::int64_t>(hdr) * place.rightPad / g.d);
 
-    const SlotRows plan = PlanRows(bands, record, g, place.slot);
     const std::uint32_t leftGroups = static_cast<std::uint32_t>(place.leftPad) / 32;
     const std::uint32_t rightGroups = static_cast<std::uint32_t>(place.rightPad) / 32;
     const std::uint32_t rowWords = rowGroups * k;
@@ -411,10 +423,14 @@ void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord
         for (std::uint32_t b = 0; b < n; ++b) {
             anyData = MaskRow(bands, record, g, plan, place.slot, j0 + b, block_.data() + b * rowStride) || anyData;
         }
-        // The scratch is zero already: a block without raster data adds nothing.
-        if (!anyData) continue;
+        // A block without raster data adds nothing to a cleared scratch.
+        if (!anyData && cleared) continue;
         for (std::uint32_t word = 0; word < packedWords; ++word) {
             std::uint8_t* column = scratch + 4 * (columnAt_[word] + j0);
+            if (!anyData) {
+                std::memset(column, 0, 4 * static_cast<std::size_t>(n));
+                continue;
+            }
             const std::uint8_t* from = block_.data() + 4 * word;
             for (std::uint32_t b = 0; b < n; ++b) std::memcpy(column + 4 * b, from + b * rowStride, 4);
             if (!dots.empty()) dots[leftGroups + word / k] += CountDots(column, n);

@@ -87,8 +87,10 @@ private:
 
     SlotRows PlanRows(const CRasterBandList& bands, const SweepRecord& record, const Geometry& geometry,
                       int plane) const;
+    // cleared: the scratch is zero, so blank rows need not be written.
     void MaskPlaneRows(const CRasterBandList& bands, const SweepRecord& record, const Geometry& geometry,
-                       const SlotPlace& place, std::uint8_t* scratch, SweepRecord& out);
+                       const SlotPlace& place, const SlotRows& plan, bool cleared, std::uint8_t* scratch,
+                       SweepRecord& out);
     void AndMaskRow(const std::uint8_t* in, const std::uint8_t* mask, std::size_t maskBytes, std::size_t phase,
                     std::uint8_t* out, std::size_t bytes);
     bool MaskRow(const CRasterBandList& bands, const SweepRecord& record, const Geometry& geometry,

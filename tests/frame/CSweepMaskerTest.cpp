@@ -316,6 +316,10 @@ TEST(CSweepMasker, SecondBitPlaneBeyondTheFirstPrints) {
 // into, mask phases, both directions, with and without expansion.
 TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
     std::mt19937 random(2024);
+    // One masker and scratch for every round, as a page reuses them: nothing
+    // of an earlier sweep may show through a later one.
+    CSweepMasker masker;
+    SweepData scratch;
     for (int round = 0; round < 60; ++round) {
         const std::uint32_t rows = 1 + random() % 50;
         const std::size_t rowBytes = 4 + random() % 45;
@@ -363,9 +367,7 @@ TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
         record.maskSet[0] = mask.data();
         record.maskColumnOffset[0] = columnOffset;
         record.direction = direction;
-        SweepData scratch;
         SlotArray<std::uint32_t> slotRows{};
-        CSweepMasker masker;
         masker.BuildPlanes(bands, scratch, record, slotRows);
         ASSERT_EQ(slotRows[0], rows);
 
