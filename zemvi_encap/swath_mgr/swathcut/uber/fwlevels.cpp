@@ -103,7 +103,8 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
     auto errA = TryAllocate<int>(static_cast<std::size_t>(columns));
     auto errB = TryAllocate<int>(static_cast<std::size_t>(columns));
     auto marks = TryAllocate<std::uint8_t>(static_cast<std::size_t>(passes));
-    if (errA == nullptr || errB == nullptr || marks == nullptr) {
+    auto slotRows = TryAllocate<std::int8_t*>(static_cast<std::size_t>(passes));
+    if (errA == nullptr || errB == nullptr || marks == nullptr || slotRows == nullptr) {
         Check(false, "errors new failed ");
         return false;
     }
@@ -112,6 +113,7 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
     mask.attributes[CPrintMask::kDepleted] = 1;
     Check(rows / advance < 32, "uber, depletion currently a max of 32 passes");
 
+    std::int8_t** const slotRow = slotRows.get();
     int e = 0;
     for (int t = 0; t < advance; ++t) {
         const int step = (e * 1024 + 512) / columns;
@@ -128,18 +130,22 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
         std::fill_n(errB.get(), columns, 0);
         // One slot short of the bottom: the last mask row is never visited.
         const int slots = (rows - t - 1 + advance - 1) / advance;
+        for (int j = 0; j < slots; ++j) {
+            const int row = j * advance + t;
+            slotRow[j] = Check(row < rows, "depletion: doh outside error buffer") ? mask.Row(static_cast<std::size_t>(row))
+                                                                                : nullptr;
+        }
         SerpentineColumns order(t, t % columns, columns);
         for (int i = 0; i < columns; ++i, order.Advance()) {
             const int c = order.Column();
-            const bool firstColumn = i == 0, lastColumn = i == columns - 1;
+            const bool markFirst = i == 0 && spacing, lastColumn = i == columns - 1;
             e += errA[c];
             // The slot order is fixed on entering the column.
             const bool forward = (e & 1) != 0;
             for (int j = 0; j < slots; ++j) {
                 const int slot = forward ? j : slots - 1 - j;
-                const int row = slot * advance + t;
-                if (!Check(row < rows, "depletion: doh outside error buffer")) continue;
-                std::int8_t& v = mask.Row(static_cast<std::size_t>(row))[c];
+                if (slotRow[slot] == nullptr) continue;
+                std::int8_t& v = slotRow[slot][c];
                 if (v > top) {
                     ++v;
                 } else if (v >= low) {
@@ -147,7 +153,7 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
                     if (e > 99 && (!lastColumn || marks[slot] == 0)) {
                         e -= 100;
                         v = static_cast<std::int8_t>(top + 1);
-                        if (firstColumn && spacing) marks[slot] = 1;
+                        if (markFirst) marks[slot] = 1;
                     }
                 }
             }
