@@ -13,28 +13,93 @@ std::uint64_t RoundUp(std::uint64_t value, std::uint64_t unit) { return unit == 
 
 std::size_t PixelCount(MaskShape mask) { return std::size_t{mask.rows} * mask.columns; }
 
-// One half of the layout: for each sub-sweep its block, columns forward or
-// mirrored, the rows of the sub-sweep within each column.
-void PackHalf(const std::uint8_t* data, const PackedMaskLayout& layout, std::uint32_t subSweeps, bool mirrored,
-              std::uint8_t* half) {
-    const unsigned bits = layout.bitsPerPixel;
-    const unsigned keep = (1u << bits) - 1;
-    for (std::uint32_t s = 0; s < subSweeps; ++s) {
-        std::uint8_t* out = half + std::size_t{s} * layout.blockSize;
-        unsigned byte = 0, filled = 0;
-        for (std::uint32_t i = 0; i < layout.columns; ++i) {
-            const std::uint32_t c = mirrored ? layout.columns - 1 - i : i;
-            for (std::uint32_t r = s; r < layout.rows; r += subSweeps) {
-                byte = (byte << bits) | (data[std::size_t{r} * layout.columns + c] & keep);
-                filled += bits;
-                if (filled == 8) {
-                    *out++ = static_cast<std::uint8_t>(byte);
-                    byte = filled = 0;
-                }
-            }
-        }
-        if (filled != 0) *out = static_cast<std::uint8_t>(byte << (8 - filled));
+// One packed byte, most significant first: the values at `at` of 8 / kBits
+// sources, each kept to kBits bits.
+template <unsigned kBits>
+unsigned PackByte(const std::uint8_t* const* from, std::size_t at) {
+    constexpr unsigned k = (1u << kBits) - 1;
+    if constexpr (kBits == 1) {
+        return (from[0][at] & k) << 7 | (from[1][at] & k) << 6 | (from[2][at] & k) << 5 | (from[3][at] & k) << 4 |
+               (from[4][at] & k) << 3 | (from[5][at] & k) << 2 | (from[6][at] & k) << 1 | (from[7][at] & k);
+    } else if constexpr (kBits == 2) {
+        return (from[0][at] & k) << 6 | (from[1][at] & k) << 4 | (from[2][at] & k) << 2 | (from[3][at] & k);
+    } else {
+        return (from[0][at] & k) << 4 | (from[1][at] & k);
     }
+}
+
+// Where a column's pixels fill whole bytes, each byte is packed straight from
+// its rows, and both halves take it at once: the mirrored half holds the same
+// column bytes in the reverse column order.
+template <unsigned kBits>
+void PackWholeColumns(const std::uint8_t* data, const PackedMaskLayout& layout, std::uint32_t subSweep,
+                      std::uint32_t subSweeps, std::uint8_t* forward, std::uint8_t* mirrored) {
+    constexpr std::uint32_t kPerByte = 8 / kBits;
+    const std::uint32_t columns = layout.columns;
+    const std::size_t columnBytes = layout.rows / subSweeps / kPerByte;
+    for (std::size_t j = 0; j < columnBytes; ++j) {
+        const std::uint8_t* rows[kPerByte];
+        for (std::uint32_t m = 0; m < kPerByte; ++m) {
+            rows[m] = data + (subSweep + (j * kPerByte + m) * subSweeps) * std::size_t{columns};
+        }
+        std::uint8_t* to = forward + j;
+        std::uint8_t* back = mirrored + (columns - 1) * columnBytes + j;
+        for (std::uint32_t c = 0; c < columns; ++c, to += columnBytes, back -= columnBytes) {
+            *to = *back = static_cast<std::uint8_t>(PackByte<kBits>(rows, c));
+        }
+    }
+}
+
+// Otherwise the pixels of one sub-sweep are first gathered in the order a
+// half takes them: column by column (forward or mirrored), the sub-sweep's
+// rows within each column.  A block of columns at a time, so that the reads
+// along the rows and the writes down the columns both stay in cache.
+void GatherSubSweep(const std::uint8_t* data, const PackedMaskLayout& layout, std::uint32_t subSweep,
+                    std::uint32_t subSweeps, bool mirrored, std::uint8_t* out) {
+    constexpr std::uint32_t kBlock = 32;
+    const std::uint32_t columns = layout.columns, count = layout.rows / subSweeps;
+    const std::ptrdiff_t step = mirrored ? -std::ptrdiff_t{count} : std::ptrdiff_t{count};
+    for (std::uint32_t c0 = 0; c0 < columns; c0 += kBlock) {
+        const std::uint32_t c1 = std::min(columns, c0 + kBlock);
+        std::uint8_t* const start = out + std::size_t{mirrored ? columns - 1 - c0 : c0} * count;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint8_t* row = data + std::size_t{subSweep + i * subSweeps} * columns;
+            std::uint8_t* to = start + i;
+            for (std::uint32_t c = c0; c < c1; ++c, to += step) *to = row[c];
+        }
+    }
+}
+
+// Packs a gathered stream into zero-filled bytes.
+template <unsigned kBits>
+void PackStream(const std::uint8_t* values, std::size_t count, std::uint8_t* out) {
+    constexpr std::size_t kPerByte = 8 / kBits;
+    const std::uint8_t* from[kPerByte];
+    for (std::size_t m = 0; m < kPerByte; ++m) from[m] = values + m;
+    const std::size_t whole = count / kPerByte;
+    for (std::size_t i = 0; i < whole; ++i) out[i] = static_cast<std::uint8_t>(PackByte<kBits>(from, i * kPerByte));
+    const std::size_t rest = count - whole * kPerByte;
+    if (rest != 0) {
+        unsigned byte = 0;
+        for (std::size_t j = 0; j < rest; ++j) byte = (byte << kBits) | (values[whole * kPerByte + j] & ((1u << kBits) - 1));
+        out[whole] = static_cast<std::uint8_t>(byte << (8 - rest * kBits));
+    }
+}
+
+// One sub-sweep's block in both halves; `stream` is needed (and only then
+// allocated) when its columns end inside a byte.
+template <unsigned kBits>
+void PackSubSweep(const std::uint8_t* data, const PackedMaskLayout& layout, std::uint32_t subSweep,
+                  std::uint32_t subSweeps, std::uint8_t* stream, std::uint8_t* forward, std::uint8_t* mirrored) {
+    const std::size_t count = std::size_t{layout.rows / subSweeps} * layout.columns;
+    if (stream == nullptr) {
+        PackWholeColumns<kBits>(data, layout, subSweep, subSweeps, forward, mirrored);
+        return;
+    }
+    GatherSubSweep(data, layout, subSweep, subSweeps, false, stream);
+    PackStream<kBits>(stream, count, forward);
+    GatherSubSweep(data, layout, subSweep, subSweeps, true, stream);
+    PackStream<kBits>(stream, count, mirrored);
 }
 
 void StoreLittleEndian(std::uint8_t* at, std::uint32_t word) {
@@ -89,9 +154,25 @@ std::size_t PackMaskInto(std::span<const std::uint8_t> data, MaskShape mask, Pac
     if (!layout || layout->totalSize == 0 || buffer.size() < layout->totalSize || data.size() < PixelCount(mask)) {
         return 0;
     }
+    // The gathering buffer, for layouts whose columns end inside a byte.
+    std::unique_ptr<std::uint8_t[]> stream;
+    if (mask.rows / format.subSweeps % (8u / layout->bitsPerPixel) != 0) {
+        stream = TryAllocate<std::uint8_t>(PixelCount(mask) / format.subSweeps);
+        if (stream == nullptr) {
+            ZASSERT(false, 0, "new failed");
+            return 0;
+        }
+    }
     std::fill_n(buffer.begin(), layout->totalSize, std::uint8_t{0});
-    PackHalf(data.data(), *layout, format.subSweeps, false, buffer.data());
-    PackHalf(data.data(), *layout, format.subSweeps, true, buffer.data() + layout->totalSize / 2);
+    for (std::uint32_t s = 0; s < format.subSweeps; ++s) {
+        std::uint8_t* forward = buffer.data() + std::size_t{s} * layout->blockSize;
+        std::uint8_t* mirrored = forward + layout->totalSize / 2;
+        switch (layout->bitsPerPixel) {
+            case 1: PackSubSweep<1>(data.data(), *layout, s, format.subSweeps, stream.get(), forward, mirrored); break;
+            case 2: PackSubSweep<2>(data.data(), *layout, s, format.subSweeps, stream.get(), forward, mirrored); break;
+            default: PackSubSweep<4>(data.data(), *layout, s, format.subSweeps, stream.get(), forward, mirrored); break;
+        }
+    }
     MirrorMaskRows(buffer.first(layout->totalSize), layout->blockSize, format.align);
     return layout->totalSize;
 }
