@@ -13,6 +13,10 @@ std::uint64_t RoundUp(std::uint64_t value, std::uint64_t unit) { return unit == 
 
 std::size_t PixelCount(MaskShape mask) { return std::size_t{mask.rows} * mask.columns; }
 
+void StoreLittleEndian(std::uint8_t* at, std::uint32_t word) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(word >> (8 * i));
+}
+
 // One packed byte, most significant first: the values at `at` of 8 / kBits
 // sources, each kept to kBits bits.
 template <unsigned kBits>
@@ -102,8 +106,66 @@ void PackSubSweep(const std::uint8_t* data, const PackedMaskLayout& layout, std:
     PackStream<kBits>(stream, count, mirrored);
 }
 
-void StoreLittleEndian(std::uint8_t* at, std::uint32_t word) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(word >> (8 * i));
+// A word of the word packer, most significant first: the values at `at` of
+// 32 / kBits sources, each taken whole (a value wider than kBits bits spills
+// into the fields before it, as the module's packer has it).
+template <unsigned kBits>
+std::uint32_t PackWord(const std::uint8_t* const* from, std::size_t at) {
+    constexpr std::uint32_t kPerWord = 32 / kBits;
+    std::uint32_t word = 0;
+    for (std::uint32_t m = 0; m < kPerWord; ++m) word |= std::uint32_t{from[m][at]} << (32 - kBits * (m + 1));
+    return word;
+}
+
+template <unsigned kBits>
+void PackWholeColumnWords(const std::uint8_t* data, const PackedMaskLayout& layout, std::uint32_t subSweep,
+                          std::uint32_t subSweeps, std::uint8_t* forward, std::uint8_t* mirrored) {
+    constexpr std::uint32_t kPerWord = 32 / kBits;
+    const std::uint32_t columns = layout.columns;
+    const std::size_t columnBytes = layout.rows / subSweeps / kPerWord * 4;
+    for (std::size_t j = 0; j < columnBytes; j += 4) {
+        const std::uint8_t* rows[kPerWord];
+        for (std::uint32_t m = 0; m < kPerWord; ++m) {
+            rows[m] = data + (subSweep + (j / 4 * kPerWord + m) * subSweeps) * std::size_t{columns};
+        }
+        std::uint8_t* to = forward + j;
+        std::uint8_t* back = mirrored + (columns - 1) * columnBytes + j;
+        for (std::uint32_t c = 0; c < columns; ++c, to += columnBytes, back -= columnBytes) {
+            const std::uint32_t word = PackWord<kBits>(rows, c);
+            StoreLittleEndian(to, word);
+            StoreLittleEndian(back, word);
+        }
+    }
+}
+
+// Packs a gathered stream into words; the padding after it is not written.
+template <unsigned kBits>
+void PackStreamWords(const std::uint8_t* values, std::size_t count, std::uint8_t* out) {
+    constexpr std::size_t kPerWord = 32 / kBits;
+    const std::uint8_t* from[kPerWord];
+    for (std::size_t m = 0; m < kPerWord; ++m) from[m] = values + m;
+    const std::size_t whole = count / kPerWord;
+    for (std::size_t i = 0; i < whole; ++i) StoreLittleEndian(out + 4 * i, PackWord<kBits>(from, i * kPerWord));
+    const std::size_t rest = count - whole * kPerWord;
+    if (rest != 0) {
+        std::uint32_t word = 0;
+        for (std::size_t j = 0; j < rest; ++j) word = (word << kBits) | values[whole * kPerWord + j];
+        StoreLittleEndian(out + 4 * whole, word << (32 - rest * kBits));
+    }
+}
+
+template <unsigned kBits>
+void PackSubSweepWords(const std::uint8_t* data, const PackedMaskLayout& layout, std::uint32_t subSweep,
+                       std::uint32_t subSweeps, std::uint8_t* stream, std::uint8_t* forward, std::uint8_t* mirrored) {
+    const std::size_t count = std::size_t{layout.rows / subSweeps} * layout.columns;
+    if (stream == nullptr) {
+        PackWholeColumnWords<kBits>(data, layout, subSweep, subSweeps, forward, mirrored);
+        return;
+    }
+    GatherSubSweep(data, layout, subSweep, subSweeps, false, stream);
+    PackStreamWords<kBits>(stream, count, forward);
+    GatherSubSweep(data, layout, subSweep, subSweeps, true, stream);
+    PackStreamWords<kBits>(stream, count, mirrored);
 }
 
 }  // namespace
@@ -202,32 +264,22 @@ std::size_t PackMaskWords(std::span<const std::uint8_t> data, MaskShape mask, Pa
         return 0;
     }
     if (data.size() < PixelCount(mask)) return 0;
-    const unsigned bits = layout->bitsPerPixel;
-    const std::uint32_t columns = layout->columns;
+    // The gathering buffer, for layouts whose columns end inside a word.
+    std::unique_ptr<std::uint8_t[]> stream;
+    if (mask.rows / format.subSweeps % (32u / layout->bitsPerPixel) != 0) {
+        stream = TryAllocate<std::uint8_t>(PixelCount(mask) / format.subSweeps);
+        if (stream == nullptr) {
+            ZASSERT(false, 0, "new failed");
+            return 0;
+        }
+    }
     for (std::uint32_t s = 0; s < format.subSweeps; ++s) {
         std::uint8_t* forward = buffer.data() + std::size_t{s} * layout->blockSize;
         std::uint8_t* mirrored = forward + layout->totalSize / 2;
-        std::uint32_t forwardWord = 0, mirroredWord = 0;
-        unsigned filled = 0;
-        for (std::uint32_t c = 0; c < columns; ++c) {
-            for (std::uint32_t r = s; r < layout->rows; r += format.subSweeps) {
-                const std::uint8_t* row = data.data() + std::size_t{r} * columns;
-                forwardWord = (forwardWord << bits) | row[c];
-                mirroredWord = (mirroredWord << bits) | row[columns - 1 - c];
-                filled += bits;
-                if (filled == 32) {
-                    StoreLittleEndian(forward, forwardWord);
-                    StoreLittleEndian(mirrored, mirroredWord);
-                    forward += 4;
-                    mirrored += 4;
-                    forwardWord = mirroredWord = 0;
-                    filled = 0;
-                }
-            }
-        }
-        if (filled != 0) {
-            StoreLittleEndian(forward, forwardWord << (32 - filled));
-            StoreLittleEndian(mirrored, mirroredWord << (32 - filled));
+        switch (layout->bitsPerPixel) {
+            case 1: PackSubSweepWords<1>(data.data(), *layout, s, format.subSweeps, stream.get(), forward, mirrored); break;
+            case 2: PackSubSweepWords<2>(data.data(), *layout, s, format.subSweeps, stream.get(), forward, mirrored); break;
+            default: PackSubSweepWords<4>(data.data(), *layout, s, format.subSweeps, stream.get(), forward, mirrored); break;
         }
     }
     MirrorMaskRows(buffer.first(layout->totalSize), layout->blockSize, format.align);
