@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/penmask.h"
@@ -17,39 +18,56 @@ void StoreLittleEndian(std::uint8_t* at, std::uint32_t word) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(word >> (8 * i));
 }
 
-// One packed byte, most significant first: the values at `at` of 8 / kBits
-// sources, each kept to kBits bits.
-template <unsigned kBits>
-unsigned PackByte(const std::uint8_t* const* from, std::size_t at) {
-    constexpr unsigned k = (1u << kBits) - 1;
-    if constexpr (kBits == 1) {
-        return (from[0][at] & k) << 7 | (from[1][at] & k) << 6 | (from[2][at] & k) << 5 | (from[3][at] & k) << 4 |
-               (from[4][at] & k) << 3 | (from[5][at] & k) << 2 | (from[6][at] & k) << 1 | (from[7][at] & k);
-    } else if constexpr (kBits == 2) {
-        return (from[0][at] & k) << 6 | (from[1][at] & k) << 4 | (from[2][at] & k) << 2 | (from[3][at] & k);
-    } else {
-        return (from[0][at] & k) << 4 | (from[1][at] & k);
-    }
-}
+// A packed unit, most significant field first: a byte of the byte packer,
+// whose values are kept to their bits, or a little-endian word of the word
+// packer, whose values are taken whole (a value wider than its field spills
+// into the fields before it, as the module's packer has it).
+template <unsigned kBits, bool kWord>
+struct PackUnit {
+    static constexpr std::uint32_t kFieldBits = kBits;
+    static constexpr std::uint32_t kBytes = kWord ? 4 : 1;
+    static constexpr std::uint32_t kValues = 8 * kBytes / kBits;
 
-// Where a column's pixels fill whole bytes, each byte is packed straight from
+    static std::uint32_t Field(std::uint8_t value) { return kWord ? value : value & ((1u << kBits) - 1); }
+
+    static void Store(std::uint32_t unit, std::uint8_t* out) {
+        if constexpr (kWord) {
+            StoreLittleEndian(out, unit);
+        } else {
+            *out = static_cast<std::uint8_t>(unit);
+        }
+    }
+
+    // The unit of the values at `at` of kValues sources, written out whole.
+    static std::uint32_t Gather(const std::uint8_t* const* from, std::size_t at) {
+        return Fields(from, at, std::make_index_sequence<kValues>{});
+    }
+
+    template <std::size_t... m>
+    static std::uint32_t Fields(const std::uint8_t* const* from, std::size_t at, std::index_sequence<m...>) {
+        return ((Field(from[m][at]) << (8 * kBytes - kBits * (m + 1))) | ...);
+    }
+};
+
+// Where a column's pixels fill whole units, each unit is packed straight from
 // its rows, and both halves take it at once: the mirrored half holds the same
-// column bytes in the reverse column order.
-template <unsigned kBits>
+// column units in the reverse column order.
+template <class Unit>
 void PackWholeColumns(const std::uint8_t* data, const PackedMaskLayout& layout, std::uint32_t subSweep,
                       std::uint32_t subSweeps, std::uint8_t* forward, std::uint8_t* mirrored) {
-    constexpr std::uint32_t kPerByte = 8 / kBits;
     const std::uint32_t columns = layout.columns;
-    const std::size_t columnBytes = layout.rows / subSweeps / kPerByte;
-    for (std::size_t j = 0; j < columnBytes; ++j) {
-        const std::uint8_t* rows[kPerByte];
-        for (std::uint32_t m = 0; m < kPerByte; ++m) {
-            rows[m] = data + (subSweep + (j * kPerByte + m) * subSweeps) * std::size_t{columns};
+    const std::size_t columnBytes = layout.rows / subSweeps / Unit::kValues * Unit::kBytes;
+    for (std::size_t j = 0; j < columnBytes; j += Unit::kBytes) {
+        const std::uint8_t* rows[Unit::kValues];
+        for (std::uint32_t m = 0; m < Unit::kValues; ++m) {
+            rows[m] = data + (subSweep + (j / Unit::kBytes * Unit::kValues + m) * subSweeps) * std::size_t{columns};
         }
         std::uint8_t* to = forward + j;
         std::uint8_t* back = mirrored + (columns - 1) * columnBytes + j;
         for (std::uint32_t c = 0; c < columns; ++c, to += columnBytes, back -= columnBytes) {
-            *to = *back = static_cast<std::uint8_t>(PackByte<kBits>(rows, c));
+            const std::uint32_t unit = Unit::Gather(rows, c);
+            Unit::Store(unit, to);
+            Unit::Store(unit, back);
         }
     }
 }
@@ -74,98 +92,60 @@ void GatherSubSweep(const std::uint8_t* data, const PackedMaskLayout& layout, st
     }
 }
 
-// Packs a gathered stream into zero-filled bytes.
-template <unsigned kBits>
+// Packs a gathered stream; the padding after it is not written.
+template <class Unit>
 void PackStream(const std::uint8_t* values, std::size_t count, std::uint8_t* out) {
-    constexpr std::size_t kPerByte = 8 / kBits;
-    const std::uint8_t* from[kPerByte];
-    for (std::size_t m = 0; m < kPerByte; ++m) from[m] = values + m;
-    const std::size_t whole = count / kPerByte;
-    for (std::size_t i = 0; i < whole; ++i) out[i] = static_cast<std::uint8_t>(PackByte<kBits>(from, i * kPerByte));
-    const std::size_t rest = count - whole * kPerByte;
+    const std::uint8_t* from[Unit::kValues];
+    for (std::size_t m = 0; m < Unit::kValues; ++m) from[m] = values + m;
+    const std::size_t whole = count / Unit::kValues;
+    for (std::size_t i = 0; i < whole; ++i) Unit::Store(Unit::Gather(from, i * Unit::kValues), out + i * Unit::kBytes);
+    const std::size_t rest = count - whole * Unit::kValues;
     if (rest != 0) {
-        unsigned byte = 0;
-        for (std::size_t j = 0; j < rest; ++j) byte = (byte << kBits) | (values[whole * kPerByte + j] & ((1u << kBits) - 1));
-        out[whole] = static_cast<std::uint8_t>(byte << (8 - rest * kBits));
+        std::uint32_t unit = 0;
+        for (std::size_t j = 0; j < rest; ++j) unit = (unit << Unit::kFieldBits) | Unit::Field(values[whole * Unit::kValues + j]);
+        Unit::Store(unit << (8 * Unit::kBytes - rest * Unit::kFieldBits), out + whole * Unit::kBytes);
     }
 }
 
 // One sub-sweep's block in both halves; `stream` is needed (and only then
-// allocated) when its columns end inside a byte.
-template <unsigned kBits>
+// allocated) when the sub-sweep's columns end inside a unit.
+template <class Unit>
 void PackSubSweep(const std::uint8_t* data, const PackedMaskLayout& layout, std::uint32_t subSweep,
                   std::uint32_t subSweeps, std::uint8_t* stream, std::uint8_t* forward, std::uint8_t* mirrored) {
-    const std::size_t count = std::size_t{layout.rows / subSweeps} * layout.columns;
     if (stream == nullptr) {
-        PackWholeColumns<kBits>(data, layout, subSweep, subSweeps, forward, mirrored);
+        PackWholeColumns<Unit>(data, layout, subSweep, subSweeps, forward, mirrored);
         return;
     }
-    GatherSubSweep(data, layout, subSweep, subSweeps, false, stream);
-    PackStream<kBits>(stream, count, forward);
-    GatherSubSweep(data, layout, subSweep, subSweeps, true, stream);
-    PackStream<kBits>(stream, count, mirrored);
-}
-
-// A word of the word packer, most significant first: the values at `at` of
-// 32 / kBits sources, each taken whole (a value wider than kBits bits spills
-// into the fields before it, as the module's packer has it).
-template <unsigned kBits>
-std::uint32_t PackWord(const std::uint8_t* const* from, std::size_t at) {
-    constexpr std::uint32_t kPerWord = 32 / kBits;
-    std::uint32_t word = 0;
-    for (std::uint32_t m = 0; m < kPerWord; ++m) word |= std::uint32_t{from[m][at]} << (32 - kBits * (m + 1));
-    return word;
-}
-
-template <unsigned kBits>
-void PackWholeColumnWords(const std::uint8_t* data, const PackedMaskLayout& layout, std::uint32_t subSweep,
-                          std::uint32_t subSweeps, std::uint8_t* forward, std::uint8_t* mirrored) {
-    constexpr std::uint32_t kPerWord = 32 / kBits;
-    const std::uint32_t columns = layout.columns;
-    const std::size_t columnBytes = layout.rows / subSweeps / kPerWord * 4;
-    for (std::size_t j = 0; j < columnBytes; j += 4) {
-        const std::uint8_t* rows[kPerWord];
-        for (std::uint32_t m = 0; m < kPerWord; ++m) {
-            rows[m] = data + (subSweep + (j / 4 * kPerWord + m) * subSweeps) * std::size_t{columns};
-        }
-        std::uint8_t* to = forward + j;
-        std::uint8_t* back = mirrored + (columns - 1) * columnBytes + j;
-        for (std::uint32_t c = 0; c < columns; ++c, to += columnBytes, back -= columnBytes) {
-            const std::uint32_t word = PackWord<kBits>(rows, c);
-            StoreLittleEndian(to, word);
-            StoreLittleEndian(back, word);
-        }
-    }
-}
-
-// Packs a gathered stream into words; the padding after it is not written.
-template <unsigned kBits>
-void PackStreamWords(const std::uint8_t* values, std::size_t count, std::uint8_t* out) {
-    constexpr std::size_t kPerWord = 32 / kBits;
-    const std::uint8_t* from[kPerWord];
-    for (std::size_t m = 0; m < kPerWord; ++m) from[m] = values + m;
-    const std::size_t whole = count / kPerWord;
-    for (std::size_t i = 0; i < whole; ++i) StoreLittleEndian(out + 4 * i, PackWord<kBits>(from, i * kPerWord));
-    const std::size_t rest = count - whole * kPerWord;
-    if (rest != 0) {
-        std::uint32_t word = 0;
-        for (std::size_t j = 0; j < rest; ++j) word = (word << kBits) | values[whole * kPerWord + j];
-        StoreLittleEndian(out + 4 * whole, word << (32 - rest * kBits));
-    }
-}
-
-template <unsigned kBits>
-void PackSubSweepWords(const std::uint8_t* data, const PackedMaskLayout& layout, std::uint32_t subSweep,
-                       std::uint32_t subSweeps, std::uint8_t* stream, std::uint8_t* forward, std::uint8_t* mirrored) {
     const std::size_t count = std::size_t{layout.rows / subSweeps} * layout.columns;
-    if (stream == nullptr) {
-        PackWholeColumnWords<kBits>(data, layout, subSweep, subSweeps, forward, mirrored);
-        return;
-    }
     GatherSubSweep(data, layout, subSweep, subSweeps, false, stream);
-    PackStreamWords<kBits>(stream, count, forward);
+    PackStream<Unit>(stream, count, forward);
     GatherSubSweep(data, layout, subSweep, subSweeps, true, stream);
-    PackStreamWords<kBits>(stream, count, mirrored);
+    PackStream<Unit>(stream, count, mirrored);
+}
+
+// Both halves of every sub-sweep, in bytes or in words.
+template <bool kWord>
+bool PackLayout(const std::uint8_t* data, const PackedMaskLayout& layout, std::uint32_t subSweeps,
+                std::uint8_t* buffer) {
+    const unsigned bits = layout.bitsPerPixel;
+    std::unique_ptr<std::uint8_t[]> stream;
+    if (layout.rows / subSweeps % ((kWord ? 32u : 8u) / bits) != 0) {
+        stream = TryAllocate<std::uint8_t>(std::size_t{layout.rows} * layout.columns / subSweeps);
+        if (stream == nullptr) {
+            ZASSERT(false, 0, "new failed");
+            return false;
+        }
+    }
+    for (std::uint32_t s = 0; s < subSweeps; ++s) {
+        std::uint8_t* forward = buffer + std::size_t{s} * layout.blockSize;
+        std::uint8_t* mirrored = forward + layout.totalSize / 2;
+        switch (bits) {
+            case 1: PackSubSweep<PackUnit<1, kWord>>(data, layout, s, subSweeps, stream.get(), forward, mirrored); break;
+            case 2: PackSubSweep<PackUnit<2, kWord>>(data, layout, s, subSweeps, stream.get(), forward, mirrored); break;
+            default: PackSubSweep<PackUnit<4, kWord>>(data, layout, s, subSweeps, stream.get(), forward, mirrored); break;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -216,25 +196,8 @@ std::size_t PackMaskInto(std::span<const std::uint8_t> data, MaskShape mask, Pac
     if (!layout || layout->totalSize == 0 || buffer.size() < layout->totalSize || data.size() < PixelCount(mask)) {
         return 0;
     }
-    // The gathering buffer, for layouts whose columns end inside a byte.
-    std::unique_ptr<std::uint8_t[]> stream;
-    if (mask.rows / format.subSweeps % (8u / layout->bitsPerPixel) != 0) {
-        stream = TryAllocate<std::uint8_t>(PixelCount(mask) / format.subSweeps);
-        if (stream == nullptr) {
-            ZASSERT(false, 0, "new failed");
-            return 0;
-        }
-    }
     std::fill_n(buffer.begin(), layout->totalSize, std::uint8_t{0});
-    for (std::uint32_t s = 0; s < format.subSweeps; ++s) {
-        std::uint8_t* forward = buffer.data() + std::size_t{s} * layout->blockSize;
-        std::uint8_t* mirrored = forward + layout->totalSize / 2;
-        switch (layout->bitsPerPixel) {
-            case 1: PackSubSweep<1>(data.data(), *layout, s, format.subSweeps, stream.get(), forward, mirrored); break;
-            case 2: PackSubSweep<2>(data.data(), *layout, s, format.subSweeps, stream.get(), forward, mirrored); break;
-            default: PackSubSweep<4>(data.data(), *layout, s, format.subSweeps, stream.get(), forward, mirrored); break;
-        }
-    }
+    if (!PackLayout<false>(data.data(), *layout, format.subSweeps, buffer.data())) return 0;
     MirrorMaskRows(buffer.first(layout->totalSize), layout->blockSize, format.align);
     return layout->totalSize;
 }
@@ -264,24 +227,7 @@ std::size_t PackMaskWords(std::span<const std::uint8_t> data, MaskShape mask, Pa
         return 0;
     }
     if (data.size() < PixelCount(mask)) return 0;
-    // The gathering buffer, for layouts whose columns end inside a word.
-    std::unique_ptr<std::uint8_t[]> stream;
-    if (mask.rows / format.subSweeps % (32u / layout->bitsPerPixel) != 0) {
-        stream = TryAllocate<std::uint8_t>(PixelCount(mask) / format.subSweeps);
-        if (stream == nullptr) {
-            ZASSERT(false, 0, "new failed");
-            return 0;
-        }
-    }
-    for (std::uint32_t s = 0; s < format.subSweeps; ++s) {
-        std::uint8_t* forward = buffer.data() + std::size_t{s} * layout->blockSize;
-        std::uint8_t* mirrored = forward + layout->totalSize / 2;
-        switch (layout->bitsPerPixel) {
-            case 1: PackSubSweepWords<1>(data.data(), *layout, s, format.subSweeps, stream.get(), forward, mirrored); break;
-            case 2: PackSubSweepWords<2>(data.data(), *layout, s, format.subSweeps, stream.get(), forward, mirrored); break;
-            default: PackSubSweepWords<4>(data.data(), *layout, s, format.subSweeps, stream.get(), forward, mirrored); break;
-        }
-    }
+    if (!PackLayout<true>(data.data(), *layout, format.subSweeps, buffer.data())) return 0;
     MirrorMaskRows(buffer.first(layout->totalSize), layout->blockSize, format.align);
     return layout->totalSize;
 }
