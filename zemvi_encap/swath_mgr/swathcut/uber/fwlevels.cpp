@@ -150,22 +150,15 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
         std::fill_n(marks.get(), passes, std::uint8_t{0});
         std::fill_n(errB.get(), columns, 0);
         // One slot short of the bottom: the last mask row is never visited.
-        const int slots = (rows - t - 1 + advance - 1) / advance;
-        for (int j = 0; j < slots; ++j) {
-            const int row = j * advance + t;
-            slotRow[j] = Check(row < rows, "depletion: doh outside error buffer") ? mask.Row(static_cast<std::size_t>(row))
-                                                                                : nullptr;
-        }
+        int slots = (rows - t - 1 + advance - 1) / advance;
+        while (slots > 0 && !Check((slots - 1) * advance + t < rows, "depletion: doh outside error buffer")) --slots;
+        for (int j = 0; j < slots; ++j) slotRow[j] = mask.Row(static_cast<std::size_t>(j * advance + t));
         SerpentineColumns order(t, t % columns, columns);
         for (int i = 0; i < columns; ++i, order.Advance()) {
             const int c = order.Column();
             const bool markFirst = i == 0 && spacing, lastColumn = i == columns - 1;
             e += errA[c];
-            // The slot order is fixed on entering the column.
-            const bool forward = (e & 1) != 0;
-            for (int j = 0; j < slots; ++j) {
-                const int slot = forward ? j : slots - 1 - j;
-                if (slotRow[slot] == nullptr) continue;
+            auto deplete = [&](int slot) {
                 std::int8_t& v = slotRow[slot][c];
                 if (v > top) {
                     ++v;
@@ -177,6 +170,12 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
                         if (markFirst) marks[slot] = 1;
                     }
                 }
+            };
+            // The slot order is fixed on entering the column.
+            if ((e & 1) != 0) {
+                for (int slot = 0; slot < slots; ++slot) deplete(slot);
+            } else {
+                for (int slot = slots - 1; slot >= 0; --slot) deplete(slot);
             }
             errB[c] += e / 2;
             e -= e / 2;

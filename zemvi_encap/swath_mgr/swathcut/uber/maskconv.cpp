@@ -148,6 +148,33 @@ bool PackLayout(const std::uint8_t* data, const PackedMaskLayout& layout, std::u
     return true;
 }
 
+// The reverse of packing whole columns: each byte of a column goes straight
+// to its rows.
+template <unsigned kBits>
+void UnpackWholeColumns(const std::uint8_t* in, const PackedMaskLayout& layout, std::uint32_t subSweep,
+                        std::uint32_t subSweeps, std::uint8_t* data) {
+    constexpr std::uint32_t kPerByte = 8 / kBits;
+    const std::uint32_t columns = layout.columns;
+    const std::size_t columnBytes = layout.rows / subSweeps / kPerByte;
+    for (std::size_t j = 0; j < columnBytes; ++j) {
+        for (std::uint32_t m = 0; m < kPerByte; ++m) {
+            std::uint8_t* row = data + (subSweep + (j * kPerByte + m) * subSweeps) * std::size_t{columns};
+            const unsigned shift = 8 - kBits * (m + 1);
+            const std::uint8_t* from = in + j;
+            for (std::uint32_t c = 0; c < columns; ++c, from += columnBytes) {
+                row[c] = static_cast<std::uint8_t>((*from >> shift) & ((1u << kBits) - 1));
+            }
+        }
+    }
+}
+
+// The plane bits of 8 pixels, first pixel highest: a pixel v sets its bit
+// when 1 <= v <= plane.
+template <std::size_t... k>
+unsigned PlaneByte(const std::uint8_t* pixels, unsigned plane, std::index_sequence<k...>) {
+    return ((unsigned{pixels[k] - 1u < plane} << (7 - k)) | ...);
+}
+
 }  // namespace
 
 std::optional<PackedMaskLayout> GetPackedMaskLayout(MaskShape mask, PackFormat format) {
@@ -263,6 +290,17 @@ std::size_t UnpackMask(std::span<const std::uint8_t> packed, MaskShape mask, Pac
     std::fill_n(buffer.get(), pixels, std::uint8_t{0xFF});
     const unsigned bits = layout->bitsPerPixel;
     const unsigned top = ((1u << bits) - 1) << (8 - bits);
+    if (mask.rows / format.subSweeps % (8 / bits) == 0) {
+        for (std::uint32_t s = 0; s < format.subSweeps; ++s) {
+            const std::uint8_t* in = packed.data() + std::size_t{s} * layout->blockSize;
+            switch (bits) {
+                case 1: UnpackWholeColumns<1>(in, *layout, s, format.subSweeps, buffer.get()); break;
+                case 2: UnpackWholeColumns<2>(in, *layout, s, format.subSweeps, buffer.get()); break;
+                default: UnpackWholeColumns<4>(in, *layout, s, format.subSweeps, buffer.get()); break;
+            }
+        }
+        return pixels;
+    }
     for (std::uint32_t s = 0; s < format.subSweeps; ++s) {
         const std::uint8_t* in = packed.data() + std::size_t{s} * layout->blockSize;
         unsigned used = 0;
@@ -312,8 +350,9 @@ std::size_t ThresholdMaskToPlanes(std::span<const std::uint8_t> data, MaskShape 
         std::uint8_t* out = buffer.get() + 16 + (plane - 1) * planeBytes;
         for (std::uint32_t r = 0; r < mask.rows; ++r) {
             const std::uint8_t* row = data.data() + std::size_t{r} * mask.columns;
-            for (std::uint32_t c = 0; c < mask.columns; ++c) {
-                if (row[c] >= 1 && row[c] <= plane) out[std::size_t{r} * rowBytes + c / 8] |= 0x80u >> (c % 8);
+            for (std::uint32_t b = 0; b < rowBytes; ++b) {
+                out[std::size_t{r} * rowBytes + b] =
+                    static_cast<std::uint8_t>(PlaneByte(row + 8 * b, plane, std::make_index_sequence<8>{}));
             }
         }
     }
