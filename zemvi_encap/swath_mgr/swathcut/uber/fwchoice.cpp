@@ -277,6 +277,7 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                 bandEnd[sh] = static_cast<std::uint8_t>(k);
                 if (bandFirst[sh] == k) bandFirst[sh] = bandEnd[sh] = static_cast<std::uint8_t>(slots);
             }
+            const bool coupleBelow = edgeCoupling && t == A - 1;
             int c1 = Wrap(first - dir, W), c2 = c1;
             for (int visit = 0, c = first; visit < W; ++visit) {
                 const bool lastVisit = visit == W - 1;
@@ -293,6 +294,9 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                 // position is assigned, which the choice tests anyway.
                 const int sh = shifts[c];
                 const int firstSlot = bandFirst[sh], bandStop = bandEnd[sh], lastSlot = bandStop - 1;
+                // A full taper weighs the rows where they are; otherwise by
+                // their place in the shifted band.
+                const int sourceShift = kind == 2 ? 0 : sh;
                 std::int64_t rowSum = 0;
                 // Slots outside the band carry their error with no weight.
                 auto outside = [&](int k) {
@@ -307,7 +311,7 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                 for (int k = bandStop; k < slots; ++k) outside(k);
                 for (int k = firstSlot; k < bandStop; ++k) {
                     const int r = slot[k].r;
-                    const int source = kind == 2 ? r : r - sh;
+                    const int source = r - sourceShift;
                     const int w = weights[source];
                     const int wb = weightByteOf[source];
                     weightSum[r] = static_cast<std::uint16_t>(std::min(weightSum[r] + wb, 65000));
@@ -330,10 +334,6 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                     const int wb = slotByte[k];
                     const int r = s.r;
                     const std::uint32_t weight = weightSum[r];
-                    if (weight == 0 || wb == 0) {
-                        Check(false, "doh - no divide by zeros");
-                        return static_cast<std::int32_t>(e);
-                    }
                     // density = (dots x 2^18 + weight / 2) div weight, compared
                     // without the division: above 2048, or below 512.
                     const std::uint32_t scaled = std::uint32_t{dotCount[r]} * (1u << 18) + weight / 2;
@@ -348,7 +348,7 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                     const bool up1 = s.up1[c] >= 0, up2 = s.up2[c] >= 0;
                     const auto byte = static_cast<std::size_t>(wb);
                     int n = theta < curves.D[byte] ? (left1 && left2) + (up1 && up2) : left1 + up1;
-                    if (edgeCoupling && t == A - 1 && s.below[c] >= 0) n += 3;
+                    if (coupleBelow && s.below[c] >= 0) n += 3;
                     if (lastVisit && here[nx] >= 0) n += 3;
                     if (n == 0) {
                         if (P > 3) {
