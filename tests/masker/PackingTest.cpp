@@ -108,7 +108,9 @@ std::vector<RoundTrip> RoundTrips() {
     std::vector<RoundTrip> cases;
     for (std::uint16_t type : {1, 2, 3, 4, 5, 16}) {
         for (std::uint16_t s : {1, 2, 4}) {
-            for (std::uint32_t rows : {4u, 12u, 200u}) {
+            // 64 rows: each sub-sweep's columns fill whole bytes and words
+            // at every width, which the packers take straight from the rows.
+            for (std::uint32_t rows : {4u, 12u, 64u, 200u}) {
                 for (std::uint32_t columns : {1u, 3u, 8u, 17u}) {
                     for (std::uint16_t align : {0, 2, 4, 8}) cases.push_back({type, s, rows, columns, align});
                 }

@@ -3,6 +3,7 @@
 // and the serpentine column order are part of the result (the two sub-sweep
 // runs of one mask must make the same choices), so neither may be reordered.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 
@@ -28,6 +29,22 @@ void AddSaturated(std::int32_t& x, std::int32_t d) {
     if (__builtin_add_overflow(x, d, &sum)) sum = d > 0 ? INT32_MAX : INT32_MIN;
     x = sum;
 }
+
+// Per phase row, what a slot reads and writes: its mask row, the two rows the
+// neighbour rule looks up at and the row edge coupling looks down at, its
+// dither row, error rows and ages.
+struct Slot {
+    std::int8_t* row;
+    const std::int8_t* up1;
+    const std::int8_t* up2;
+    const std::int8_t* below;
+    const std::uint8_t* dither;
+    std::int32_t* errNow;
+    std::int32_t* errNext;
+    std::uint16_t* lastChosen;
+    int r;             // the mask row
+    int ditherColumn;  // the dither column offset
+};
 
 int Wrap(int column, int width) { return column < 0 ? column + width : (column >= width ? column - width : column); }
 
@@ -147,9 +164,9 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
     auto weightByte = TryAllocate<std::uint8_t>(static_cast<std::size_t>(K));
     auto wA = TryAllocate<std::int32_t>(static_cast<std::size_t>(K));
     auto wB = TryAllocate<std::int32_t>(static_cast<std::size_t>(K));
-    auto slotRowOf = TryAllocate<std::int8_t*>(4 * static_cast<std::size_t>(K));
+    auto slotOf = TryAllocate<Slot>(static_cast<std::size_t>(K));
     auto byteOfWeight = TryAllocate<std::uint8_t>(static_cast<std::size_t>(H));
-    if (!slotRowOf || !byteOfWeight || !deadRow || !err || !next || !saved || !chosenAt || !commitCount || !dots || !accumulated || !used || !deadSlot || !weightByte ||
+    if (!slotOf || !byteOfWeight || !deadRow || !err || !next || !saved || !chosenAt || !commitCount || !dots || !accumulated || !used || !deadSlot || !weightByte ||
         !wA || !wB) {
         Check(false, "doh failed a new ");
         return false;
@@ -187,16 +204,13 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
     std::int32_t* const candidateA = wA.get();
     std::int32_t* const candidateB = wB.get();
     const std::uint16_t* const weights = passWeights.get();
-    // Per phase row and slot: the slot's mask row, the two rows the
-    // neighbour rule looks up at, and the row edge coupling looks down at.
-    std::int8_t** const slotRow = slotRowOf.get();
-    std::int8_t** const upRow1 = slotRow + K;
-    std::int8_t** const upRow2 = upRow1 + K;
-    std::int8_t** const belowRow = upRow2 + K;
+    Slot* const slot = slotOf.get();
     // The weight byte of each pass-weight row: (w + 128) >> 8, kept to 1..255.
     std::uint8_t* const weightByteOf = byteOfWeight.get();
     for (int i = 0; i < H; ++i) weightByteOf[i] = static_cast<std::uint8_t>(std::clamp((weights[i] + 128) >> 8, 1, 255));
     const std::uint8_t* const shifts = shift.get();
+    const int maxShift = *std::max_element(shifts, shifts + W);
+    std::array<std::uint8_t, 256> bandFirst{}, bandEnd{};
     const auto& curves = ChoiceCurves;
     const int lowestBandRow = H - SineAmplitude - 1;
     // The normalisation keeps the band inside the mask.
@@ -234,10 +248,17 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
             int slots = 0;
             for (; t + slots * A < H; ++slots) {
                 const int r = t + slots * A;
-                slotRow[slots] = row(r);
-                upRow1[slots] = row(t < 2 ? r - t : r - 1);
-                upRow2[slots] = row(t < 2 ? r - t : r - 2);
-                belowRow[slots] = row(r + 1 == H ? 0 : r + 1);
+                Slot& s = slot[slots];
+                s.row = row(r);
+                s.up1 = row(t < 2 ? r - t : r - 1);
+                s.up2 = row(t < 2 ? r - t : r - 2);
+                s.below = row(r + 1 == H ? 0 : r + 1);
+                s.dither = DitherMatrix32[static_cast<std::size_t>((r + 4 * slots) & 31)].data();
+                s.errNow = errNow + slots * W;
+                s.errNext = errNext + slots * W;
+                s.lastChosen = lastChosen + slots * W;
+                s.r = r;
+                s.ditherColumn = 4 * slots;
             }
             for (int k = 0; k < K; ++k) {
                 slotDead[k] = 0;
@@ -246,6 +267,17 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                     if (r >= 0 && r < H && deadRow[static_cast<std::size_t>(r)] != 0) slotDead[k] = 1;
                 }
             }
+            // The slots inside the band (sh <= r <= lowestBandRow + sh) for
+            // each boundary shift: a run [bandFirst, bandEnd), empty at slots.
+            for (int sh = 0; sh <= maxShift; ++sh) {
+                int k = 0;
+                while (k < slots && slot[k].r < sh) ++k;
+                bandFirst[sh] = static_cast<std::uint8_t>(k);
+                while (k < slots && slot[k].r <= lowestBandRow + sh) ++k;
+                bandEnd[sh] = static_cast<std::uint8_t>(k);
+                if (bandFirst[sh] == k) bandFirst[sh] = bandEnd[sh] = static_cast<std::uint8_t>(slots);
+            }
+            const bool coupleBelow = edgeCoupling && t == A - 1;
             int c1 = Wrap(first - dir, W), c2 = c1;
             for (int visit = 0, c = first; visit < W; ++visit) {
                 const bool lastVisit = visit == W - 1;
@@ -254,32 +286,38 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                 if (V > 1 && (ascending ? c % V == 0 : c % V == V - 1)) {
                     const int lo = ascending ? c : c - V + 1;
                     for (int k = 0; k < slots; ++k) {
-                        const std::int8_t* r = slotRow[k] + lo;
+                        const std::int8_t* r = slot[k].row + lo;
                         usedIn[k] = static_cast<std::uint8_t>(std::count_if(r, r + V, [](std::int8_t v) { return v >= 0; }));
                     }
                 }
                 // With one-column blocks a slot is used exactly when its
                 // position is assigned, which the choice tests anyway.
                 const int sh = shifts[c];
-                int firstSlot = K, lastSlot = -1;
+                const int firstSlot = bandFirst[sh], bandStop = bandEnd[sh], lastSlot = bandStop - 1;
+                // A full taper weighs the rows where they are; otherwise by
+                // their place in the shifted band.
+                const int sourceShift = kind == 2 ? 0 : sh;
                 std::int64_t rowSum = 0;
-                for (int k = 0; k < slots; ++k) {
-                    const int r = t + k * A;
-                    int w = 0;
-                    // sh <= r <= lowestBandRow + sh, in one comparison.
-                    if (static_cast<unsigned>(r - sh) <= static_cast<unsigned>(lowestBandRow)) {
-                        const int source = kind == 2 ? r : r - sh;
-                        w = weights[source];
-                        const int wb = weightByteOf[source];
-                        weightSum[r] = static_cast<std::uint16_t>(std::min(weightSum[r] + wb, 65000));
-                        slotByte[k] = static_cast<std::uint8_t>(std::min(wb, 127));
-                        firstSlot = std::min(firstSlot, k);
-                        lastSlot = k;
-                    } else {
-                        slotByte[k] = 0;
+                // Slots outside the band carry their error with no weight.
+                auto outside = [&](int k) {
+                    slotByte[k] = 0;
+                    candidateA[k] = candidateB[k] = slot[k].errNow[c];
+                    if (anyDead && slotDead[k] != 0) {
+                        candidateA[k] = kDeadChoice;
+                        candidateB[k] = 0;
                     }
+                };
+                for (int k = 0; k < firstSlot; ++k) outside(k);
+                for (int k = bandStop; k < slots; ++k) outside(k);
+                for (int k = firstSlot; k < bandStop; ++k) {
+                    const int r = slot[k].r;
+                    const int source = r - sourceShift;
+                    const int w = weights[source];
+                    const int wb = weightByteOf[source];
+                    weightSum[r] = static_cast<std::uint16_t>(std::min(weightSum[r] + wb, 65000));
+                    slotByte[k] = static_cast<std::uint8_t>(std::min(wb, 127));
                     rowSum += w;
-                    std::int32_t candidate = errNow[k * W + c];
+                    std::int32_t candidate = slot[k].errNow[c];
                     AddSaturated(candidate, w);
                     candidateA[k] = candidateB[k] = candidate;
                     if (anyDead && slotDead[k] != 0) {
@@ -288,16 +326,14 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                         candidateB[k] = 0;
                     }
                 }
-                for (int k = firstSlot; k <= lastSlot; ++k) {
-                    if (candidateA[k] <= 0) continue;
-                    std::int64_t e = candidateA[k];
+                // A slot's positive candidate weighed by its row's density
+                // and its neighbours; the draws it makes are part of the
+                // result.
+                auto weigh = [&](int k, std::int64_t e) -> std::int32_t {
+                    const Slot& s = slot[k];
                     const int wb = slotByte[k];
-                    const int r = t + k * A;
+                    const int r = s.r;
                     const std::uint32_t weight = weightSum[r];
-                    if (weight == 0 || wb == 0) {
-                        Check(false, "doh - no divide by zeros");
-                        continue;
-                    }
                     // density = (dots x 2^18 + weight / 2) div weight, compared
                     // without the division: above 2048, or below 512.
                     const std::uint32_t scaled = std::uint32_t{dotCount[r]} * (1u << 18) + weight / 2;
@@ -306,14 +342,13 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                     } else if (scaled < 512 * weight) {
                         e = 4 * e;
                     }
-                    const int theta = DitherMatrix32[static_cast<std::size_t>((r + 4 * k) & 31)]
-                                                    [static_cast<std::size_t>((c + 4 * k) & 31)];
-                    const std::int8_t* here = slotRow[k];
+                    const int theta = s.dither[static_cast<std::size_t>((c + s.ditherColumn) & 31)];
+                    const std::int8_t* here = s.row;
                     const bool left1 = here[c1] >= 0, left2 = here[c2] >= 0;
-                    const bool up1 = upRow1[k][c] >= 0, up2 = upRow2[k][c] >= 0;
+                    const bool up1 = s.up1[c] >= 0, up2 = s.up2[c] >= 0;
                     const auto byte = static_cast<std::size_t>(wb);
                     int n = theta < curves.D[byte] ? (left1 && left2) + (up1 && up2) : left1 + up1;
-                    if (edgeCoupling && t == A - 1 && belowRow[k][c] >= 0) n += 3;
+                    if (coupleBelow && s.below[c] >= 0) n += 3;
                     if (lastVisit && here[nx] >= 0) n += 3;
                     if (n == 0) {
                         if (P > 3) {
@@ -332,7 +367,7 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                                 if (Check(divisor > 0, "doh - no divide by zeros")) e = g * e / divisor;
                             }
                         }
-                        const int slotAge = std::min(commits[c] - lastChosen[k * W + c], 255);
+                        const int slotAge = std::min(commits[c] - s.lastChosen[c], 255);
                         if (slotAge > curves.E[byte]) {
                             e = ((curves.B[byte] + 256) * std::int64_t{slotAge - curves.E[byte]} * e) >> 8;
                         }
@@ -341,23 +376,24 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                     } else {
                         e = std::min<std::int64_t>(e, random.Next() & 7);
                     }
-                    candidateA[k] = Saturate(e);
-                }
+                    return Saturate(e);
+                };
                 int chosen = -1;
                 std::int32_t best = kStartChoice;
-                for (int k = firstSlot; k <= lastSlot; ++k) {
-                    if (slotRow[k][c] < 0 && (V == 1 || usedIn[k] == 0) && candidateA[k] > best) {
-                        best = candidateA[k];
+                for (int k = firstSlot; k < bandStop; ++k) {
+                    const std::int32_t candidate = candidateA[k] > 0 ? weigh(k, candidateA[k]) : candidateA[k];
+                    if (slot[k].row[c] < 0 && (V == 1 || usedIn[k] == 0) && candidate > best) {
+                        best = candidate;
                         chosen = k;
                     }
                 }
                 // No eligible pass: the pixel keeps no drop at this level.
                 if (Check(chosen >= 0, "doh - never found a valid choice")) {
-                    const int r = t + chosen * A;
-                    slotRow[chosen][c] = static_cast<std::int8_t>(a);
-                    dotCount[r] = static_cast<std::uint8_t>(std::min(dotCount[r] + 1, 255));
+                    const Slot& s = slot[chosen];
+                    s.row[c] = static_cast<std::int8_t>(a);
+                    dotCount[s.r] = static_cast<std::uint8_t>(std::min(dotCount[s.r] + 1, 255));
                     candidateB[chosen] = Saturate(std::int64_t{candidateB[chosen]} - rowSum);
-                    lastChosen[chosen * W + c] = ++commits[c];
+                    s.lastChosen[c] = ++commits[c];
                     if (V > 1) {
                         Check(usedIn[chosen] == 0, "doh - already used that VPC block");
                         ++usedIn[chosen];
@@ -372,8 +408,8 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                     const auto e2 = static_cast<std::int32_t>(share[2] * e / 256);
                     const auto e3 = static_cast<std::int32_t>(share[3] * e / 256);
                     const auto e0 = static_cast<std::int32_t>(e - e1 - e2 - e3);
-                    std::int32_t* now = errNow + k * W;
-                    std::int32_t* later = errNext + k * W;
+                    std::int32_t* now = slot[k].errNow;
+                    std::int32_t* later = slot[k].errNext;
                     AddSaturated(now[nx], e0);
                     AddSaturated(later[nx], e1);
                     AddSaturated(later[c], e2);

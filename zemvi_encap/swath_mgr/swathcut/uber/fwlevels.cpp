@@ -1,6 +1,7 @@
 // Expansion, depletion, doubling and level quantization: the steps that
 // change the mask's resolution and turn its sub-levels into drop codes.
 #include <algorithm>
+#include <array>
 #include <bit>
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
@@ -24,13 +25,17 @@ bool FWGeneratedMaskDesc::DoPixelExpansion(CPrintMask& mask) {
     if (expVert == 1 && expHor == 1) return true;
 
     const int L = mask.levels, e = expVert * expHor;
-    auto lut = TryAllocate<std::int16_t>(static_cast<std::size_t>((L + kValueOffset) * e));
-    if (lut == nullptr) {
+    // Per sub-position, the sub-level of each base value -10..L-1.
+    const int span = L + kValueOffset;
+    auto lut = TryAllocate<std::int16_t>(static_cast<std::size_t>(span * e));
+    auto bytes = TryAllocate<std::int8_t>(static_cast<std::size_t>(span * e));
+    auto phases = TryAllocate<const std::int8_t*>(ExpMaskCols);
+    if (lut == nullptr || bytes == nullptr || phases == nullptr) {
         Check(false, "p_ExpansionLUT create failed ");
         return false;
     }
-    std::fill_n(lut.get(), (L + kValueOffset) * e, std::int16_t{-1});
-    auto entry = [&](int value, int position) -> std::int16_t& { return lut[(value + kValueOffset) * e + position]; };
+    std::fill_n(lut.get(), span * e, std::int16_t{-1});
+    auto entry = [&](int value, int position) -> std::int16_t& { return lut[position * span + value + kValueOffset]; };
     for (int value = -kValueOffset; value < 0; ++value) {
         for (int j = 0; j < e; ++j) {
             entry(value, j) = static_cast<std::int16_t>(value == -5 ? L * e + j : (value == -6 ? (L + 1) * e + j : kNever));
@@ -45,18 +50,34 @@ bool FWGeneratedMaskDesc::DoPixelExpansion(CPrintMask& mask) {
             ++p;
         }
     }
+    // The mask keeps bytes: the sub-levels as they will be stored.
+    std::transform(lut.get(), lut.get() + span * e, bytes.get(), [](std::int16_t v) { return static_cast<std::int8_t>(v); });
     const int shiftV = Log2(expVert), shiftH = Log2(expHor);
     const int rows = mask.rows * expVert, columns = mask.columns * expHor;
     const int period = mask.advance * expVert;
+    const int phaseMask = ExpMaskCols - 1;
+    const std::int8_t** const phase = phases.get();
     // Backwards, so no source pixel is overwritten before it is read.
     for (int R = rows - 1; R >= 0; --R) {
         const std::size_t expansionRow = static_cast<std::size_t>((R % period) & (ExpMaskRows - 1)) * ExpMaskCols;
+        for (int j = 0; j < ExpMaskCols; ++j) {
+            phase[j] = bytes.get() + static_cast<std::size_t>(pExpMask[expansionRow + static_cast<std::size_t>(j)]) * span +
+                       kValueOffset;
+        }
         const std::int8_t* source = mask.Row(static_cast<std::size_t>(R >> shiftV));
         std::int8_t* out = mask.Row(static_cast<std::size_t>(R));
+        if (expHor == 1 && ExpMaskCols == 1) {
+            // One sub-position for the whole row: a straight table lookup.
+            const std::int8_t* const table = phase[0];
+            for (int C = 0; C < columns; ++C) {
+                const int s = source[C];
+                out[C] = static_cast<unsigned>(s + kValueOffset) < static_cast<unsigned>(span) ? table[s] : kNever;
+            }
+            continue;
+        }
         for (int C = columns - 1; C >= 0; --C) {
             const int s = source[C >> shiftH];
-            const auto q = static_cast<int>(pExpMask[expansionRow + static_cast<std::size_t>(C & (ExpMaskCols - 1))]);
-            out[C] = s + kValueOffset >= 0 && s < L ? static_cast<std::int8_t>(entry(s, q)) : kNever;
+            out[C] = static_cast<unsigned>(s + kValueOffset) < static_cast<unsigned>(span) ? phase[C & phaseMask][s] : kNever;
         }
     }
     mask.rows = static_cast<std::uint16_t>(rows);
@@ -103,7 +124,8 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
     auto errA = TryAllocate<int>(static_cast<std::size_t>(columns));
     auto errB = TryAllocate<int>(static_cast<std::size_t>(columns));
     auto marks = TryAllocate<std::uint8_t>(static_cast<std::size_t>(passes));
-    if (errA == nullptr || errB == nullptr || marks == nullptr) {
+    auto slotRows = TryAllocate<std::int8_t*>(static_cast<std::size_t>(passes));
+    if (errA == nullptr || errB == nullptr || marks == nullptr || slotRows == nullptr) {
         Check(false, "errors new failed ");
         return false;
     }
@@ -112,6 +134,7 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
     mask.attributes[CPrintMask::kDepleted] = 1;
     Check(rows / advance < 32, "uber, depletion currently a max of 32 passes");
 
+    std::int8_t** const slotRow = slotRows.get();
     int e = 0;
     for (int t = 0; t < advance; ++t) {
         const int step = (e * 1024 + 512) / columns;
@@ -127,19 +150,16 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
         std::fill_n(marks.get(), passes, std::uint8_t{0});
         std::fill_n(errB.get(), columns, 0);
         // One slot short of the bottom: the last mask row is never visited.
-        const int slots = (rows - t - 1 + advance - 1) / advance;
+        int slots = (rows - t - 1 + advance - 1) / advance;
+        while (slots > 0 && !Check((slots - 1) * advance + t < rows, "depletion: doh outside error buffer")) --slots;
+        for (int j = 0; j < slots; ++j) slotRow[j] = mask.Row(static_cast<std::size_t>(j * advance + t));
         SerpentineColumns order(t, t % columns, columns);
         for (int i = 0; i < columns; ++i, order.Advance()) {
             const int c = order.Column();
-            const bool firstColumn = i == 0, lastColumn = i == columns - 1;
+            const bool markFirst = i == 0 && spacing, lastColumn = i == columns - 1;
             e += errA[c];
-            // The slot order is fixed on entering the column.
-            const bool forward = (e & 1) != 0;
-            for (int j = 0; j < slots; ++j) {
-                const int slot = forward ? j : slots - 1 - j;
-                const int row = slot * advance + t;
-                if (!Check(row < rows, "depletion: doh outside error buffer")) continue;
-                std::int8_t& v = mask.Row(static_cast<std::size_t>(row))[c];
+            auto deplete = [&](int slot) {
+                std::int8_t& v = slotRow[slot][c];
                 if (v > top) {
                     ++v;
                 } else if (v >= low) {
@@ -147,9 +167,15 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
                     if (e > 99 && (!lastColumn || marks[slot] == 0)) {
                         e -= 100;
                         v = static_cast<std::int8_t>(top + 1);
-                        if (firstColumn && spacing) marks[slot] = 1;
+                        if (markFirst) marks[slot] = 1;
                     }
                 }
+            };
+            // The slot order is fixed on entering the column.
+            if ((e & 1) != 0) {
+                for (int slot = 0; slot < slots; ++slot) deplete(slot);
+            } else {
+                for (int slot = slots - 1; slot >= 0; --slot) deplete(slot);
             }
             errB[c] += e / 2;
             e -= e / 2;
@@ -241,17 +267,27 @@ bool FWGeneratedMaskDesc::DoLevelQuantization(CPrintMask& mask) {
             }
         }
     }
+    // The code of every byte value, and which values lie outside the map.
+    std::array<std::int8_t, 256> code{};
+    std::array<std::uint8_t, 256> outside{};
+    for (int u = 0; u < 256; ++u) {
+        const int index = static_cast<std::int8_t>(u) + kValueOffset;
+        const bool inside = index >= 0 && index < mapSize;
+        code[static_cast<std::size_t>(u)] = inside ? static_cast<std::int8_t>(map[static_cast<std::size_t>(index)]) : 0;
+        outside[static_cast<std::size_t>(u)] = inside ? 0 : 1;
+    }
     const int offset = FirstNozzle - 1;
     for (int r = mask.rows - 1; r >= 0; --r) {
         if (!Check(offset + r < mask.allocatedRows, "doh, off bottom of mask")) continue;
         const std::int8_t* in = mask.Row(static_cast<std::size_t>(r));
         std::int8_t* out = mask.Row(static_cast<std::size_t>(offset + r));
+        int misses = 0;
         for (int c = 0; c < mask.columns; ++c) {
-            const int index = in[c] + kValueOffset;
-            const bool inside = index >= 0 && index < mapSize;
-            Check(inside, "iLevel out of bounds");
-            out[c] = inside ? static_cast<std::int8_t>(map[static_cast<std::size_t>(index)]) : 0;
+            const auto value = static_cast<std::uint8_t>(in[c]);
+            out[c] = code[value];
+            misses += outside[value];
         }
+        for (; misses > 0; --misses) Check(false, "iLevel out of bounds");
     }
     for (int r = 0; r < offset; ++r) std::fill_n(mask.Row(static_cast<std::size_t>(r)), mask.allocatedColumns, std::int8_t{0});
     for (int r = offset + mask.rows; r < PenHeight && r < mask.allocatedRows; ++r) {

@@ -2,6 +2,7 @@
 // sub-sweep split, two-pass overload, and the dead-nozzle steps.
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstdlib>
 #include <vector>
 
@@ -14,6 +15,49 @@
 namespace {
 
 constexpr std::int8_t kNever = -3;
+
+// One row of one level of the sub-sweep split.
+struct SplitRow {
+    std::int8_t* cells;
+    const int* now;  // error carried into this row
+    int* later;      // error for the next row, written whole
+    int level, levels, first, second, share, noise;
+    bool zeroing;
+};
+
+// Cells of other levels only pass the error on, so they take no branch on
+// the random decision.  The error halves toward zero; with a share of 0 or
+// more no error is ever negative and the halving is a shift, which keeps the
+// chain carried from cell to cell short.
+template <bool kNonNegative>
+void SplitRowCells(const SplitRow& s, const SerpentineRuns& runs, MaskerRandom& random) {
+    std::int8_t* const row = s.cells;
+    const auto kept = static_cast<std::int8_t>(s.first * s.levels + s.level);
+    const auto given = static_cast<std::int8_t>(s.second * s.levels + s.level);
+    int e = 0;
+    for (int run = 0; run < 2; ++run) {
+        for (int c = runs.start[run]; c != runs.stop[run]; c += runs.step) {
+            const int value = row[c];
+            const bool hit = value == s.level;
+            e += s.now[c];
+            if (hit) {
+                e += (s.noise >> 1) - ((random.Next() * s.noise + 128) >> 8) + s.share;
+                const bool keep = e > 100;
+                e -= Select(keep, 100, 0);
+                row[c] = static_cast<std::int8_t>(Select(keep, kept, given));
+                if (s.zeroing && (keep ? s.first : s.second) == 1) {
+                    Check(false, "overloading, zeroing, and NUA currently not functional ");
+                    row[c] = kNever;
+                }
+            }
+            // Each column is visited once a row.
+            const int half = kNonNegative ? e >> 1 : e / 2;
+            s.later[c] = half;
+            e -= half;
+        }
+    }
+    s.later[runs.last] += e;
+}
 
 }  // namespace
 
@@ -73,34 +117,15 @@ bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
             if (deadHere == 1) first = second = SubSweepNumber == 1 ? 1 : 0;
             if (deadHere == 2) first = second = SubSweepNumber == 1 ? 0 : 1;
             const bool zeroHere = zeroing && deadHere != 1;
-            std::fill_n(errLater, columns, 0);
-            std::int8_t* const row = mask.Row(static_cast<std::size_t>(r));
-            int* const now = errNow;
-            int* const later = errLater;
-            int e = 0;
+            const SplitRow split{.cells = mask.Row(static_cast<std::size_t>(r)), .now = errNow, .later = errLater,
+                                 .level = v, .levels = levels, .first = first, .second = second, .share = share,
+                                 .noise = noise, .zeroing = zeroHere};
             const SerpentineRuns runs(r, (2 * r) % columns, columns);
-            for (int run = 0; run < 2; ++run) {
-                for (int c = runs.start[run]; c != runs.stop[run]; c += runs.step) {
-                    e += now[c];
-                    if (row[c] == v) {
-                        e += (noise >> 1) - ((random.Next() * noise + 128) >> 8) + share;
-                        int entry = second;
-                        if (e > 100) {
-                            entry = first;
-                            e -= 100;
-                        }
-                        row[c] = static_cast<std::int8_t>(entry * levels + v);
-                        if (zeroHere && entry == 1) {
-                            Check(false, "overloading, zeroing, and NUA currently not functional ");
-                            row[c] = kNever;
-                        }
-                    }
-                    const int half = e / 2;
-                    later[c] += half;
-                    e -= half;
-                }
+            if (share >= 0) {
+                SplitRowCells<true>(split, runs, random);
+            } else {
+                SplitRowCells<false>(split, runs, random);
             }
-            later[runs.last] += e;
             std::swap(errNow, errLater);
         }
     }

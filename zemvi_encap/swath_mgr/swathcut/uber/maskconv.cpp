@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/penmask.h"
@@ -13,32 +14,165 @@ std::uint64_t RoundUp(std::uint64_t value, std::uint64_t unit) { return unit == 
 
 std::size_t PixelCount(MaskShape mask) { return std::size_t{mask.rows} * mask.columns; }
 
-// One half of the layout: for each sub-sweep its block, columns forward or
-// mirrored, the rows of the sub-sweep within each column.
-void PackHalf(const std::uint8_t* data, const PackedMaskLayout& layout, std::uint32_t subSweeps, bool mirrored,
-              std::uint8_t* half) {
-    const unsigned bits = layout.bitsPerPixel;
-    const unsigned keep = (1u << bits) - 1;
-    for (std::uint32_t s = 0; s < subSweeps; ++s) {
-        std::uint8_t* out = half + std::size_t{s} * layout.blockSize;
-        unsigned byte = 0, filled = 0;
-        for (std::uint32_t i = 0; i < layout.columns; ++i) {
-            const std::uint32_t c = mirrored ? layout.columns - 1 - i : i;
-            for (std::uint32_t r = s; r < layout.rows; r += subSweeps) {
-                byte = (byte << bits) | (data[std::size_t{r} * layout.columns + c] & keep);
-                filled += bits;
-                if (filled == 8) {
-                    *out++ = static_cast<std::uint8_t>(byte);
-                    byte = filled = 0;
-                }
-            }
+void StoreLittleEndian(std::uint8_t* at, std::uint32_t word) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(word >> (8 * i));
+}
+
+// A packed unit, most significant field first: a byte of the byte packer,
+// whose values are kept to their bits, or a little-endian word of the word
+// packer, whose values are taken whole (a value wider than its field spills
+// into the fields before it, as the module's packer has it).
+template <unsigned kBits, bool kWord>
+struct PackUnit {
+    static constexpr std::uint32_t kFieldBits = kBits;
+    static constexpr std::uint32_t kBytes = kWord ? 4 : 1;
+    static constexpr std::uint32_t kValues = 8 * kBytes / kBits;
+
+    static std::uint32_t Field(std::uint8_t value) { return kWord ? value : value & ((1u << kBits) - 1); }
+
+    static void Store(std::uint32_t unit, std::uint8_t* out) {
+        if constexpr (kWord) {
+            StoreLittleEndian(out, unit);
+        } else {
+            *out = static_cast<std::uint8_t>(unit);
         }
-        if (filled != 0) *out = static_cast<std::uint8_t>(byte << (8 - filled));
+    }
+
+    // The unit of the values at `at` of kValues sources, written out whole.
+    static std::uint32_t Gather(const std::uint8_t* const* from, std::size_t at) {
+        return Fields(from, at, std::make_index_sequence<kValues>{});
+    }
+
+    template <std::size_t... m>
+    static std::uint32_t Fields(const std::uint8_t* const* from, std::size_t at, std::index_sequence<m...>) {
+        return ((Field(from[m][at]) << (8 * kBytes - kBits * (m + 1))) | ...);
+    }
+};
+
+// Where a column's pixels fill whole units, each unit is packed straight from
+// its rows, and both halves take it at once: the mirrored half holds the same
+// column units in the reverse column order.
+template <class Unit>
+void PackWholeColumns(const std::uint8_t* data, const PackedMaskLayout& layout, std::uint32_t subSweep,
+                      std::uint32_t subSweeps, std::uint8_t* forward, std::uint8_t* mirrored) {
+    const std::uint32_t columns = layout.columns;
+    const std::size_t columnBytes = layout.rows / subSweeps / Unit::kValues * Unit::kBytes;
+    for (std::size_t j = 0; j < columnBytes; j += Unit::kBytes) {
+        const std::uint8_t* rows[Unit::kValues];
+        for (std::uint32_t m = 0; m < Unit::kValues; ++m) {
+            rows[m] = data + (subSweep + (j / Unit::kBytes * Unit::kValues + m) * subSweeps) * std::size_t{columns};
+        }
+        std::uint8_t* to = forward + j;
+        std::uint8_t* back = mirrored + (columns - 1) * columnBytes + j;
+        for (std::uint32_t c = 0; c < columns; ++c, to += columnBytes, back -= columnBytes) {
+            const std::uint32_t unit = Unit::Gather(rows, c);
+            Unit::Store(unit, to);
+            Unit::Store(unit, back);
+        }
     }
 }
 
-void StoreLittleEndian(std::uint8_t* at, std::uint32_t word) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(word >> (8 * i));
+// Otherwise the pixels of one sub-sweep are first gathered in the order a
+// half takes them: column by column (forward or mirrored), the sub-sweep's
+// rows within each column.  A block of columns at a time, so that the reads
+// along the rows and the writes down the columns both stay in cache.
+void GatherSubSweep(const std::uint8_t* data, const PackedMaskLayout& layout, std::uint32_t subSweep,
+                    std::uint32_t subSweeps, bool mirrored, std::uint8_t* out) {
+    constexpr std::uint32_t kBlock = 32;
+    const std::uint32_t columns = layout.columns, count = layout.rows / subSweeps;
+    const std::ptrdiff_t step = mirrored ? -std::ptrdiff_t{count} : std::ptrdiff_t{count};
+    for (std::uint32_t c0 = 0; c0 < columns; c0 += kBlock) {
+        const std::uint32_t c1 = std::min(columns, c0 + kBlock);
+        std::uint8_t* const start = out + std::size_t{mirrored ? columns - 1 - c0 : c0} * count;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint8_t* row = data + std::size_t{subSweep + i * subSweeps} * columns;
+            std::uint8_t* to = start + i;
+            for (std::uint32_t c = c0; c < c1; ++c, to += step) *to = row[c];
+        }
+    }
+}
+
+// Packs a gathered stream; the padding after it is not written.
+template <class Unit>
+void PackStream(const std::uint8_t* values, std::size_t count, std::uint8_t* out) {
+    const std::uint8_t* from[Unit::kValues];
+    for (std::size_t m = 0; m < Unit::kValues; ++m) from[m] = values + m;
+    const std::size_t whole = count / Unit::kValues;
+    for (std::size_t i = 0; i < whole; ++i) Unit::Store(Unit::Gather(from, i * Unit::kValues), out + i * Unit::kBytes);
+    const std::size_t rest = count - whole * Unit::kValues;
+    if (rest != 0) {
+        std::uint32_t unit = 0;
+        for (std::size_t j = 0; j < rest; ++j) unit = (unit << Unit::kFieldBits) | Unit::Field(values[whole * Unit::kValues + j]);
+        Unit::Store(unit << (8 * Unit::kBytes - rest * Unit::kFieldBits), out + whole * Unit::kBytes);
+    }
+}
+
+// One sub-sweep's block in both halves; `stream` is needed (and only then
+// allocated) when the sub-sweep's columns end inside a unit.
+template <class Unit>
+void PackSubSweep(const std::uint8_t* data, const PackedMaskLayout& layout, std::uint32_t subSweep,
+                  std::uint32_t subSweeps, std::uint8_t* stream, std::uint8_t* forward, std::uint8_t* mirrored) {
+    if (stream == nullptr) {
+        PackWholeColumns<Unit>(data, layout, subSweep, subSweeps, forward, mirrored);
+        return;
+    }
+    const std::size_t count = std::size_t{layout.rows / subSweeps} * layout.columns;
+    GatherSubSweep(data, layout, subSweep, subSweeps, false, stream);
+    PackStream<Unit>(stream, count, forward);
+    GatherSubSweep(data, layout, subSweep, subSweeps, true, stream);
+    PackStream<Unit>(stream, count, mirrored);
+}
+
+// Both halves of every sub-sweep, in bytes or in words.
+template <bool kWord>
+bool PackLayout(const std::uint8_t* data, const PackedMaskLayout& layout, std::uint32_t subSweeps,
+                std::uint8_t* buffer) {
+    const unsigned bits = layout.bitsPerPixel;
+    std::unique_ptr<std::uint8_t[]> stream;
+    if (layout.rows / subSweeps % ((kWord ? 32u : 8u) / bits) != 0) {
+        stream = TryAllocate<std::uint8_t>(std::size_t{layout.rows} * layout.columns / subSweeps);
+        if (stream == nullptr) {
+            ZASSERT(false, 0, "new failed");
+            return false;
+        }
+    }
+    for (std::uint32_t s = 0; s < subSweeps; ++s) {
+        std::uint8_t* forward = buffer + std::size_t{s} * layout.blockSize;
+        std::uint8_t* mirrored = forward + layout.totalSize / 2;
+        switch (bits) {
+            case 1: PackSubSweep<PackUnit<1, kWord>>(data, layout, s, subSweeps, stream.get(), forward, mirrored); break;
+            case 2: PackSubSweep<PackUnit<2, kWord>>(data, layout, s, subSweeps, stream.get(), forward, mirrored); break;
+            default: PackSubSweep<PackUnit<4, kWord>>(data, layout, s, subSweeps, stream.get(), forward, mirrored); break;
+        }
+    }
+    return true;
+}
+
+// The reverse of packing whole columns: each byte of a column goes straight
+// to its rows.
+template <unsigned kBits>
+void UnpackWholeColumns(const std::uint8_t* in, const PackedMaskLayout& layout, std::uint32_t subSweep,
+                        std::uint32_t subSweeps, std::uint8_t* data) {
+    constexpr std::uint32_t kPerByte = 8 / kBits;
+    const std::uint32_t columns = layout.columns;
+    const std::size_t columnBytes = layout.rows / subSweeps / kPerByte;
+    for (std::size_t j = 0; j < columnBytes; ++j) {
+        for (std::uint32_t m = 0; m < kPerByte; ++m) {
+            std::uint8_t* row = data + (subSweep + (j * kPerByte + m) * subSweeps) * std::size_t{columns};
+            const unsigned shift = 8 - kBits * (m + 1);
+            const std::uint8_t* from = in + j;
+            for (std::uint32_t c = 0; c < columns; ++c, from += columnBytes) {
+                row[c] = static_cast<std::uint8_t>((*from >> shift) & ((1u << kBits) - 1));
+            }
+        }
+    }
+}
+
+// The plane bits of 8 pixels, first pixel highest: a pixel v sets its bit
+// when 1 <= v <= plane.
+template <std::size_t... k>
+unsigned PlaneByte(const std::uint8_t* pixels, unsigned plane, std::index_sequence<k...>) {
+    return ((unsigned{pixels[k] - 1u < plane} << (7 - k)) | ...);
 }
 
 }  // namespace
@@ -90,8 +224,7 @@ std::size_t PackMaskInto(std::span<const std::uint8_t> data, MaskShape mask, Pac
         return 0;
     }
     std::fill_n(buffer.begin(), layout->totalSize, std::uint8_t{0});
-    PackHalf(data.data(), *layout, format.subSweeps, false, buffer.data());
-    PackHalf(data.data(), *layout, format.subSweeps, true, buffer.data() + layout->totalSize / 2);
+    if (!PackLayout<false>(data.data(), *layout, format.subSweeps, buffer.data())) return 0;
     MirrorMaskRows(buffer.first(layout->totalSize), layout->blockSize, format.align);
     return layout->totalSize;
 }
@@ -121,34 +254,7 @@ std::size_t PackMaskWords(std::span<const std::uint8_t> data, MaskShape mask, Pa
         return 0;
     }
     if (data.size() < PixelCount(mask)) return 0;
-    const unsigned bits = layout->bitsPerPixel;
-    const std::uint32_t columns = layout->columns;
-    for (std::uint32_t s = 0; s < format.subSweeps; ++s) {
-        std::uint8_t* forward = buffer.data() + std::size_t{s} * layout->blockSize;
-        std::uint8_t* mirrored = forward + layout->totalSize / 2;
-        std::uint32_t forwardWord = 0, mirroredWord = 0;
-        unsigned filled = 0;
-        for (std::uint32_t c = 0; c < columns; ++c) {
-            for (std::uint32_t r = s; r < layout->rows; r += format.subSweeps) {
-                const std::uint8_t* row = data.data() + std::size_t{r} * columns;
-                forwardWord = (forwardWord << bits) | row[c];
-                mirroredWord = (mirroredWord << bits) | row[columns - 1 - c];
-                filled += bits;
-                if (filled == 32) {
-                    StoreLittleEndian(forward, forwardWord);
-                    StoreLittleEndian(mirrored, mirroredWord);
-                    forward += 4;
-                    mirrored += 4;
-                    forwardWord = mirroredWord = 0;
-                    filled = 0;
-                }
-            }
-        }
-        if (filled != 0) {
-            StoreLittleEndian(forward, forwardWord << (32 - filled));
-            StoreLittleEndian(mirrored, mirroredWord << (32 - filled));
-        }
-    }
+    if (!PackLayout<true>(data.data(), *layout, format.subSweeps, buffer.data())) return 0;
     MirrorMaskRows(buffer.first(layout->totalSize), layout->blockSize, format.align);
     return layout->totalSize;
 }
@@ -184,6 +290,17 @@ std::size_t UnpackMask(std::span<const std::uint8_t> packed, MaskShape mask, Pac
     std::fill_n(buffer.get(), pixels, std::uint8_t{0xFF});
     const unsigned bits = layout->bitsPerPixel;
     const unsigned top = ((1u << bits) - 1) << (8 - bits);
+    if (mask.rows / format.subSweeps % (8 / bits) == 0) {
+        for (std::uint32_t s = 0; s < format.subSweeps; ++s) {
+            const std::uint8_t* in = packed.data() + std::size_t{s} * layout->blockSize;
+            switch (bits) {
+                case 1: UnpackWholeColumns<1>(in, *layout, s, format.subSweeps, buffer.get()); break;
+                case 2: UnpackWholeColumns<2>(in, *layout, s, format.subSweeps, buffer.get()); break;
+                default: UnpackWholeColumns<4>(in, *layout, s, format.subSweeps, buffer.get()); break;
+            }
+        }
+        return pixels;
+    }
     for (std::uint32_t s = 0; s < format.subSweeps; ++s) {
         const std::uint8_t* in = packed.data() + std::size_t{s} * layout->blockSize;
         unsigned used = 0;
@@ -233,8 +350,9 @@ std::size_t ThresholdMaskToPlanes(std::span<const std::uint8_t> data, MaskShape 
         std::uint8_t* out = buffer.get() + 16 + (plane - 1) * planeBytes;
         for (std::uint32_t r = 0; r < mask.rows; ++r) {
             const std::uint8_t* row = data.data() + std::size_t{r} * mask.columns;
-            for (std::uint32_t c = 0; c < mask.columns; ++c) {
-                if (row[c] >= 1 && row[c] <= plane) out[std::size_t{r} * rowBytes + c / 8] |= 0x80u >> (c % 8);
+            for (std::uint32_t b = 0; b < rowBytes; ++b) {
+                out[std::size_t{r} * rowBytes + b] =
+                    static_cast<std::uint8_t>(PlaneByte(row + 8 * b, plane, std::make_index_sequence<8>{}));
             }
         }
     }

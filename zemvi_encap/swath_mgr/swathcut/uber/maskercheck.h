@@ -10,6 +10,11 @@ inline bool Check(bool condition, const char* message) {
     return condition;
 }
 
+// `pick` ? a : b without a branch.  The masker's decisions are random, so a
+// branch on them is mispredicted half the time, which costs far more than
+// this arithmetic; compilers turn the plain conditional into such a branch.
+inline int Select(bool pick, int a, int b) { return b ^ ((a ^ b) & -static_cast<int>(pick)); }
+
 // The serpentine column order of the masker's row loops: the i-th column of
 // row `row` is ((row odd ? i : columns - 1 - i) + offset) mod columns.
 class SerpentineColumns {
