@@ -101,6 +101,7 @@ struct AuthoredMode {
     int passes = 0;
     int dpi = 0;  // the raster resolution of its store formats
     bool alternate = false;  // in the model's alternate database, which the job option selects
+    int database = 0;        // the compiled-in database, 1 to 6
     std::vector<int> colourSlots;  // the colour pens of the planes it prints, 1 to 5
     std::string name;
 };
@@ -124,6 +125,10 @@ std::vector<AuthoredMode> AuthoredModes() {
             files.SetAlternateDatabaseOption(alternate ? profile.database->alternateOption : 0);
             if (!table->Present()) continue;
             databases.insert(table->image.Data());
+            int database = 0;
+            for (int n = 1; n <= 6; ++n) {
+                if (profile.database->compiledDatabase(n).data() == table->image.Data()) database = n;
+            }
             for (std::int32_t i = 0; i < table->entryCount; ++i) {
                 const DbView entry = table->Entry(i);
                 const std::uint16_t key = EntryKey(entry);
@@ -145,6 +150,7 @@ std::vector<AuthoredMode> AuthoredModes() {
                 mode.qualityCode = kQualityCodes[inputs / 10];
                 mode.name = name;
                 mode.alternate = alternate;
+                mode.database = database;
                 CPrintModeConfig config("sorvalen.cfg", &files);
                 if (config.FindDatResource(0, mode.media, inputs / 10, 0, 0) == 0 ||
                     EntryKey(files.ResourceCursor().entry) != key) {
@@ -280,7 +286,9 @@ void ExpectPasses(const printer::PrinterModel& model, const printer::Head& head,
     EXPECT_EQ(wrong, 0);
 }
 
-class ResourceModes : public ::testing::TestWithParam<Picture> {};
+// One picture over the modes of one compiled-in database, so that the cases
+// run side by side.
+class ResourceModes : public ::testing::TestWithParam<std::tuple<Picture, int>> {};
 
 // Page size: small enough for the normal run; ZEMVI_PRINTER_PAGE=large
 // prints a Letter-width band of an inch and a half.
@@ -320,13 +328,15 @@ void PrintMode(const AuthoredMode& mode, const std::vector<Image>& images) {
 }
 
 TEST_P(ResourceModes, PrintTheFedBitmapDotForDot) {
-    const std::vector<AuthoredMode> modes = AuthoredModes();
-    ASSERT_FALSE(modes.empty()) << "no compiled-in database holds a resource print mode";
+    const auto [picture, database] = GetParam();
+    std::vector<AuthoredMode> modes = AuthoredModes();
+    std::erase_if(modes, [database = database](const AuthoredMode& mode) { return mode.database != database; });
+    ASSERT_FALSE(modes.empty()) << "database " << database << " holds no resource print mode";
     const auto [width, height] = PageSize();
     std::vector<Image> images;
-    for (unsigned slot = 0; slot <= 5; ++slot) images.push_back(Draw(GetParam(), width, height, 1 + slot));
+    for (unsigned slot = 0; slot <= 5; ++slot) images.push_back(Draw(picture, width, height, 1 + slot));
     for (const AuthoredMode& mode : modes) {
-        SCOPED_TRACE(mode.name + ", " + NameOf(GetParam()));
+        SCOPED_TRACE(mode.name + ", " + NameOf(picture));
         // A mode that throws is a failure of its own; the others still print.
         try {
             PrintMode(mode, images);
@@ -339,12 +349,14 @@ TEST_P(ResourceModes, PrintTheFedBitmapDotForDot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ResourceModes,
-                         ::testing::Values(Picture::Solid, Picture::Checkerboard, Picture::SparseText,
-                                           Picture::BlankBandInTheMiddle, Picture::InkOnTheEdges),
-                         [](const ::testing::TestParamInfo<Picture>& param) {
-                             std::string name = NameOf(param.param);
+                         ::testing::Combine(::testing::Values(Picture::Solid, Picture::Checkerboard,
+                                                              Picture::SparseText, Picture::BlankBandInTheMiddle,
+                                                              Picture::InkOnTheEdges),
+                                            ::testing::Range(1, 7)),
+                         [](const ::testing::TestParamInfo<std::tuple<Picture, int>>& param) {
+                             std::string name = NameOf(std::get<0>(param.param));
                              std::replace(name.begin(), name.end(), ' ', '_');
-                             return name;
+                             return name + "_database" + std::to_string(std::get<1>(param.param));
                          });
 
 }  // namespace
