@@ -101,7 +101,6 @@ struct AuthoredMode {
     int passes = 0;
     int dpi = 0;  // the raster resolution of its store formats
     bool alternate = false;  // in the model's alternate database, which the job option selects
-    int database = 0;        // the compiled-in database, 1 to 6
     std::vector<int> colourSlots;  // the colour pens of the planes it prints, 1 to 5
     std::string name;
 };
@@ -125,10 +124,6 @@ std::vector<AuthoredMode> AuthoredModes() {
             files.SetAlternateDatabaseOption(alternate ? profile.database->alternateOption : 0);
             if (!table->Present()) continue;
             databases.insert(table->image.Data());
-            int database = 0;
-            for (int n = 1; n <= 6; ++n) {
-                if (profile.database->compiledDatabase(n).data() == table->image.Data()) database = n;
-            }
             for (std::int32_t i = 0; i < table->entryCount; ++i) {
                 const DbView entry = table->Entry(i);
                 const std::uint16_t key = EntryKey(entry);
@@ -150,7 +145,6 @@ std::vector<AuthoredMode> AuthoredModes() {
                 mode.qualityCode = kQualityCodes[inputs / 10];
                 mode.name = name;
                 mode.alternate = alternate;
-                mode.database = database;
                 CPrintModeConfig config("sorvalen.cfg", &files);
                 if (config.FindDatResource(0, mode.media, inputs / 10, 0, 0) == 0 ||
                     EntryKey(files.ResourceCursor().entry) != key) {
@@ -286,8 +280,9 @@ void ExpectPasses(const printer::PrinterModel& model, const printer::Head& head,
     EXPECT_EQ(wrong, 0);
 }
 
-// One picture over the modes of one compiled-in database, so that the cases
-// run side by side.
+// One picture over every kParts-th mode, so that the parts run side by side
+// (and each stays short under the sanitizers).
+constexpr int kParts = 8;
 class ResourceModes : public ::testing::TestWithParam<std::tuple<Picture, int>> {};
 
 // Page size: small enough for the normal run; ZEMVI_PRINTER_PAGE=large
@@ -328,10 +323,11 @@ void PrintMode(const AuthoredMode& mode, const std::vector<Image>& images) {
 }
 
 TEST_P(ResourceModes, PrintTheFedBitmapDotForDot) {
-    const auto [picture, database] = GetParam();
-    std::vector<AuthoredMode> modes = AuthoredModes();
-    std::erase_if(modes, [database = database](const AuthoredMode& mode) { return mode.database != database; });
-    ASSERT_FALSE(modes.empty()) << "database " << database << " holds no resource print mode";
+    const auto [picture, part] = GetParam();
+    const std::vector<AuthoredMode> all = AuthoredModes();
+    ASSERT_GE(all.size(), static_cast<std::size_t>(kParts)) << "the compiled-in databases hold too few resource print modes";
+    std::vector<AuthoredMode> modes;
+    for (std::size_t i = static_cast<std::size_t>(part); i < all.size(); i += kParts) modes.push_back(all[i]);
     const auto [width, height] = PageSize();
     std::vector<Image> images;
     for (unsigned slot = 0; slot <= 5; ++slot) images.push_back(Draw(picture, width, height, 1 + slot));
@@ -352,11 +348,11 @@ INSTANTIATE_TEST_SUITE_P(Pictures, ResourceModes,
                          ::testing::Combine(::testing::Values(Picture::Solid, Picture::Checkerboard,
                                                               Picture::SparseText, Picture::BlankBandInTheMiddle,
                                                               Picture::InkOnTheEdges),
-                                            ::testing::Range(1, 7)),
+                                            ::testing::Range(0, kParts)),
                          [](const ::testing::TestParamInfo<std::tuple<Picture, int>>& param) {
                              std::string name = NameOf(std::get<0>(param.param));
                              std::replace(name.begin(), name.end(), ' ', '_');
-                             return name + "_database" + std::to_string(std::get<1>(param.param));
+                             return name + "_part" + std::to_string(std::get<1>(param.param));
                          });
 
 }  // namespace
