@@ -63,6 +63,7 @@ TEST(BuiltInModes, OneTwoAndFourPassModesPrintAsTheyPromise) {
         ASSERT_EQ(b.config.FindDatResource(1, c.media, c.quality, 0, 0), 1);
         PagePlan plan;
         plan.bandRows = 64;
+        plan.headOffsets = true;  // the modes' black and colour windows meet on the real head
         plan.runs = {{150, {0}}, {90, {0, 1}}, {1500, {}}, {77, {1}}, {20, {}}};
         const PlayedPage page = PlayPage(b.config, plan);
         ASSERT_TRUE(page.built);

@@ -25,6 +25,21 @@ const std::uint8_t* Unpacked(PlayedPage& page, const PenMaskRecord& record) {
     return page.unpacked.back().get();
 }
 
+// A stored mask: its first set's rows (the header gives the bytes a row),
+// read back as one byte a pixel, kept with the page.
+const std::uint8_t* FromMaskSet(PlayedPage& page, const PenMaskRecord& record) {
+    const std::uint8_t* set = record.maskSet;
+    const std::uint32_t bytesPerRow = set[4] | set[5] << 8 | set[6] << 16 | static_cast<std::uint32_t>(set[7]) << 24;
+    auto bytes = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(record.maskRows) * record.maskColumns);
+    for (std::uint32_t r = 0; r < record.maskRows; ++r) {
+        for (std::uint32_t c = 0; c < record.maskColumns; ++c) {
+            bytes[r * record.maskColumns + c] = set[16 + r * bytesPerRow + c / 8] >> (7 - c % 8) & 1;
+        }
+    }
+    page.unpacked.emplace_back(std::move(bytes));
+    return page.unpacked.back().get();
+}
+
 void Record(PlayedPage& page, const CSweep& sweep, CRasterInputStore& store) {
     SweepInfo info;
     sweep.GetInfo(info);
@@ -40,10 +55,10 @@ void Record(PlayedPage& page, const CSweep& sweep, CRasterInputStore& store) {
         p.lastNozzle = pen.lastNozzle;
         p.maskValue = pen.maskValue;
         if (pen.maskRecord != nullptr) {
-            p.mask = pen.maskRecord->maskSet;
             p.maskRows = pen.maskRecord->maskRows;
             p.maskColumns = pen.maskRecord->maskColumns;
-            if (p.mask == nullptr) p.mask = Unpacked(page, *pen.maskRecord);
+            p.mask = pen.maskRecord->maskSet != nullptr ? FromMaskSet(page, *pen.maskRecord)
+                                                        : Unpacked(page, *pen.maskRecord);
         }
         r.pens.push_back(p);
     }

@@ -3,6 +3,8 @@
 // malformed records refused instead of read past their end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EngineFixture.h"
 #include "support/AssertRecorder.h"
 #include "zemvi_encap/swath_mgr/swathcut/pmabs.h"
@@ -217,9 +219,14 @@ TEST(ShinglerRecords, SharedEntriesUseTheMasksOfTheLastOwnerBeforeThem) {
     EXPECT_EQ(pass0->valueB, 0xFFFFFFFFu);
     ASSERT_NE(pass0->maskData, nullptr);
     ASSERT_NE(pass0->packedMask, nullptr);
-    // Columns pattern over two passes: even columns on pass 0.
-    EXPECT_EQ(pass0->maskData[0], 1);
-    EXPECT_EQ(pass0->maskData[1], 0);
+    // The stored mask set: 8 rows of 16 columns repeated to one word (4 bytes
+    // a row), three sets of 32 bytes; the columns pattern over two passes
+    // fires the even columns on pass 0, in every set.
+    const std::uint8_t header[] = {8, 0, 0, 0, 4, 0, 0, 0, 3, 0, 0, 0, 32, 0, 0, 0};
+    EXPECT_TRUE(std::equal(std::begin(header), std::end(header), pass0->maskData));
+    EXPECT_EQ(pass0->maskData[16], 0xAA);
+    EXPECT_EQ(pass0->maskData[16 + 3], 0xAA);
+    EXPECT_EQ(pass0->maskData[16 + 2 * 32 + 7 * 4 + 3], 0xAA);
     // The shared entries point at the very same stored masks.
     EXPECT_EQ((*list)[1]->GetCurrentProvider()->GetMask()->maskData, pass0->maskData);
     EXPECT_EQ((*list)[1]->Values().entryValueB, 9);

@@ -311,17 +311,23 @@ bool PrinterModel::Fire(AnnouncedSweep& sweep, int slot, const AnnouncedPen& pen
     const std::int64_t lastColumn = pen.dataEnd / xStep;
     const std::int64_t columnWords = static_cast<std::int64_t>(groups) * blocksPerGroup;
 
+    const std::int64_t x0 = FloorDiv(left, xStep);
     for (std::int64_t q = 0; q < columnWords; ++q) {
         // A right-to-left sweep sends its column words from the right.
         const std::int64_t word = sweep.direction == 0 ? q : columnWords - 1 - q;
         for (std::uint32_t j = 0; j < rows; ++j) {
             const std::uint8_t* bytes = blocks.data() + (static_cast<std::size_t>(q) * rows + j) * 4;
+            // Bit 7 of the first byte is the word's leftmost column.
+            std::uint32_t bits = static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+                                 static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+            if (bits == 0) continue;
             const std::int64_t y = FloorDiv(top + static_cast<std::int64_t>(j) * yStep, yStep);
-            for (int bit = 0; bit < 32; ++bit) {
-                if ((bytes[bit / 8] >> (7 - bit % 8) & 1) == 0) continue;
+            while (bits != 0) {
+                const int bit = std::countl_zero(bits);
+                bits &= ~(0x80000000u >> bit);
                 const std::int64_t column = word * 32 + bit;
                 if (column + firstColumn > lastColumn) ++page.dotsOutsideData;
-                const std::int64_t x = FloorDiv(left, xStep) + column;
+                const std::int64_t x = x0 + column;
                 if (x < 0 || y < 0 || x >= plane.width || y >= plane.height) {
                     ++page.dotsOutsidePage;
                     continue;

@@ -1,4 +1,4 @@
-// Every authored resource print mode that orvelmod's printer model reaches,
+// Every authored resource print mode of every compiled-in orvel database,
 // printed end to end: the job writer's page set-up finds the mode, the swath
 // cutter's state machine cuts the page into sweeps, the swath builder masks
 // and codes them, and the printer model, reading only the stream, prints
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -19,6 +20,7 @@
 #include "printer/ModuleHead.h"
 #include "printer/PrinterModel.h"
 #include "support/RecordingStream.h"
+#include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/CZemviJobWriter.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
@@ -97,26 +99,31 @@ struct AuthoredMode {
     int media = 0;
     int qualityCode = 0;
     int passes = 0;
+    int dpi = 0;  // the raster resolution of its store formats
+    bool alternate = false;  // in the model's alternate database, which the job option selects
+    std::vector<int> colourSlots;  // the colour pens of the planes it prints, 1 to 5
     std::string name;
 };
 
 // The host quality code that page set-up turns into a print-mode quality.
-int QualityCodeOf(int quality) {
-    static const int codes[] = {2, 1, 0, -1, -2};
-    return codes[quality];
-}
+constexpr int kQualityCodes[] = {2, 1, 0, -1, -2};
 
 // Each distinct resource print mode (its PMSpec, Shingler and Transition
-// records) of the databases of the model orvelmod drives, with the first
-// directory entry that leads to it.
+// records) of each model's compiled-in databases, with the first directory
+// entry that leads to it.  A mode that page set-up cannot reach, or whose
+// state machine does not build, is a failure of the authored data.
 std::vector<AuthoredMode> AuthoredModes() {
     std::vector<AuthoredMode> modes;
     const EngineProfile& profile = OrvelEngineProfile();
     std::set<std::tuple<const std::uint8_t*, std::int32_t, std::int32_t, std::int32_t>> seen;
-    for (int model : {OrvelProfile().jobWriterModel}) {
+    std::set<const std::uint8_t*> databases;
+    for (int model = 0; model < static_cast<int>(profile.database->modelTable.size()); ++model) {
         DatFileSet files = DatFileSet::ForModel(profile, model);
-        for (const DatTable* table : {&files.PrimaryTable(), &files.AlternateTable()}) {
+        for (const bool alternate : {false, true}) {
+            const DatTable* table = alternate ? &files.AlternateTable() : &files.PrimaryTable();
+            files.SetAlternateDatabaseOption(alternate ? profile.database->alternateOption : 0);
             if (!table->Present()) continue;
+            databases.insert(table->image.Data());
             for (std::int32_t i = 0; i < table->entryCount; ++i) {
                 const DbView entry = table->Entry(i);
                 const std::uint16_t key = EntryKey(entry);
@@ -124,28 +131,59 @@ std::vector<AuthoredMode> AuthoredModes() {
                 const auto id = std::make_tuple(table->image.Data(), SlotOffset(entry, 2), SlotOffset(entry, 3),
                                                 SlotOffset(entry, 4));
                 if (!seen.insert(id).second) continue;
-                // key = 32 (media + 10 quality + ...) + variant + 1
+                const std::string name = "model " + std::to_string(model) + (alternate ? " alternate" : "") +
+                                         " NameID " + std::to_string(key);
+                // key = 1 + variant + 32 media + 320 quality (+ job kind and pen set, which page set-up leaves 0)
                 const int inputs = (key - 1) / 32;
+                if ((key - 1) % 32 != 0 || inputs / 10 >= static_cast<int>(std::size(kQualityCodes))) {
+                    ADD_FAILURE() << name << " is not reachable from a media and a quality";
+                    continue;
+                }
                 AuthoredMode mode;
                 mode.model = model;
                 mode.media = inputs % 10;
-                mode.qualityCode = QualityCodeOf(inputs / 10 % 5);
+                mode.qualityCode = kQualityCodes[inputs / 10];
+                mode.name = name;
+                mode.alternate = alternate;
                 CPrintModeConfig config("sorvalen.cfg", &files);
-                config.FindDatResource(0, mode.media, inputs / 10 % 5, 0, 0);
+                if (config.FindDatResource(0, mode.media, inputs / 10, 0, 0) == 0 ||
+                    EntryKey(files.ResourceCursor().entry) != key) {
+                    ADD_FAILURE() << name << ": page set-up finds another directory entry";
+                    continue;
+                }
                 CPrintModeAbstraction abstraction(&config);
                 CPrintModeFactory factory(&config);
                 CMachineNode* first = nullptr;
                 CMachineNode* second = nullptr;
                 if (!factory.BuildStateMachine(abstraction.GetStateMachineNumber(), first, second, abstraction, 0)) {
-                    ADD_FAILURE() << "model " << model << " NameID " << key << ": its state machine is refused";
+                    ADD_FAILURE() << name << ": its state machine does not build";
                     continue;
                 }
+                const std::vector<StoreInfoEntry> store = abstraction.GetStoreInfo();
+                if (store.empty() || std::any_of(store.begin(), store.end(), [&](const StoreInfoEntry& e) {
+                        return e.horizontalResolution != store[0].verticalResolution ||
+                               e.verticalResolution != store[0].verticalResolution;
+                    })) {
+                    ADD_FAILURE() << name << ": its store formats are not of one square resolution";
+                    continue;
+                }
+                mode.dpi = store[0].verticalResolution;
+                for (const std::uint8_t plane : abstraction.GetPlaneMap()) {
+                    std::array<std::uint32_t, FeaturesRecord::kMaxPensPerPlane> pens{};
+                    if (plane == 0 || plane >= 6) continue;
+                    const int count = config.GetPlanePens(plane, pens);
+                    for (int pen = 0; pen < count; ++pen) {
+                        const int slot = PenIdToSlot(pens[static_cast<std::size_t>(pen)]);
+                        if (slot >= 1 && slot <= 5) mode.colourSlots.push_back(slot);
+                    }
+                }
                 mode.passes = factory.GetShinglers(0).empty() ? 0 : factory.GetShinglers(0).front()->GetPassCount();
-                mode.name = "model " + std::to_string(model) + " NameID " + std::to_string(key);
                 modes.push_back(mode);
             }
         }
     }
+    // Every compiled-in database is some model's primary or alternate.
+    EXPECT_EQ(databases.size(), 6u);
     return modes;
 }
 
@@ -168,7 +206,9 @@ printer::PrinterModel PrintPage(const AuthoredMode& mode, const std::vector<std:
     RecordingStream stream;
     CPenMap penMap;
     CZemviJobWriter writer(OrvelProfile(), mode.model, kMode);
-    writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, nullptr);
+    JobOptions options = kDefaultJobOptions;
+    options.words[0] = mode.alternate ? static_cast<std::uint32_t>(OrvelEngineProfile().database->alternateOption) : 0;
+    writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, &options);
     writer.StartPage(mode.media, &page, mode.qualityCode, format);
     const auto rowBytes = static_cast<std::uint32_t>(first.width / 8);
     std::uint32_t blank = 0;
@@ -240,7 +280,10 @@ void ExpectPasses(const printer::PrinterModel& model, const printer::Head& head,
     EXPECT_EQ(wrong, 0);
 }
 
-class ResourceModes : public ::testing::TestWithParam<Picture> {};
+// One picture over every kParts-th mode, so that the parts run side by side
+// (and each stays short under the sanitizers).
+constexpr int kParts = 8;
+class ResourceModes : public ::testing::TestWithParam<std::tuple<Picture, int>> {};
 
 // Page size: small enough for the normal run; ZEMVI_PRINTER_PAGE=large
 // prints a Letter-width band of an inch and a half.
@@ -250,49 +293,66 @@ std::pair<int, int> PageSize() {
     return {512, 1500};
 }
 
-TEST_P(ResourceModes, PrintTheFedBitmapDotForDot) {
-    const std::vector<AuthoredMode> modes = AuthoredModes();
-    ASSERT_FALSE(modes.empty()) << "no compiled-in database holds a resource print mode";
-    const auto [width, height] = PageSize();
-    for (const AuthoredMode& mode : modes) {
-        SCOPED_TRACE(mode.name + ", " + NameOf(GetParam()));
-        ASSERT_GT(mode.passes, 0);
-        const printer::Head head = printer::OrvelHead(mode.model);
-        // Black alone, then black with five colour planes.
-        const Image black = Draw(GetParam(), width, height, 1);
-        {
-            printer::PrinterModel model = PrintPage(mode, {{0, &black}}, 1200);
-            ASSERT_EQ(model.Pages().size(), 1u);
-            const printer::PrintedPage& page = model.Pages()[0];
-            EXPECT_TRUE(page.ejected);
-            EXPECT_EQ(page.dotsOutsidePage, 0u);
-            EXPECT_EQ(page.dotsOutsideData, 0u);
-            ExpectPrinted(page, 0, black, 1);
-            ExpectPasses(model, head, 0, black, mode.passes);
-        }
-        std::vector<Image> colours;
-        for (unsigned i = 0; i < 5; ++i) colours.push_back(Draw(GetParam(), width, height, 2 + i));
-        std::vector<std::pair<int, const Image*>> planes = {{0, &black}};
-        for (int id = 1; id <= 5; ++id) planes.emplace_back(id, &colours[static_cast<std::size_t>(id - 1)]);
-        printer::PrinterModel model = PrintPage(mode, planes, 1200);
+// Prints `mode`'s pages of `images` (one a pen slot): black alone, then
+// black with the colour planes its pens print.
+void PrintMode(const AuthoredMode& mode, const std::vector<Image>& images) {
+    ASSERT_GT(mode.passes, 0);
+    const printer::Head head = printer::OrvelHead(mode.model);
+    const Image& black = images[0];
+    {
+        printer::PrinterModel model = PrintPage(mode, {{0, &black}}, mode.dpi);
         ASSERT_EQ(model.Pages().size(), 1u);
         const printer::PrintedPage& page = model.Pages()[0];
+        EXPECT_TRUE(page.ejected);
         EXPECT_EQ(page.dotsOutsidePage, 0u);
         EXPECT_EQ(page.dotsOutsideData, 0u);
-        for (const auto& [id, image] : planes) {
-            ExpectPrinted(page, id, *image, 1);
-            ExpectPasses(model, head, id, *image, mode.passes);
+        ExpectPrinted(page, 0, black, 1);
+        ExpectPasses(model, head, 0, black, mode.passes);
+    }
+    std::vector<std::pair<int, const Image*>> planes = {{0, &black}};
+    for (const int slot : mode.colourSlots) planes.emplace_back(slot, &images[static_cast<std::size_t>(slot)]);
+    printer::PrinterModel model = PrintPage(mode, planes, mode.dpi);
+    ASSERT_EQ(model.Pages().size(), 1u);
+    const printer::PrintedPage& page = model.Pages()[0];
+    EXPECT_EQ(page.dotsOutsidePage, 0u);
+    EXPECT_EQ(page.dotsOutsideData, 0u);
+    for (const auto& [id, image] : planes) {
+        ExpectPrinted(page, id, *image, 1);
+        ExpectPasses(model, head, id, *image, mode.passes);
+    }
+}
+
+TEST_P(ResourceModes, PrintTheFedBitmapDotForDot) {
+    const auto [picture, part] = GetParam();
+    const std::vector<AuthoredMode> all = AuthoredModes();
+    ASSERT_GE(all.size(), static_cast<std::size_t>(kParts)) << "the compiled-in databases hold too few resource print modes";
+    std::vector<AuthoredMode> modes;
+    for (std::size_t i = static_cast<std::size_t>(part); i < all.size(); i += kParts) modes.push_back(all[i]);
+    const auto [width, height] = PageSize();
+    std::vector<Image> images;
+    for (unsigned slot = 0; slot <= 5; ++slot) images.push_back(Draw(picture, width, height, 1 + slot));
+    for (const AuthoredMode& mode : modes) {
+        SCOPED_TRACE(mode.name + ", " + NameOf(picture));
+        // A mode that throws is a failure of its own; the others still print.
+        try {
+            PrintMode(mode, images);
+        } catch (const CZeltException& e) {
+            ADD_FAILURE() << "printing threw CZeltException " << e.GetErrorCode();
+        } catch (...) {
+            ADD_FAILURE() << "printing threw";
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ResourceModes,
-                         ::testing::Values(Picture::Solid, Picture::Checkerboard, Picture::SparseText,
-                                           Picture::BlankBandInTheMiddle, Picture::InkOnTheEdges),
-                         [](const ::testing::TestParamInfo<Picture>& param) {
-                             std::string name = NameOf(param.param);
+                         ::testing::Combine(::testing::Values(Picture::Solid, Picture::Checkerboard,
+                                                              Picture::SparseText, Picture::BlankBandInTheMiddle,
+                                                              Picture::InkOnTheEdges),
+                                            ::testing::Range(0, kParts)),
+                         [](const ::testing::TestParamInfo<std::tuple<Picture, int>>& param) {
+                             std::string name = NameOf(std::get<0>(param.param));
                              std::replace(name.begin(), name.end(), ' ', '_');
-                             return name;
+                             return name + "_part" + std::to_string(std::get<1>(param.param));
                          });
 
 }  // namespace

@@ -104,6 +104,10 @@ struct ShinglerDesc {
 
 void AddShingler(SubTable& table, const ShinglerDesc& shingler);
 
+// The mask-set form of a one-byte-a-pixel mask, as the Shingler record's
+// mask data holds it.
+std::vector<std::uint8_t> MaskSet(std::span<const std::uint8_t> pixels, int rows, int columns);
+
 // The packed form of a one-byte-a-pixel mask: per sub-sweep, column by
 // column, the rows of that sub-sweep at the mask type's bits per pixel; a
 // second half with the columns mirrored; groups of `unit` bytes of the second

@@ -49,15 +49,6 @@ std::array<int, 5> KeyPlanes(int code) {
     }
 }
 
-std::uint32_t Gcd(std::uint32_t a, std::uint32_t b) {
-    while (b != 0) {
-        const std::uint32_t t = a % b;
-        a = b;
-        b = t;
-    }
-    return a;
-}
-
 RasterFormatKey KeyOfFormat(const RasterFormat& format) {
     RasterFormatKey key{};
     const std::array<int, 5> planes = KeyPlanes(format.Code());
@@ -307,7 +298,6 @@ void CSwathManager::ReleasePage() {
     previous_.reset();
     collected_.reset();
     bandIndex_.Clear();
-    maskSets_.clear();
     cutter_.reset();
     config_.reset();
     planeMap_.clear();
@@ -455,7 +445,7 @@ void CSwathManager::FillPen(const ::SweepPen& pen, std::int32_t position) {
 
     if (pen.maskRecord != nullptr) {
         const PenMaskRecord& mask = *pen.maskRecord;
-        record_.maskSet[s] = supply_ != nullptr ? mask.maskSet : MaskSetOf(mask);
+        record_.maskSet[s] = mask.maskSet;
         record_.maskFirstRow[s] = static_cast<std::int32_t>(mask.firstNozzleRow);
         record_.dataHorizontalResolution[s] = mask.dataHorizontalResolution;
         record_.dataVerticalResolution[s] = mask.dataVerticalResolution;
@@ -505,40 +495,6 @@ void CSwathManager::FillPen(const ::SweepPen& pen, std::int32_t position) {
     if (slot == 0 && (page.alternateDatabaseFlag == 2 || config.GetPlaneNozzleOffset(plane) == 0)) {
         record_.firstPlane = 1;
     }
-}
-
-// The print mode stores a pass mask as one byte a pixel, rows by columns; the
-// sweep data is masked with rows of bits in whole 32-bit words, as a mask set
-// (rows, bytes a row, sets, bytes a set, then the rows).  The columns repeat
-// until a row is a whole number of words, so the pattern keeps its period;
-// the three sets of two-level data are the same mask.
-const std::uint8_t* CSwathManager::MaskSetOf(const PenMaskRecord& mask) {
-    if (mask.maskSet == nullptr || mask.maskRows == 0 || mask.maskColumns == 0) return nullptr;
-    std::vector<std::uint8_t>& set = maskSets_[mask.maskSet];
-    if (!set.empty()) return set.data();
-    constexpr std::uint32_t kSets = 3;
-    const std::uint32_t rows = mask.maskRows;
-    const std::uint32_t columns = mask.maskColumns;
-    const std::uint32_t width = columns / Gcd(columns, 32) * 32;
-    const std::uint32_t bytesPerRow = width / 8;
-    set.assign(16 + static_cast<std::size_t>(kSets) * rows * bytesPerRow, 0);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (std::size_t i = 0; i < 4; ++i) set[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    put32(0, rows);
-    put32(4, bytesPerRow);
-    put32(8, kSets);
-    put32(12, rows * bytesPerRow);
-    for (std::uint32_t r = 0; r < rows; ++r) {
-        for (std::uint32_t x = 0; x < width; ++x) {
-            if (mask.maskSet[static_cast<std::size_t>(r) * columns + x % columns] == 0) continue;
-            for (std::uint32_t k = 0; k < kSets; ++k) {
-                set[16 + (static_cast<std::size_t>(k) * rows + r) * bytesPerRow + x / 8] |=
-                    static_cast<std::uint8_t>(0x80 >> (x % 8));
-            }
-        }
-    }
-    return set.data();
 }
 
 const CRasterBandList& CSwathManager::CollectBands() {

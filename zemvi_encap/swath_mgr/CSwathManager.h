@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -119,7 +118,6 @@ private:
     void ReleasePreviousSweep();
     void FillPageFields(const SweepInfo& info);
     void FillPen(const ::SweepPen& pen, std::int32_t position);
-    const std::uint8_t* MaskSetOf(const PenMaskRecord& mask);
     std::uint8_t Direction(std::uint32_t kind);
     std::int32_t BandRow(std::int32_t row, int plane) const;
     std::int32_t RowRatio() const;
@@ -135,9 +133,6 @@ private:
     std::unique_ptr<CPrintModeConfig> config_;
     std::unique_ptr<CSwathCutter> cutter_;
     std::vector<std::uint8_t> planeMap_;  // of the selected raster format
-    // The page's pass masks in the form the sweep data is masked with, by
-    // the print mode's mask.
-    std::map<const std::uint8_t*, std::vector<std::uint8_t>> maskSets_;
     PageRecord pageRecord_{};
     std::uint32_t rowCounter_ = 0;
     std::uint32_t bandRows_ = 0;

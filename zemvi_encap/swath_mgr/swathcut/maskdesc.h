@@ -11,7 +11,7 @@ struct MaskDescriptor {
     std::uint32_t valueA = 0;
     std::uint32_t valueB = 0;
     const std::uint8_t* packedMask = nullptr;  // into the database, or ownedMask
-    const std::uint8_t* maskData = nullptr;    // rows x columns bytes into the database; null: none
+    const std::uint8_t* maskData = nullptr;    // the mask set, into the database; null: none
     std::uint16_t valuesPresent = 0;
     std::uint16_t topLevel = 0;
     std::vector<std::uint8_t> levels;

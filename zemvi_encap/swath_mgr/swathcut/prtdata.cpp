@@ -59,15 +59,10 @@ DerivedPrintParams DerivePrintParams(const QuoBlock& quo, const MediaSpeedRecord
     return derived;
 }
 
+// The job value (duplex) matters only to the derived parameters of the uber
+// route.
 bool BuildPrintData(CPrintModeFactory& factory, CPrintModeConfig& config, CSwathCutter& cutter,
-                    const PrintJobParams& jobParams, std::int32_t duplex) {
-    QuoBlock quo;
-    cutter.GetQuoBlock(quo);
-    MediaSpeedRecord mediaSpeed;
-    cutter.GetMediaSpeedRecord(mediaSpeed);
-    // Only an uber print mode reads them; resource modes have all they need.
-    [[maybe_unused]] const DerivedPrintParams derived = DerivePrintParams(quo, mediaSpeed, duplex != 0);
-
+                    const PrintJobParams& jobParams, std::int32_t /*duplex*/) {
     CPrintModeAbstraction abstraction(&config);
     const std::uint32_t spec = abstraction.GetSpecValue();
     const int machine = abstraction.GetStateMachineNumber();

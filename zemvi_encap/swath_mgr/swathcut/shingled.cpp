@@ -20,6 +20,23 @@ DbView At(const DbView& record, std::uint32_t offset, std::size_t length) {
     return record.Sub(offset, std::max<std::size_t>(length, 1));
 }
 
+// The mask set at a stored offset: rows, bytes a row, sets and bytes a set,
+// then three sets of whole-word rows (two-level data reads all three); empty
+// when its header does not describe the mask's rows or it leaves the record.
+DbView MaskSetAt(const DbView& record, std::uint32_t offset, std::uint16_t rows) {
+    constexpr std::size_t kHeader = 16;
+    constexpr std::uint32_t kSets = 3;
+    const DbView header = At(record, offset, kHeader);
+    if (header.Empty()) return {};
+    const std::uint32_t bytesPerRow = header.U32(4);
+    const std::uint64_t bytesPerSet = std::uint64_t{rows} * bytesPerRow;
+    if (header.U32(0) != rows || bytesPerRow == 0 || bytesPerRow % 4 != 0 || header.U32(8) != kSets ||
+        header.U32(12) != bytesPerSet || bytesPerSet > record.Size()) {
+        return {};
+    }
+    return At(record, offset, kHeader + kSets * static_cast<std::size_t>(bytesPerSet));
+}
+
 class ShinglerReader {
 public:
     ShinglerReader(const DbView& record, const ShinglerBuildInputs& inputs) : record_(record), inputs_(inputs) {}
@@ -104,7 +121,7 @@ private:
             if (inputs_.replacementOff != 0) continue;  // the descriptors keep no masks
             const std::uint32_t dataOffset = level.U32(L::kMaskDataOffset);
             const std::uint32_t packedOffset = level.U32(L::kPackedOffset);
-            const DbView data = At(record_, dataOffset, static_cast<std::size_t>(d.rows) * d.columns);
+            const DbView data = MaskSetAt(record_, dataOffset, d.rows);
             if (dataOffset != 0 && data.Empty()) return std::nullopt;
             d.maskData = data.Empty() ? nullptr : data.Data();
             if (entry.kind == L::kGenerated) {
