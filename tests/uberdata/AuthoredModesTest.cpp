@@ -134,8 +134,14 @@ TEST(AuthoredUberModes, EverySetsUpThroughTheEngineWithoutAFailedCheck) {
             EXPECT_EQ(reported, outgrows);
             outgrowing += outgrows ? 1 : 0;
             ExpectSoundGeometry(*engine);
+            // The machine the mode names is the one it runs: no group the
+            // machine needs was dropped on the way.
             const int machine = upmd.GetStateMachineNumber();
             EXPECT_TRUE(machine == 1 || machine == 3 || machine == 4) << machine;
+            const UberFile* file = upmd.GetUberFile();
+            ASSERT_NE(file, nullptr);
+            const int named = file->stateMachineKind;
+            EXPECT_EQ(machine, named);
             int count = 0;
             EXPECT_NE(upmd.GetStoreInfo(count), nullptr);
             EXPECT_EQ(count, 6);
