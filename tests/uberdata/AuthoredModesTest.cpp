@@ -8,6 +8,7 @@
 #include <array>
 #include <iostream>
 #include <set>
+#include <span>
 #include <string>
 
 #include "orvel/db/OrvelDatabases.h"
@@ -88,7 +89,7 @@ struct Installed {
     std::array<std::uint16_t, 6> planes;
 };
 
-TEST(AuthoredUberModes, EverySetsUpThroughTheEngineWithoutAFailedCheck) {
+TEST(AuthoredUberModes, EverySetsUpWithoutAFailedCheckSaveModelTwosPixelCache) {
     DatFileSet files = DatFileSet::ForModel(OrvelEngineProfile(), kModel);
     const DatTable& table = files.PrimaryTable();
     ASSERT_TRUE(table.Present());
@@ -156,14 +157,27 @@ TEST(AuthoredUberModes, EverySetsUpThroughTheEngineWithoutAFailedCheck) {
 TEST(AuthoredUberModes, ModelTwoReachesDatabaseFourAlone) {
     EXPECT_EQ(ModelTwo().primaryDatabase, 4);
     EXPECT_EQ(ModelTwo().alternateDatabase, 0);
+    const std::span<const std::uint8_t> four = OrvelDatabase(4);
+    // Whatever key is searched, with either database flag of the job, the
+    // entry found lies in database 4: databases 1, 2, 3, 5 and 6 are out of reach.
     for (int flag : {1, 2}) {
         DatFileSet files = DatFileSet::ForModel(OrvelEngineProfile(), kModel);
         files.SetAlternateDatabaseFlag(flag);
-        EXPECT_EQ(files.PrimaryTable().image.Data(), OrvelDatabase(4).data());
         EXPECT_FALSE(files.AlternateTable().Present());
-        for (int other : {1, 2, 3, 5, 6}) {
-            EXPECT_NE(files.PrimaryTable().image.Data(), OrvelDatabase(other).data()) << other;
+        int found = 0;
+        for (int n = 1; n <= 6; ++n) {
+            const auto other = OpenDatTable(OrvelDatabase(n), DatLayout::Headed);
+            ASSERT_TRUE(other) << n;
+            for (std::int32_t i = 1; i < other->entryCount; ++i) {
+                CursorRecord cursor;
+                FindDatFileEntry(files, EntryKey(other->Entry(i)), cursor);
+                if (!cursor.Found()) continue;
+                ++found;
+                EXPECT_GE(cursor.entry.Data(), four.data()) << "database " << n;
+                EXPECT_LT(cursor.entry.Data(), four.data() + four.size()) << "database " << n;
+            }
         }
+        EXPECT_GT(found, 0);
     }
 }
 
