@@ -84,6 +84,30 @@ void ExpectSoundGeometry(const CUberEngine& e) {
     }
 }
 
+void NoteShapes(const UberFile& file, const CUberEngine& e, std::set<std::string>& shapes) {
+    shapes.insert(std::to_string(file.blackBitDepth) + "-bit");
+    shapes.insert(std::to_string(file.colorBitDepth) + "-bit");
+    shapes.insert(std::to_string(file.colorDataResY) + " dpi");
+    shapes.insert("machine " + std::to_string(file.stateMachineKind));
+    if (file.nozzleReplacement != 0) shapes.insert("nozzle replacement");
+    if (file.memoryOption != 0) shapes.insert("memory option");
+    if (file.depletion != 0) shapes.insert("depletion");
+    if (file.overloadSide != 0) shapes.insert("overload side");
+    if (e.blackOnly != 0) shapes.insert("black only");
+    if (e.colorOnly != 0) shapes.insert("colour only");
+    for (const auto& plane : file.planes) {
+        if (!plane) continue;
+        shapes.insert(std::to_string(plane->passes) + (plane->passes == 1 ? " pass" : " passes"));
+        if (plane->overlap != 0) shapes.insert("overlap");
+        if (plane->sineAmplitude != 0) shapes.insert("sine");
+        if (plane->staggerLength != 0) shapes.insert("stagger");
+        if (plane->fullTaper != 0) shapes.insert("full taper");
+        if (plane->subSweeps == 2) shapes.insert("2 sub-sweeps");
+        if (plane->overloadPercent != 100) shapes.insert("overload");
+        if (plane->speedCount > 1) shapes.insert("two speeds");
+    }
+}
+
 struct Installed {
     const char* name;
     std::array<std::uint16_t, 6> planes;
@@ -97,6 +121,7 @@ TEST(AuthoredUberModes, EverySetsUpWithoutAFailedCheckSaveModelTwosPixelCache) {
     ASSERT_EQ(uberfix::StandardJob().vertAlign, ModelTwo().zoneOffset / 6);
     std::set<std::int32_t> uberModes;
     std::set<std::int32_t> resourceModes;
+    std::set<std::string> shapes;
     int outgrowing = 0;  // modes whose pixel cache outgrows the SRAM
     // Pen set 2 (plane 2 with pens) and pen set 1 (without).
     for (const Installed& heads : {Installed{"all planes", {1, 1, 1, 0, 0, 0}}, Installed{"no plane 2", {1, 1, 0, 0, 0, 0}}}) {
@@ -143,6 +168,7 @@ TEST(AuthoredUberModes, EverySetsUpWithoutAFailedCheckSaveModelTwosPixelCache) {
             ASSERT_NE(file, nullptr);
             const int named = file->stateMachineKind;
             EXPECT_EQ(machine, named);
+            NoteShapes(*file, *engine, shapes);
             int count = 0;
             EXPECT_NE(upmd.GetStoreInfo(count), nullptr);
             EXPECT_EQ(count, 6);
@@ -150,6 +176,13 @@ TEST(AuthoredUberModes, EverySetsUpWithoutAFailedCheckSaveModelTwosPixelCache) {
     }
     files.ResourceCursor() = CursorRecord{};
     EXPECT_EQ(uberModes.size(), 39u);
+    // The shapes the engine's steps branch on are all among the modes.
+    for (const char* shape : {"1-bit", "2-bit", "1 pass", "2 passes", "3 passes", "4 passes", "6 passes", "8 passes",
+                              "overlap", "sine", "stagger", "full taper", "2 sub-sweeps", "overload", "overload side",
+                              "depletion", "nozzle replacement", "memory option", "machine 1", "machine 4",
+                              "black only", "colour only", "two speeds", "300 dpi", "600 dpi", "1200 dpi"}) {
+        EXPECT_TRUE(shapes.count(shape) != 0) << shape;
+    }
     EXPECT_EQ(resourceModes.size(), 1u);
     std::cout << outgrowing << " of " << 2 * uberModes.size() << " set-ups outgrow the SRAM with their pixel cache\n";
 }
