@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "tools/zemvi-dbwrite/ModuleCheck.h"
+#include "tools/zemvi-dbwrite/UberModeRecords.h"
+#include "zemvi_encap/swath_mgr/swathcut/features.h"
 
 namespace dbwrite {
 
@@ -38,7 +40,7 @@ Record& SubTable::Alias(std::uint32_t key, std::uint32_t sameAs) {
 }
 
 SubTable& DatabaseSource::AddSubTable(std::string name) {
-    subTables.push_back(SubTable{std::move(name), {}, {}});
+    subTables.push_back(SubTable{std::move(name), {}, {}, {}});
     return subTables.back();
 }
 
@@ -427,6 +429,33 @@ void CheckSlots(const DatabaseSource& source, const ModuleRules& rules, const Re
     }
 }
 
+// Computed print modes live in orvel's Dotmap slot and are checked against
+// the heads of their own database.
+void CheckUberModes(const DatabaseSource& source, const Resolved& resolved,
+                    const std::vector<std::vector<EncodedRecord>>& encoded) {
+    for (const SubTable& table : source.subTables) {
+        if (!table.uberMode) continue;
+        const SourcePlace& place = table.records.empty() ? table.place : PlaceOf(table, table.records.front());
+        const std::string where = TableName(table.name) + ": ";
+        if (source.module != Module::Orvel) Fail(place, where + "computed print modes exist only in orvel databases");
+        for (const DirectoryEntry& entry : source.entries) {
+            for (int slot = 0; slot + 1 < kSlotCount; ++slot) {
+                const SlotRef& ref = entry.slots[static_cast<std::size_t>(slot)];
+                if (ref.kind == SlotRef::Kind::Table && ref.table == table.name) {
+                    Fail(entry.place, where + "a computed print mode belongs in slot 5 (Dotmap) only");
+                }
+            }
+        }
+        FeaturesRecord heads;
+        const bool hasHeads = resolved.common && !encoded[*resolved.common].empty() &&
+                              DecodeFeaturesRecord(DbView(encoded[*resolved.common].front().bytes),
+                                                   FeaturesLayout::SixPlanes, heads);
+        if (!hasHeads) Fail(place, where + "the database has no usable Features record to check the computed mode against");
+        const std::string fault = CheckUberMode(*table.uberMode, heads);
+        if (!fault.empty()) Fail(place, where + fault);
+    }
+}
+
 // ---- Layout ---------------------------------------------------------------------------------
 
 std::size_t AlignUp(std::size_t value) { return (value + 3) & ~std::size_t{3}; }
@@ -490,6 +519,7 @@ BuiltDatabase BuildDatabase(const DatabaseSource& source) {
         CheckKeysUnique(source);
         CheckCommon(source, rules, resolved, sizes);
         CheckSlots(source, rules, resolved, sizes);
+        CheckUberModes(source, resolved, encoded);
     }
 
     const std::size_t entryCount =

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -62,10 +63,15 @@ struct Record {
     Record& Zero(std::string name, std::size_t count);
 };
 
+struct UberModeDesc;
+
 struct SubTable {
     std::string name;
     std::deque<Record> records;           // stored in this order; Add keeps earlier references valid
     SourcePlace place;
+    // Set when the records describe a computed print mode (AddUberMode): the
+    // description is checked against the heads when the database is built.
+    std::shared_ptr<const UberModeDesc> uberMode;
 
     Record& Add(std::uint32_t key, std::string label = {});
     Record& Alias(std::uint32_t key, std::uint32_t sameAs);

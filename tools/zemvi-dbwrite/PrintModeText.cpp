@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "tools/zemvi-dbwrite/UberModeRecords.h"
+
 namespace dbwrite {
 namespace {
 
@@ -201,6 +203,113 @@ private:
     ShinglerDesc shingler_;
 };
 
+
+// A computed print mode: the general values, then one `plane P ...` line per
+// described plane.
+class UberBlock : public Block {
+public:
+    using Block::Block;
+    void Line(const std::vector<std::string>& t) override {
+        const std::string& w = t[0];
+        auto u16 = [&](const std::string& token, const char* what) { return Small<std::uint16_t>(token, 0, 65535, what); };
+        auto u8 = [&](const std::string& token, const char* what) { return Small<std::uint8_t>(token, 0, 255, what); };
+        if (w == "data" && (t.size() == 3 || t.size() == 5)) {
+            mode_.blackResX = u16(t[1], "a resolution");
+            mode_.blackResY = u16(t[2], "a resolution");
+            mode_.colorResX = t.size() == 5 ? u16(t[3], "a resolution") : mode_.blackResX;
+            mode_.colorResY = t.size() == 5 ? u16(t[4], "a resolution") : mode_.blackResY;
+        } else if (w == "bits" && t.size() == 3) {
+            mode_.blackBits = u8(t[1], "a bit depth");
+            mode_.colorBits = u8(t[2], "a bit depth");
+        } else if (w == "machine" && t.size() == 2) {
+            mode_.machine = u8(t[1], "the state machine");
+        } else if (w == "percent" && t.size() == 2) {
+            mode_.percent = u8(t[1], "the percentage");
+        } else if (w == "units" && t.size() == 2) {
+            mode_.units = u16(t[1], "units");
+        } else if (w == "minadvance" && t.size() == 2) {
+            mode_.minAdvance = u16(t[1], "the shortest advance");
+        } else if (w == "planeset" && t.size() >= 2) {
+            const auto set = Small<std::size_t>(t[1], 0, 3, "a plane set");
+            for (std::size_t i = 2; i < t.size(); ++i) {
+                mode_.planeSets[set] |= static_cast<std::uint8_t>(1u << Small<int>(t[i], 0, 5, "a plane"));
+            }
+        } else if (w == "flags") {
+            for (std::size_t i = 1; i < t.size(); ++i) mode_.flags |= Flag(t[i]);
+        } else if (w == "plane" && t.size() >= 2) {
+            Plane(t);
+        } else {
+            Fail("an uber block holds 'data X Y [CX CY]', 'bits BLACK COLOUR', 'machine N', 'percent N', 'units N', "
+                 "'minadvance N', 'planeset SET PLANE...', 'flags WORD...' and 'plane P ...', not '" + w + "'");
+        }
+    }
+    void Close(SubTable& table) override {
+        if (mode_.blackResX == 0 || mode_.blackBits == 0 || mode_.machine == 0) {
+            Fail("an uber block needs its 'data', 'bits' and 'machine' lines");
+        }
+        if (!table.records.empty() || table.uberMode) Fail("a computed print mode has a sub-table of its own");
+        AddUberMode(table, mode_);
+    }
+
+private:
+    static std::uint8_t Flag(const std::string& word) {
+        if (word == "replacement") return kUberReplacement;
+        if (word == "memory") return kUberMemoryOption;
+        if (word == "overload-side") return kUberOverloadSide;
+        if (word == "depletion") return kUberDepletion;
+        Fail("unknown flag '" + word + "' (replacement, memory, overload-side or depletion)");
+    }
+
+    static bool IsNumber(const std::string& token) {
+        return !token.empty() && std::isdigit(static_cast<unsigned char>(token[0])) != 0;
+    }
+
+    void Plane(const std::vector<std::string>& t) {
+        const auto p = Small<std::size_t>(t[1], 0, 5, "a plane");
+        if (mode_.planes[p]) Fail("plane " + t[1] + " is described twice");
+        UberPlaneDesc d;
+        for (std::size_t i = 2; i < t.size(); ++i) {
+            const std::string& key = t[i];
+            auto value = [&]() -> const std::string& {
+                if (i + 1 >= t.size()) Fail("'" + key + "' needs a value");
+                return t[++i];
+            };
+            auto u16 = [&]() { return Small<std::uint16_t>(value(), 0, 65535, key.c_str()); };
+            auto u8 = [&]() { return Small<std::uint8_t>(value(), 0, 255, key.c_str()); };
+            auto list = [&]() {
+                std::vector<std::uint8_t> values;
+                while (i + 1 < t.size() && IsNumber(t[i + 1])) values.push_back(Small<std::uint8_t>(t[++i], 0, 255, key.c_str()));
+                if (values.empty()) Fail("'" + key + "' needs its values");
+                return values;
+            };
+            if (key == "pens") d.penMask = Small<std::uint32_t>(value(), 0, UINT32_MAX, "a pen mask");
+            else if (key == "direction") d.direction = Small<std::uint32_t>(value(), 0, UINT32_MAX, "a direction");
+            else if (key == "nozzles") d.nozzleRes = u16();
+            else if (key == "swath") d.maxSwath = u16();
+            else if (key == "maskwidth") d.maskWidth = u16();
+            else if (key == "overlap") d.overlap = u16();
+            else if (key == "stagger") d.stagger = u16();
+            else if (key == "sine") d.sine = u16();
+            else if (key == "maskerflags") d.maskerFlags = u16();
+            else if (key == "margin") d.margin = u16();
+            else if (key == "subadvance") d.subSweepAdvance = u16();
+            else if (key == "fulltaper") d.planeFlags |= 1u;
+            else if (key == "lineartaper") d.planeFlags |= 2u;
+            else if (key == "overload") d.overload = u8();
+            else if (key == "passes") d.passes = u8();
+            else if (key == "subsweeps") d.subSweeps = u8();
+            else if (key == "slow") d.slowSpeed = u8();
+            else if (key == "levels") d.levels = list();
+            else if (key == "speeds") d.speeds = list();
+            else Fail("unknown plane word '" + key + "'");
+        }
+        if (d.levels.size() > 8 || d.speeds.size() > 4) Fail("a plane record holds 8 drop levels and 4 speeds");
+        mode_.planes[p] = std::move(d);
+    }
+
+    UberModeDesc mode_;
+};
+
 }  // namespace
 
 std::unique_ptr<PrintModeBlock> PrintModeBlock::Open(const std::vector<std::string>& tokens, Number number) {
@@ -211,6 +320,10 @@ std::unique_ptr<PrintModeBlock> PrintModeBlock::Open(const std::vector<std::stri
     }
     if (w == "transition") return std::make_unique<TransitionBlock>(tokens, std::move(number));
     if (w == "shingler") return std::make_unique<ShinglerBlock>(tokens, std::move(number));
+    if (w == "uber") {
+        if (tokens.size() != 1) Fail("expected: uber");
+        return std::make_unique<UberBlock>(std::move(number));
+    }
     return nullptr;
 }
 
