@@ -66,9 +66,15 @@ bool BuildPrintData(CPrintModeFactory& factory, CPrintModeConfig& config, CSwath
     MediaSpeedRecord mediaSpeed;
     cutter.GetMediaSpeedRecord(mediaSpeed);
     // Only an uber print mode reads them; resource modes have all they need.
-    [[maybe_unused]] const DerivedPrintParams derived = DerivePrintParams(quo, mediaSpeed, duplex != 0);
+    const DerivedPrintParams derived = DerivePrintParams(quo, mediaSpeed, duplex != 0);
 
-    CPrintModeAbstraction abstraction(&config);
+    const DatFileSet* files = config.GetDatFileSet();
+    const UberModeOpen open = files != nullptr && files->Profile() != nullptr ? files->Profile()->openUberMode : nullptr;
+    UberPrintModeOpener opener;
+    if (open != nullptr) {
+        opener = [&](CPrintModeConfig& c) { return open(c, jobParams, derived); };
+    }
+    CPrintModeAbstraction abstraction(&config, opener);
     const std::uint32_t spec = abstraction.GetSpecValue();
     const int machine = abstraction.GetStateMachineNumber();
     const std::vector<std::uint8_t> planeMap = abstraction.GetPlaneMap();

@@ -8,6 +8,7 @@
 #include "zemvi_encap/swath_mgr/swathcut/jobparms.h"
 #include "zemvi_encap/swath_mgr/swathcut/medspeed.h"
 #include "zemvi_encap/swath_mgr/swathcut/quo.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/derivedprintparams.h"
 
 class CPrintModeConfig;
 class CPrintModeFactory;
@@ -15,15 +16,6 @@ class CSwathCutter;
 
 // Print parameters derived from the mode's Quo and MediaSpeed records, for
 // the uber engine.
-struct DerivedPrintParams {
-    std::uint8_t kDepletionPercent = 0;
-    std::uint8_t dropVolumeSlope = 100;
-    std::uint8_t kMergeExpand = 0;
-    std::uint8_t kDepletionSlope = 0;
-    std::uint16_t mediaFlag = 0;
-    std::uint8_t blackIdFillPercent = 100;
-};
-
 DerivedPrintParams DerivePrintParams(const QuoBlock& quo, const MediaSpeedRecord& mediaSpeed, bool duplex);
 
 // False when the print mode has no machine to build (not found, a record
