@@ -14,9 +14,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "zemvi_encap/swath_mgr/swathcut/pmodemd.h"
+#include "zemvi_encap/swath_mgr/swathcut/shingled.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/fwmskr.h"
 #include "zemvi_encap/swath_mgr/swathcut/storinfo.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/derivedprintparams.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/printjobparams.h"
@@ -409,6 +412,17 @@ public:
     int FailedChecks() const { return failedChecks_; }
     // ---- end of the transition records block ----
 
+    // ---- Generated shinglers (ubershng.cpp) ----
+    // The pen group a shingle selector prints with (4: none) and its slots.
+    int MapShingleSelector(int selector, std::uint32_t& slotMask);
+    // Fills the masker's descriptor for one mask of selector record (g, s);
+    // false when the record cannot make a mask.
+    bool FillMaskGenParams(FWGeneratedMaskDesc& desc, int g, int s, int subSweep, NeddTables nedd);
+    // The selector's shinglers with their generated masks (none for a
+    // selector without pens); nothing when a mask cannot be made.
+    std::optional<ShinglerList> BuildShinglers(int selector, NeddTables nedd);
+    // ---- end of the generated shinglers block ----
+
 private:
     // Reports a failed check; answers the condition.
     bool Check(bool condition, const char* message);
@@ -459,6 +473,10 @@ private:
     bool recordsOverflow_ = false;
     int failedChecks_ = 0;
     // ---- end of the transition records block ----
+    // ---- Generated shinglers block (ubershng.cpp) ----
+    std::optional<std::vector<MaskDescriptor>> GenerateMasks(int g, int s, int count, NeddTables nedd,
+                                                              std::uint32_t& packedSize, std::int16_t& rowsPerPass);
+    // ---- end of the generated shinglers block ----
     std::uint16_t depletionRequested_ = 0;
     std::array<bool, uber::kPlanes> planeHasRecord_{};
 };

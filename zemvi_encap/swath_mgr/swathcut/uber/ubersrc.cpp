@@ -41,9 +41,11 @@ void CUberModeSource::GetDivisionOrderTable(int& rows, int& columns, DbView& tab
     table = order != nullptr ? DbView(std::span<const std::uint8_t>(order, std::size_t{r} * c)) : DbView();
 }
 
-std::optional<ShinglerList> CUberModeSource::BuildShinglers(int, const ShinglerBuildInputs&) {
+std::optional<ShinglerList> CUberModeSource::BuildShinglers(int selector, const ShinglerBuildInputs& inputs) {
     if (!IsValid()) return std::nullopt;
-    return ShinglerList{};
+    std::optional<ShinglerList> shinglers = Engine()->BuildShinglers(selector, inputs.deadNozzleTables);
+    if (!IsValid()) return std::nullopt;
+    return shinglers;
 }
 
 bool CUberModeSource::HasTransitionRecord(int id) { return IsValid() && Engine()->KnowsTransition(id); }
