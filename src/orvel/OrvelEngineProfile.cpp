@@ -1,6 +1,7 @@
 #include "orvel/db/OrvelDatabases.h"
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/ubersrc.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ const EngineProfile& OrvelEngineProfile() {
         .planeAllColour = 7,
         .storeTopBlankRows = 100,
         .database = &kDatabase,
+        .openUberMode = OpenUberPrintMode,
     };
     return profile;
 }

@@ -11,8 +11,10 @@ namespace printer {
 
 // Nozzles count from 1 at the pen's position, so the model's nozzle 0 is a
 // pitch above it; the page's top is 1/8 inch below the vertical origin.
-Head OrvelHead(int model) {
-    DatFileSet files = DatFileSet::ForModel(OrvelEngineProfile(), model);
+Head OrvelHead(int model) { return OrvelHead(DatFileSet::ForModel(OrvelEngineProfile(), model)); }
+
+Head OrvelHead(const DatFileSet& set) {
+    DatFileSet files = set;
     CPrintModeConfig config("sorvalen.cfg", &files);
     Head head;
     const std::int32_t toPrinter = 4800 / std::max<int>(config.GetNativeVerticalResolution(), 1);

@@ -5,8 +5,12 @@
 
 #include "printer/PrinterModel.h"
 
+class DatFileSet;
+
 namespace printer {
 
 Head OrvelHead(int model);
+// The head of the heads record the database set holds.
+Head OrvelHead(const DatFileSet& files);
 
 }  // namespace printer

@@ -105,12 +105,27 @@ TEST(UberGeometry, MaskGeometryBlockWidth) {
         MaskGeometryEngine(e, c.expHor, c.maskPasses, c.expVert, c.highest);
         e.Selector(1, 1).fullTaper = static_cast<std::uint16_t>(c.fullTaper);
         e.Selector(1, 1).doubleHor = static_cast<std::uint8_t>(c.doubleHor);
+        e.Selector(1, 1).overloadPercent = 100;
         AssertRecorder checks;
         e.ComputeMaskGeometry();
         EXPECT_EQ(e.Selector(1, 1).vpc, c.vpc);
         EXPECT_EQ(e.Selector(1, 1).maskResX, c.maskResX);
         EXPECT_EQ(e.Selector(1, 1).maskResY, 1200);
         EXPECT_TRUE(checks.Messages().empty());
+    }
+}
+
+// The masker splits sub-sweeps and overloads only one column per block: such
+// masks keep the resolution of the block width they would have had.
+TEST(UberGeometry, SplitAndOverloadedMasksUseOneColumnBlocks) {
+    for (const auto& [subSweeps, overload] : {std::pair{2, 100}, std::pair{1, 130}}) {
+        CUberEngine e;
+        MaskGeometryEngine(e, 2, 4, 1, 2);
+        e.Selector(1, 1).subSweeps = static_cast<std::uint8_t>(subSweeps);
+        e.Selector(1, 1).overloadPercent = static_cast<std::uint8_t>(overload);
+        e.ComputeMaskGeometry();
+        EXPECT_EQ(e.Selector(1, 1).vpc, 1);
+        EXPECT_EQ(e.Selector(1, 1).maskResX, 300);
     }
 }
 

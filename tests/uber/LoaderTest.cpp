@@ -13,22 +13,9 @@ namespace {
 using uberfix::Description;
 using uberfix::ModeUnderTest;
 
-struct NamedMode {
-    const char* name;
-    Description (*make)();
-};
-
-const NamedMode kModes[] = {
-    {"simple", uberfix::SimpleMode},         {"overlap", uberfix::OverlapMode},
-    {"sub-sweeps", uberfix::SubSweepMode},   {"smart pass", uberfix::SmartPassMode},
-    {"full machine", uberfix::FullMachineMode}, {"fine nozzles", uberfix::FineNozzleMode},
-};
-
-std::string Joined(const std::vector<std::string>& messages) {
-    std::string text;
-    for (const std::string& m : messages) text += "[" + m + "]";
-    return text;
-}
+using uberfix::Joined;
+using uberfix::kModes;
+using uberfix::NamedMode;
 
 TEST(UberLoader, ValidModesSetUpWithoutAFailedCheck) {
     for (const NamedMode& mode : kModes) {

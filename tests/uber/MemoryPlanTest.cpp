@@ -10,11 +10,7 @@ namespace {
 using uberfix::Description;
 using uberfix::ModeUnderTest;
 
-std::string Joined(const std::vector<std::string>& messages) {
-    std::string text;
-    for (const std::string& m : messages) text += "[" + m + "]";
-    return text;
-}
+using uberfix::Joined;
 
 TEST(UberMemoryPlan, InitialMaskWidthByPassesAndCopies) {
     struct Case {

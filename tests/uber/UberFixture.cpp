@@ -115,6 +115,21 @@ Description FineNozzleMode() {
     return d;
 }
 
+const std::array<NamedMode, 6> kModes = {{
+    {"simple", SimpleMode},
+    {"overlap", OverlapMode},
+    {"sub-sweeps", SubSweepMode},
+    {"smart pass", SmartPassMode},
+    {"full machine", FullMachineMode},
+    {"fine nozzles", FineNozzleMode},
+}};
+
+std::string Joined(const std::vector<std::string>& messages) {
+    std::string text;
+    for (const std::string& m : messages) text += "[" + m + "]";
+    return text;
+}
+
 namespace {
 
 void AddFeatures(dbwrite::Record& r, const Heads& h) {

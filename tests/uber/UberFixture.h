@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "tools/zemvi-dbwrite/DatabaseWriter.h"
@@ -70,6 +71,16 @@ Description SubSweepMode();
 Description SmartPassMode();
 Description FullMachineMode();
 Description FineNozzleMode();
+
+// The named descriptions above, for tests that run over all of them.
+struct NamedMode {
+    const char* name;
+    Description (*make)();
+};
+extern const std::array<NamedMode, 6> kModes;
+
+// Failed check messages as one line for a test's failure text.
+std::string Joined(const std::vector<std::string>& messages);
 
 // Writes the records; `strict` false lets a test write records the module
 // would refuse (short records).

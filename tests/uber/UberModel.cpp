@@ -30,7 +30,7 @@ struct Pitches {
 
 struct Side {
     int passes = 0, subSweeps = 1, perSub = 0, overlapSum = 0, span = 0, nozzleRes = 0, dataX = 0, bits = 0;
-    int overlap = 0, sine = 0, stagger = 0, highest = 0, fullTaper = 0;
+    int overlap = 0, sine = 0, stagger = 0, highest = 0, fullTaper = 0, overload = 100;
 };
 
 int LargestPowerOfTwoUpTo(int v) {
@@ -81,6 +81,7 @@ ModelResult Compute(const uberfix::Description& d) {
         s.passes = r.passes;
         s.subSweeps = r.subSweeps;
         s.perSub = r.passes / r.subSweeps;
+        s.overload = r.overload;
         s.overlap = pitch.FromFile(r.overlap);
         s.sine = pitch.FromFile(r.sine);
         s.stagger = pitch.FromFile(r.stagger);
@@ -168,8 +169,10 @@ ModelResult Compute(const uberfix::Description& d) {
             s.expHor = effRes / side.dataX;
             const int doubleVert = s.expVert > 1 && side.highest % s.expVert == 0 ? s.expVert : 1;
             const int b0 = s.expHor * s.maskPasses / s.expVert / (side.highest / s.expVert) - side.fullTaper;
-            s.vpc = std::min(LargestPowerOfTwoUpTo(std::max(b0, 1)), 4);
-            s.maskResX = effRes / s.vpc;
+            const int block = std::min(LargestPowerOfTwoUpTo(std::max(b0, 1)), 4);
+            // Split and overloaded masks are made one column per block.
+            s.vpc = side.subSweeps > 1 || side.overload != 100 ? 1 : block;
+            s.maskResX = effRes / block;
             s.maskResY = npi / doubleVert;
             const int first = slot == 0 ? blackFirst : colorFirst;
             const int offset = pitch.FromFile(hp.offset);

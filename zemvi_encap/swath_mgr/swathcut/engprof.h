@@ -2,9 +2,20 @@
 // reads these values; each render module folder defines its own profile.
 #pragma once
 
+#include <memory>
+
 enum class EngineKind { Orvel, Kestrin, Dalmor };
 
 struct DatabaseProfile;  // datfiles.h
+class CPrintModeConfig;
+class UberPrintModeSource;  // upmdsrc.h
+struct PrintJobParams;
+struct DerivedPrintParams;
+
+// Opens the uber description of the chosen print mode for the job (null when
+// its directory entry has none).
+using UberModeOpen = std::unique_ptr<UberPrintModeSource> (*)(CPrintModeConfig& config, const PrintJobParams& job,
+                                                              const DerivedPrintParams& derived);
 
 // How the raster store of a module fills in and combines its planes.
 struct StoreRules {
@@ -51,6 +62,7 @@ struct EngineProfile {
     StoreRules store{};
     SweepRules sweep{};
     MachineRules machine{};
+    UberModeOpen openUberMode = nullptr;  // modules that compute print modes
 };
 
 const EngineProfile& OrvelEngineProfile();

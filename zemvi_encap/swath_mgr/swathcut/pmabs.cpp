@@ -33,7 +33,7 @@ CPrintModeAbstraction::CPrintModeAbstraction(CPrintModeConfig* config, const Ube
 CPrintModeAbstraction::~CPrintModeAbstraction() = default;
 
 bool CPrintModeAbstraction::IsValid() const {
-    if (route_ == UberRoute) return upmd_ != nullptr;
+    if (route_ == UberRoute) return upmd_ != nullptr && upmd_->IsValid();
     return pmsd_ != nullptr && pmsd_->IsValid();
 }
 

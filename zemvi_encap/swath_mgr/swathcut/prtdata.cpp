@@ -59,11 +59,22 @@ DerivedPrintParams DerivePrintParams(const QuoBlock& quo, const MediaSpeedRecord
     return derived;
 }
 
-// The job value (duplex) matters only to the derived parameters of the uber
-// route.
 bool BuildPrintData(CPrintModeFactory& factory, CPrintModeConfig& config, CSwathCutter& cutter,
-                    const PrintJobParams& jobParams, std::int32_t /*duplex*/) {
-    CPrintModeAbstraction abstraction(&config);
+                    const PrintJobParams& jobParams, std::int32_t duplex) {
+    QuoBlock quo;
+    cutter.GetQuoBlock(quo);
+    MediaSpeedRecord mediaSpeed;
+    cutter.GetMediaSpeedRecord(mediaSpeed);
+    // Only an uber print mode reads them; resource modes have all they need.
+    const DerivedPrintParams derived = DerivePrintParams(quo, mediaSpeed, duplex != 0);
+
+    const DatFileSet* files = config.GetDatFileSet();
+    const UberModeOpen open = files != nullptr && files->Profile() != nullptr ? files->Profile()->openUberMode : nullptr;
+    UberPrintModeOpener opener;
+    if (open != nullptr) {
+        opener = [&](CPrintModeConfig& c) { return open(c, jobParams, derived); };
+    }
+    CPrintModeAbstraction abstraction(&config, opener);
     const std::uint32_t spec = abstraction.GetSpecValue();
     const int machine = abstraction.GetStateMachineNumber();
     const std::vector<std::uint8_t> planeMap = abstraction.GetPlaneMap();

@@ -14,9 +14,8 @@ class CPrintModeConfig;
 class CPrintModeFactory;
 class CSwathCutter;
 
-// The print parameters of the mode's Quo and MediaSpeed records.  Only the
-// uber engine reads them, so the uber route derives them when it builds its
-// engine; a resource print mode has all it needs in its own records.
+// Print parameters derived from the mode's Quo and MediaSpeed records, for
+// the uber engine.
 DerivedPrintParams DerivePrintParams(const QuoBlock& quo, const MediaSpeedRecord& mediaSpeed, bool duplex);
 
 // False when the print mode has no machine to build (not found, a record

@@ -21,6 +21,9 @@ class UberPrintModeSource {
 public:
     virtual ~UberPrintModeSource() = default;
 
+    // False when the description was refused: the print mode is not there.
+    virtual bool IsValid() const = 0;
+
     virtual std::vector<StoreInfoEntry> GetStoreInfo() = 0;
     virtual std::vector<std::uint8_t> GetPlaneMap() = 0;
     virtual std::uint32_t GetSpecValue() = 0;

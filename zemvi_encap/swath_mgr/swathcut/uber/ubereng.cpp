@@ -42,6 +42,7 @@ const ExpansionTable* FindExpansionTable(int c1, int c2, bool divided) {
 
 bool CUberEngine::Check(bool condition, const char* message) {
     AssertStub(condition, 0, message, 0, "uber");
+    if (!condition) ++failedChecks_;
     return condition;
 }
 
@@ -85,11 +86,12 @@ bool CUberEngine::Init(UberFile* file, CPrintModeConfig* cfg, const PrintJobPara
             +[](CUberEngine& e) { e.ComputeSecondSetSpans(); },
             +[](CUberEngine& e) { e.ComputeMaskGeometry(); },
             +[](CUberEngine& e) { e.PlaceNozzles(); },
-            // The sweep merge and black state tests belong here.
+            +[](CUberEngine& e) { e.TestSweepMerge(); },
+            +[](CUberEngine& e) { e.TestBlackState(); },
             +[](CUberEngine& e) { e.PlanSram(); },
-            // The second-set limits belong here.
+            +[](CUberEngine& e) { e.SetSecondSetLimits(); },
             +[](CUberEngine& e) { e.ConvertSelectorsToRows(); },
-            // The transition parameters belong here.
+            +[](CUberEngine& e) { e.ComputeTransitionParams(); },
             +[](CUberEngine& e) { e.FoldStaggerForReplacement(); },
         };
         for (auto step : steps) {

@@ -14,7 +14,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "zemvi_encap/swath_mgr/swathcut/pmodemd.h"
+#include "zemvi_encap/swath_mgr/swathcut/shingled.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/fwmskr.h"
 #include "zemvi_encap/swath_mgr/swathcut/storinfo.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/derivedprintparams.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/printjobparams.h"
@@ -341,6 +346,83 @@ public:
     CPrintModeConfig* config = nullptr;
     std::uint16_t depletionFlag = 0;
 
+    // ---- Transition records and their engine steps (uberswa.cpp) ----
+    // One generated element record, in the shape of a Transition record's.
+    struct ElementRecord {
+        std::int32_t type = 0;
+        std::int32_t status = 0;
+        ElementParams params{};
+        ElementTrailer extras{};
+    };
+    using Records = std::vector<ElementRecord>;
+    static constexpr std::size_t kMaxRecords = 100;
+
+    // The records of one transition id; `overflow` reports a sequence that
+    // would need more than kMaxRecords (the list is then cut short and must
+    // not be used).
+    Records MakeTransitionElements(int id, bool& overflow);
+    // The next record of `id` (the list is built on the first request and
+    // handed out once); kReadFault for a list that overflowed.
+    int GetNextTransitionElement(ElementParams& params, int& status, ElementTrailer& extras, int id);
+    int GetStateSequenceElement(ElementParams& params, int id);
+    // False for ids the dispatch does not know.
+    bool KnowsTransition(int id) const;
+
+    void TestSweepMerge();
+    void TestBlackState();
+    void SetSecondSetLimits();
+    void ComputeTransitionParams();
+    std::int32_t ComputeSweepTop(int g);
+    std::int32_t ComputeReachLimit(int g, int f);
+    std::int32_t ComputeCatchUpLimit(int g, int f);
+
+    // Condition builders: the condition type, with `p` filled.
+    int MakeConstantCondition(ElementParams& p, int value);
+    int MakeAdvanceDistanceCondition(ElementParams& p, int a, int b);
+    int MakeDistanceAbsCondition(ElementParams& p, int g);
+    int MakeDistanceAbsWindowCondition(ElementParams& p, int g);
+    int MakeAdvanceDistanceWindowCondition(ElementParams& p, int g);
+    int MakeSecondAdvanceDistanceCondition(ElementParams& p, int g);
+    int MakeCountModCondition(ElementParams& p, int g);
+    int MakeSmartPassCondition(ElementParams& p, int from, int to, int side);
+
+    // Element-record and sequence builders; each appends to `out`.
+    void MakeAdvanceRecord(Records& out, std::int32_t distance, int flag);
+    void MakeAdvanceModIndexRecord(Records& out);
+    void MakeIncModifierRecord(Records& out, int g);
+    void MakeAdvanceUntilRecord(Records& out, int g, bool offset);
+    void MakeSmartPassAdvanceRecord(Records& out, int g);
+    // The print record's type (22 when both its windows fell off the pen:
+    // such a record makes no element and is left out of the list).
+    int MakePrintRecord(Records& out, int g, int planeBits, std::int32_t a, std::int32_t b, int j, int mode,
+                        int blackPass, int colorPass, bool reverse, int flag, std::int32_t t);
+    int GetAddressModeIndex(int g, int planeBits);
+    void MakePassRecords(Records& out, int g, int i, int mode, std::int32_t a, std::int32_t b, int planeFlags,
+                         bool reverse, int flag, std::int32_t t);
+    void BuildPassSequence(Records& out, int g, int mode, bool skipFirstAdvance);
+    void BuildStartSequence(Records& out, int g);
+    void BuildSecondSetSequence(Records& out, int g, int planeBits);
+    void BuildLeadInSequence(Records& out, int g, int mode, int flag);
+    void BuildPrintSequence(Records& out, int g, int flag, bool leadIn);
+    void BuildGroupSwitchSequence(Records& out, int from, int to);
+    void BuildTailSequence(Records& out, int g);
+
+    // Checks that failed since the engine was made: set-up refuses a mode
+    // whose engine or records failed one.
+    int FailedChecks() const { return failedChecks_; }
+    // ---- end of the transition records block ----
+
+    // ---- Generated shinglers (ubershng.cpp) ----
+    // The pen group a shingle selector prints with (4: none) and its slots.
+    int MapShingleSelector(int selector, std::uint32_t& slotMask);
+    // Fills the masker's descriptor for one mask of selector record (g, s);
+    // false when the record cannot make a mask.
+    bool FillMaskGenParams(FWGeneratedMaskDesc& desc, int g, int s, int subSweep, NeddTables nedd);
+    // The selector's shinglers with their generated masks (none for a
+    // selector without pens); nothing when a mask cannot be made.
+    std::optional<ShinglerList> BuildShinglers(int selector, NeddTables nedd);
+    // ---- end of the generated shinglers block ----
+
 private:
     // Reports a failed check; answers the condition.
     bool Check(bool condition, const char* message);
@@ -378,6 +460,23 @@ private:
     std::int64_t PlanSwings(int g, std::int64_t freeBits);
 
     bool stopped_ = false;
+    // ---- Transition records block (uberswa.cpp) ----
+    bool Append(Records& out, const ElementRecord& record);
+    int PassRatio(int g);
+    bool SequencePasses(int g, int& r, int& n);
+    int WindowCondition(ElementParams& p, int type, const UberPenGroup& watcher, std::int32_t first, std::int32_t last);
+    int OverloadPhase() const { return overloadSide != 0 ? 0 : 1; }
+    std::int32_t Rows(std::int32_t u) { return ToSlotRows(0, u, true); }
+    std::int32_t NozzleRows(std::int32_t u) { return ToSlotRows(0, u, false); }
+    Records cachedList_;
+    bool cachedOverflow_ = false;
+    bool recordsOverflow_ = false;
+    int failedChecks_ = 0;
+    // ---- end of the transition records block ----
+    // ---- Generated shinglers block (ubershng.cpp) ----
+    std::optional<std::vector<MaskDescriptor>> GenerateMasks(int g, int s, int count, NeddTables nedd,
+                                                              std::uint32_t& packedSize, std::int16_t& rowsPerPass);
+    // ---- end of the generated shinglers block ----
     std::uint16_t depletionRequested_ = 0;
     std::array<bool, uber::kPlanes> planeHasRecord_{};
 };

@@ -1,0 +1,144 @@
+#include "printer/PagePrint.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "support/RecordingStream.h"
+#include "zemvi_encap/CZemviJobWriter.h"
+#include "zemvi_encap/ModuleProfile.h"
+
+namespace pageprint {
+
+bool Image::RowBlank(int y) const {
+    const auto& row = rows[static_cast<std::size_t>(y)];
+    return std::all_of(row.begin(), row.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+const char* NameOf(Picture p) {
+    switch (p) {
+        case Picture::Solid: return "solid";
+        case Picture::Checkerboard: return "checkerboard";
+        case Picture::SparseText: return "sparse text";
+        case Picture::BlankBandInTheMiddle: return "blank band in the middle";
+        case Picture::InkOnTheEdges: return "ink on the edges";
+    }
+    return "";
+}
+
+Image Draw(Picture picture, int width, int height, unsigned seed) {
+    Image image(width, height);
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            bool ink = false;
+            switch (picture) {
+                case Picture::Solid: ink = true; break;
+                case Picture::Checkerboard: ink = (x + y) % 2 == 0; break;
+                case Picture::SparseText:
+                    // Lines of glyph-like specks with wide blank leading.
+                    ink = y % 96 >= 20 && y % 96 < 44 && x % 40 < 28 && random() % 7 == 0;
+                    break;
+                case Picture::BlankBandInTheMiddle:
+                    ink = (y < height / 3 || y >= 2 * height / 3) && random() % 3 == 0;
+                    break;
+                case Picture::InkOnTheEdges:
+                    ink = x == 0 || y == 0 || x == width - 1 || y == height - 1 || (x == y);
+                    break;
+            }
+            if (ink) image.Set(x, y);
+        }
+    }
+    return image;
+}
+
+printer::PrinterModel PrintPage(const ModuleProfile& profile, int model, int media, int qualityCode,
+                                const Planes& planes, int dpi, const printer::Head& head, const JobOptions* options) {
+    const Image& first = *planes[0].second;
+    RasterFormat format;
+    PlaneTable table{};
+    for (const auto& [id, image] : planes) {
+        table[static_cast<std::size_t>(id)] = {1, static_cast<std::uint16_t>(dpi), static_cast<std::uint16_t>(dpi), 0, id};
+    }
+    format.Set(static_cast<int>(planes.size()), table, planes.size() == 1 && planes[0].first == 0 ? 0 : 4);
+    PageInfo page{};
+    page.kind = kPageInfoKind;
+    page.horizontalResolution = page.verticalResolution = static_cast<std::uint16_t>(dpi);
+    page.pageWidth = first.width;
+    page.pageHeight = first.height;
+    RecordingStream stream;
+    CPenMap penMap;
+    CZemviJobWriter writer(profile, model, profile.jobWriterMode);
+    writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, options);
+    writer.StartPage(media, &page, qualityCode, format);
+    const auto rowBytes = static_cast<std::uint32_t>(first.width / 8);
+    std::uint32_t blank = 0;
+    for (int y = 0; y < first.height; ++y) {
+        const bool rowBlank = std::all_of(planes.begin(), planes.end(), [&](const auto& p) { return p.second->RowBlank(y); });
+        if (rowBlank) {
+            ++blank;
+            continue;
+        }
+        if (blank != 0) writer.BlankLines(blank);
+        blank = 0;
+        CRasterBandList list;
+        auto band = std::make_unique<CRasterBand>(format, rowBytes);
+        for (const auto& [id, image] : planes) {
+            band->StoreLine(id, 0, 0, image->rows[static_cast<std::size_t>(y)].data(), rowBytes, CRasterLine::kCopy);
+        }
+        list.Append(std::move(band));
+        writer.AddRasters(&list);
+    }
+    writer.EndPage();
+    writer.EndJob();
+    printer::PrinterModel printed(head);
+    EXPECT_TRUE(printed.Run(stream.Bytes())) << printed.Error();
+    return printed;
+}
+
+void ExpectPrinted(const printer::PrintedPage& page, int slot, const Image& image, int firesPerDot) {
+    if (page.planes.count(slot) == 0) {
+        for (int y = 0; y < image.height; ++y) ASSERT_TRUE(image.RowBlank(y)) << "slot " << slot << " printed nothing";
+        return;
+    }
+    const printer::PrintedPlane& plane = page.planes.at(slot);
+    int wrong = 0;
+    for (int y = 0; y < plane.height; ++y) {
+        for (int x = 0; x < plane.width; ++x) {
+            const bool ink = x < image.width && y < image.height && image.Bit(x, y);
+            if (plane.Fired(x, y) != (ink ? firesPerDot : 0) && ++wrong <= 5) {
+                ADD_FAILURE() << "slot " << slot << " dot " << x << "," << y << " fired " << int(plane.Fired(x, y))
+                              << " times, ink " << ink;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "slot " << slot;
+}
+
+void ExpectPasses(const printer::PrinterModel& model, const printer::Head& head, int slot, const Image& image,
+                  int passes) {
+    std::map<std::int64_t, int> under;
+    for (const printer::AnnouncedSweep& sweep : model.Sweeps()) {
+        const auto found = sweep.pens.find(slot);
+        if (found == sweep.pens.end()) continue;
+        const printer::AnnouncedPen& pen = found->second;
+        const printer::HeadSlot& h = head.slots[static_cast<std::size_t>(slot)];
+        const std::int64_t yStep = 4800 / pen.dataYResolution;
+        const std::int64_t top = sweep.verticalPosition + h.nozzleOffset +
+                                 static_cast<std::int64_t>(pen.firstNozzle) * 4800 / h.nozzlesPerInch - head.pageTop;
+        const std::int64_t rows = (pen.lastNozzle - pen.firstNozzle + 1) * 4800 / h.nozzlesPerInch / yStep;
+        for (std::int64_t j = 0; j < rows; ++j) ++under[top / yStep + j];
+    }
+    int wrong = 0;
+    for (int y = 0; y < image.height; ++y) {
+        if (image.RowBlank(y)) continue;
+        const int n = under.count(y) != 0 ? under[y] : 0;
+        if (n != passes && ++wrong <= 3) ADD_FAILURE() << "slot " << slot << " row " << y << " under " << n << " sweeps";
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+
+}  // namespace pageprint
