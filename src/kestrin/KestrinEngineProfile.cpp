@@ -1,4 +1,5 @@
 #include "kestrin/KestrinOverride.h"
+#include "kestrin/KestrinPageSetupRules.h"
 #include "kestrin/db/KestrinDatabases.h"
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
@@ -6,9 +7,11 @@
 namespace {
 
 // One printer: the primary database and the alternate one that the engine
-// option selects.  Page set-up places the heads itself, so no zone geometry.
+// option selects.  Page set-up places the heads itself, so no zone geometry;
+// the colour plane's pens sit 384/300 inch along the carriage.
 constexpr ModelRecord kModelTable[] = {
-    {.primaryDatabase = 1, .alternateDatabase = 2, .zoneOffset = 0, .carriageLength = 0, .planeOffsets = {}},
+    {.primaryDatabase = 1, .alternateDatabase = 2, .zoneOffset = 0, .carriageLength = 0,
+     .planeOffsets = {0, 384, 0, 0, 0, 0}},
 };
 
 const DatabaseProfile kDatabase{
@@ -50,6 +53,12 @@ const EngineProfile& KestrinEngineProfile() {
                     .firstShingleSelector = 1,
                     .emptyElementType = 21,
                     .conditionTypes = 10},
+        // Nine raster formats at most: with four planes the fourth plane's
+        // sets come at four installed planes, no separate all-plane set.
+        .maxRasterFormats = 9,
+        .wideSetsAt = 4,
+        .allSetsAt = 0,
+        .pageSetup = &KestrinPageSetup(),
     };
     return profile;
 }

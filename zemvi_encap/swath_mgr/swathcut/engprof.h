@@ -5,6 +5,7 @@
 enum class EngineKind { Orvel, Kestrin, Dalmor };
 
 struct DatabaseProfile;  // datfiles.h
+class CPageSetupRules;  // swath_mgr/PageSetupRules.h
 
 // How the raster store of a module fills in and combines its planes.
 struct StoreRules {
@@ -51,6 +52,14 @@ struct EngineProfile {
     StoreRules store{};
     SweepRules sweep{};
     MachineRules machine{};
+    // The raster formats a print mode registers: at most `maxFormats`; with
+    // `wideSetsAt` installed planes the sets with the fourth plane and every
+    // plane, with `allSetsAt` the set of every plane (0: never).
+    int maxRasterFormats = 12;
+    int wideSetsAt = 5;
+    int allSetsAt = 4;
+    // The page set-up steps of the module; none: the six-plane module's.
+    const CPageSetupRules* pageSetup = nullptr;
 };
 
 const EngineProfile& OrvelEngineProfile();
