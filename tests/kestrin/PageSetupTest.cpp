@@ -19,7 +19,9 @@
 #include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/CZemviJobWriter.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
+#include "zemvi_encap/swath_mgr/swathcut/dbdir.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
+#include "zemvi_encap/swath_mgr/swathcut/pmcheck.h"
 #include "zemvi_encap/swath_mgr/swathcut/ris.h"
 #include "zemvi_encap/swath_mgr/swathcut/swathcut.h"
 
@@ -29,8 +31,10 @@ namespace {
 // 0, the third plane from row 300; store info at 600 x 600 for planes 0 to 2.
 // One print mode (media 2, quality 1, pen set 3) on state machine 2, whose
 // media speed bytes are their own offsets, so every value read tells where
-// it came from.
-std::string DatabaseText() {
+// it came from.  `element` is the element of transition 9, which the machine
+// builds but never runs; `entries` the entry count of every Shingler record
+// (none: type 6, no shinglers; else type 1 with none of its entries there).
+std::string DatabaseText(const std::string& element = "type 21 finished", int entries = 0) {
     std::string text = R"(module kestrin
 format 533
 entries 4
@@ -107,7 +111,7 @@ subtable tr
     Advance finished 32 600 0
   end
   transition 9 when Constant 0
-    type 21 finished
+    )" + element + R"(
   end
   transition 19 when Constant 1
     type 21 finished
@@ -122,9 +126,17 @@ subtable tr
     type 21 finished
   end
 end
+subtable sh
+)";
+    for (int selector = 1; selector <= 9; ++selector) {
+        text += "  record " + std::to_string(selector) + " KestrinShingler\n    u32 SelectorAndType " +
+                std::to_string(selector) + (entries == 0 ? " 6" : " 1") + "\n    u16 Header " + std::to_string(entries) +
+                " 0 0 1 0 600 600 0\n  end\n";
+    }
+    text += R"(end
 entry 0 common common common common common common
 # variant 0, media 2, quality 1 (host code 1), pen set 3
-entry 5489 ms none pm none tr none
+entry 5489 ms none pm sh tr none
 )";
     return text;
 }
@@ -133,10 +145,10 @@ entry 5489 ms none pm none tr none
 // the test's lifetime.
 class OverrideDatabase {
 public:
-    OverrideDatabase()
+    explicit OverrideDatabase(const std::string& text = DatabaseText())
         : saved_(KestrinOverrideFile().Path()),
           path_((std::filesystem::temp_directory_path() / ("kestrin-page-" + std::to_string(getpid()) + ".dll")).string()) {
-        const dbwrite::BuiltDatabase db = dbwrite::BuildDatabaseFromText(DatabaseText(), "page-setup");
+        const dbwrite::BuiltDatabase db = dbwrite::BuildDatabaseFromText(text, "page-setup");
         std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(db.bytes.data()),
                                                       static_cast<std::streamsize>(db.bytes.size()));
         KestrinOverrideFile().SetPath(path_);
@@ -169,7 +181,7 @@ RasterFormat ColourPage(std::uint16_t colourResolution = 600) {
 }
 
 struct Job {
-    Job() {
+    explicit Job(const std::string& text = DatabaseText()) : database(text) {
         penMap.SetEntry(1, 0, 6);
         penMap.SetEntry(4, 0, -5);
         writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, &options);
@@ -236,6 +248,37 @@ TEST(KestrinPageSetup, KeyEntriesComeFromThePlanesTheFormatCodeNames) {
         }
         EXPECT_EQ(KestrinPageSetup().KeyOf(format), want);
     }
+}
+
+// Element types 0 to 19 have elements, 20 is known but has none, 21 is the
+// empty record; a type above is refused with the print mode.  (The
+// six-plane module's 20 and 21 are its modifier elements.)
+TEST(KestrinPageSetup, ElementTypesAreKestrinsOwn) {
+    const struct {
+        const char* element;
+        std::uint32_t result;
+    } cases[] = {{"type 21 finished", 0}, {"type 20 finished", 0}, {"type 22 finished", 13},
+                 {"type 23 finished", 13}, {"SetStoreValue finished 1", 0}};
+    for (const auto& c : cases) {
+        Job job(DatabaseText(c.element));
+        EXPECT_EQ(job.StartPage(2, 1, ColourPage()), c.result) << c.element;
+    }
+}
+
+TEST(KestrinPageSetup, APrintModeWhoseShinglerRecordIsRefusedFailsThePage) {
+    Job job(DatabaseText("type 21 finished", 11));
+    EXPECT_EQ(job.StartPage(2, 1, ColourPage()), 13u);
+}
+
+// Kestrin's Shingler keys start at 1: a mode with records 1 to 9 is whole.
+TEST(KestrinPageSetup, ThePrintModeCheckTakesKestrinsSelectors) {
+    const dbwrite::BuiltDatabase good = dbwrite::BuildDatabaseFromText(DatabaseText(), "good");
+    for (const PrintModeFault& f : CheckPrintModes(*OpenDatTable(good.bytes, DatLayout::Headed), KestrinEngineProfile())) {
+        ADD_FAILURE() << f.nameId << ": " << f.what;
+    }
+    const dbwrite::BuiltDatabase refused =
+        dbwrite::BuildDatabaseFromText(DatabaseText("type 21 finished", 11), "refused");
+    EXPECT_EQ(CheckPrintModes(*OpenDatTable(refused.bytes, DatLayout::Headed), KestrinEngineProfile()).size(), 1u);
 }
 
 TEST(KestrinPageSetup, ThePagesKeyMatchesAFormatThePrintModeRegistered) {

@@ -2,6 +2,8 @@
 // reads these values; each render module folder defines its own profile.
 #pragma once
 
+#include "zemvi_encap/swath_mgr/swathcut/shngset.h"
+
 enum class EngineKind { Orvel, Kestrin, Dalmor };
 
 struct DatabaseProfile;  // datfiles.h
@@ -38,6 +40,7 @@ struct MachineRules {
     int shingleSelectors = 8;       // Shingler keys 0..selectors-1
     int firstShingleSelector = 0;   // keys below it are never read; their places stay empty
     int emptyElementType = 23;      // a record that carries only its status
+    int unrecognisedElementType = 22;  // a defined type with no element; types above it are refused
     int conditionTypes = 11;        // condition types 0..types-1
 };
 
@@ -60,6 +63,8 @@ struct EngineProfile {
     int allSetsAt = 4;
     // The page set-up steps of the module; none: the six-plane module's.
     const CPageSetupRules* pageSetup = nullptr;
+    // The module's own firmware shinglers; none: the shingle selector lists.
+    ShinglerSetMaker makeShinglers = nullptr;
 };
 
 const EngineProfile& OrvelEngineProfile();
