@@ -73,8 +73,12 @@ RasterFormatKey KestrinPageSetupRules::KeyOf(const RasterFormat& format) const {
     for (std::size_t entry = 0; entry < planes.size(); ++entry) {
         const int id = planes[entry];
         if (id < 0 || id >= format.Slots()) continue;
-        key[3 * entry] = format.GetPlaneXResolution(id);
-        key[3 * entry + 1] = format.GetPlaneYResolution(id);
+        const std::uint16_t x = format.GetPlaneXResolution(id);
+        const std::uint16_t y = format.GetPlaneYResolution(id);
+        // A plane the page never had leaves its entry empty.
+        if (x == 0 && y == 0) continue;
+        key[3 * entry] = x;
+        key[3 * entry + 1] = y;
         key[3 * entry + 2] = 1;
     }
     return key;

@@ -5,6 +5,7 @@
 // setting up a page from the database its job mode chooses.
 #include <gtest/gtest.h>
 
+#include "kestrin/KestrinPageSetupRules.h"
 #include "kestrin/KestrinProfile.h"
 #include "kestrin/db/KestrinDatabases.h"
 #include "support/RecordingStream.h"
@@ -91,18 +92,66 @@ TEST(KestrinDatabases, DirectoriesHold46And36EntriesAndEveryModeBuilds) {
     }
 }
 
-// A black and colour page at 600 x 600: raster-format code 4.
-RasterFormat ColourPage() {
+// The page layouts the host can send, as the frame lays out kestrin's seven
+// plane slots: raster-format code and the slots present (group 1 is black,
+// or black and slot 6 in the two-group layouts; group 0 the colour planes).
+struct Layout {
+    const char* name;
+    int code;
+    std::vector<int> slots;
+};
+
+const Layout kLayouts[] = {
+    {"1: black and three colours", 3, {0, 1, 2, 3}},
+    {"2: black and three colours", 4, {0, 1, 2, 3}},
+    {"2: black only", 1, {0}},
+    {"2: three colours only", 4, {1, 2, 3}},
+    {"4: black and three colours", 1, {0, 1, 2, 3}},
+    {"3/5/6: two groups, three colours", 7, {0, 1, 2, 3, 6}},
+    {"3/5/6: two groups, six colours", 7, {0, 1, 2, 3, 4, 5, 6}},
+    {"3/5/6: two groups, black only", 7, {0, 6}},
+};
+
+RasterFormat FormatOf(const Layout& layout, std::uint16_t resolution = 600) {
     PlaneTable table{};
-    for (int id = 0; id <= 3; ++id) table[static_cast<std::size_t>(id)] = {1, 600, 600, 0, id};
+    for (int id : layout.slots) table[static_cast<std::size_t>(id)] = {1, resolution, resolution, 0, id};
     RasterFormat format(7, true);
-    format.Set(4, table, 4);
+    format.Set(static_cast<int>(layout.slots.size()), table, layout.code);
     return format;
 }
 
-// The job mode (engine option) 16 chooses the alternate database, which has
-// print modes for media 0 to 6; the primary one has them for 0 to 8.
-TEST(KestrinDatabases, EveryMediaAndQualityTheHostCanAskForSetsUpAPage) {
+struct Page {
+    std::uint32_t code = 0;
+    bool keyRegistered = false;
+};
+
+Page StartPage(CZemviJobWriter& writer, int media, int quality, const RasterFormat& format) {
+    PageInfo info{};
+    info.kind = kPageInfoKind;
+    info.horizontalResolution = info.verticalResolution = 600;
+    info.pageWidth = 4800;
+    info.pageHeight = 6000;
+    Page page;
+    try {
+        writer.StartPage(media, &info, quality, format);
+    } catch (const CZeltException& e) {
+        page.code = e.GetErrorCode();
+        return page;
+    }
+    const CSwathCutter* cutter = writer.SwathManager().Cutter();
+    const RasterFormatKey key = KestrinPageSetup().KeyOf(format);
+    for (int i = 0; cutter != nullptr && i < cutter->FormatCount(); ++i) {
+        page.keyRegistered = page.keyRegistered || cutter->Format(i).key == key;
+    }
+    writer.EndPage();
+    return page;
+}
+
+// Every media and quality the host can ask for, on every page layout: the
+// key the page set-up builds is one the print mode registered.  The job mode
+// (engine option) 16 chooses the alternate database, with print modes for
+// media 0 to 6; the primary one has them for 0 to 8.
+TEST(KestrinDatabases, EveryPageLayoutOfEveryReachableModeMatchesARegisteredKey) {
     ModuleProfile profile = KestrinProfile();
     profile.engineProfile = KestrinEngineProfile;
     for (const std::uint32_t option : {0u, 16u}) {
@@ -113,28 +162,19 @@ TEST(KestrinDatabases, EveryMediaAndQualityTheHostCanAskForSetsUpAPage) {
         CZemviJobWriter writer(profile, 0, 1);
         writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, &options);
         const int mediaWithModes = option == 16 ? 7 : 9;
-        for (int media = 0; media <= 8; ++media) {
-            for (int quality = -2; quality <= 2; ++quality) {
-                PageInfo page{};
-                page.kind = kPageInfoKind;
-                page.horizontalResolution = page.verticalResolution = 600;
-                page.pageWidth = 4800;
-                page.pageHeight = 6000;
-                const RasterFormat format = ColourPage();
-                std::uint32_t code = 0;
-                try {
-                    writer.StartPage(media, &page, quality, format);
-                } catch (const CZeltException& e) {
-                    code = e.GetErrorCode();
-                }
-                EXPECT_EQ(code, media < mediaWithModes ? 0u : 13u) << "media " << media << " quality " << quality;
-                if (code == 0) {
-                    ASSERT_NE(writer.SwathManager().Cutter(), nullptr);
-                    EXPECT_TRUE(writer.SwathManager().Cutter()->KeyMatched());
-                    writer.EndPage();
+        for (const Layout& layout : kLayouts) {
+            SCOPED_TRACE(layout.name);
+            for (int media = 0; media <= 8; ++media) {
+                for (int quality = -2; quality <= 2; ++quality) {
+                    const Page page = StartPage(writer, media, quality, FormatOf(layout));
+                    EXPECT_EQ(page.code, media < mediaWithModes ? 0u : 13u) << "media " << media << " quality " << quality;
+                    EXPECT_EQ(page.keyRegistered, page.code == 0) << "media " << media << " quality " << quality;
                 }
             }
         }
+        // A page at a resolution no print mode takes fails; it would
+        // otherwise print with the first format at the wrong scale.
+        EXPECT_EQ(StartPage(writer, 0, 0, FormatOf(kLayouts[1], 300)).code, 13u);
         writer.EndJob();
     }
 }
