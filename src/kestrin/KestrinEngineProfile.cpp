@@ -1,4 +1,6 @@
 #include "kestrin/KestrinOverride.h"
+#include "kestrin/KestrinPageSetupRules.h"
+#include "kestrin/KestrinShinglerFactory.h"
 #include "kestrin/db/KestrinDatabases.h"
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
@@ -6,9 +8,11 @@
 namespace {
 
 // One printer: the primary database and the alternate one that the engine
-// option selects.  Page set-up places the heads itself, so no zone geometry.
+// option selects.  Page set-up places the heads itself, so no zone geometry;
+// the colour plane's pens sit 384/300 inch along the carriage.
 constexpr ModelRecord kModelTable[] = {
-    {.primaryDatabase = 1, .alternateDatabase = 2, .zoneOffset = 0, .carriageLength = 0, .planeOffsets = {}},
+    {.primaryDatabase = 1, .alternateDatabase = 2, .zoneOffset = 0, .carriageLength = 0,
+     .planeOffsets = {0, 384, 0, 0, 0, 0}},
 };
 
 const DatabaseProfile kDatabase{
@@ -25,6 +29,8 @@ const DatabaseProfile kDatabase{
     .loadOverride = LoadKestrinOverride,
 };
 
+std::unique_ptr<CShinglerSet> MakeKestrinShinglers() { return std::make_unique<KestrinShinglerFactory>(); }
+
 }  // namespace
 
 const EngineProfile& KestrinEngineProfile() {
@@ -38,8 +44,9 @@ const EngineProfile& KestrinEngineProfile() {
         .database = &kDatabase,
         .store = {.missingPlaneTakesPrevious = true, .colourRateIsSmallest = true, .blankAllFromBlackAndColour = true},
         // Transition ids 1..56 (57: none); 25 parameters; ten shingle
-        // selectors, Shingler keys 1..9, 10 = none; element types 0..19 with
-        // 21 the empty record; condition types 0..9.
+        // selectors, Shingler keys 1..9, 10 = none; element types 0..19 (no
+        // modifier elements), 20 unrecognised, 21 the empty record;
+        // condition types 0..9.
         .machine = {.transitionSlots = 57,
                     .elementParamWords = 26,
                     .firstTrailerType = 5,
@@ -49,7 +56,15 @@ const EngineProfile& KestrinEngineProfile() {
                     .shingleSelectors = 10,
                     .firstShingleSelector = 1,
                     .emptyElementType = 21,
+                    .unrecognisedElementType = 20,
                     .conditionTypes = 10},
+        // Nine raster formats at most: with four planes the fourth plane's
+        // sets come at four installed planes, no separate all-plane set.
+        .maxRasterFormats = 9,
+        .wideSetsAt = 4,
+        .allSetsAt = 0,
+        .pageSetup = &KestrinPageSetup(),
+        .makeShinglers = MakeKestrinShinglers,
     };
     return profile;
 }

@@ -91,6 +91,11 @@ bool KestrinShinglerFactory::BuildFirmwareShinglers(const KestrinShingleSelector
     return true;
 }
 
+bool KestrinShinglerFactory::Build(DatFileSet* files, NeddTables deadNozzleTables, bool replacementOff) {
+    selectors_ = std::make_unique<KestrinShingleSelectorDescriptor>("", files);
+    return BuildFirmwareShinglers(*selectors_, deadNozzleTables, replacementOff);
+}
+
 CFirmwareShingler* KestrinShinglerFactory::GetShingler(int selector, int position) const {
     if (selector < 1 || selector >= kSelectors || position < 0 || position >= kMasksPerSlot) return nullptr;
     return places_[static_cast<std::size_t>(selector)][static_cast<std::size_t>(position)].get();
@@ -122,8 +127,9 @@ CFirmwareShingler* KestrinShinglerFactory::FindShingler(int selector, std::uint3
 
 void KestrinShinglerFactory::SelectPenShinglers(CSweep& sweep) {
     for (int i = 0; i < sweep.GetPenCount(); ++i) {
-        CFirmwareShingler* shingler =
-            FindShingler(static_cast<int>(sweep.GetPenShingleSelector(i)), sweep.GetPenId(i));
+        const std::uint32_t selector = sweep.GetPenShingleSelector(i);
+        if (selector == kNoSelector) continue;
+        CFirmwareShingler* shingler = FindShingler(static_cast<int>(selector), sweep.GetPenId(i));
         if (shingler == nullptr) continue;
         std::unique_ptr<PenMaskRecord> record = shingler->MakeCurrentPenMask();
         if (record == nullptr) continue;

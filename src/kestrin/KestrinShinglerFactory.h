@@ -1,5 +1,5 @@
-// Kestrin's firmware shinglers in the print-mode factory: shingle selectors 1
-// to 8 each get a fixed place (one shingler for 1, 3, 4, 6 and 7, a list of
+// Kestrin's firmware shinglers in the print-mode factory (its shingler set):
+// shingle selectors 1 to 8 each get a fixed place (one shingler for 1, 3, 4, 6 and 7, a list of
 // ten for 2, 5 and 8), built from the selector's Shingler record into mask
 // slot selector - 1.  Each new sweep's pens then take the current mask of the
 // shingler serving their pen id, which moves on one pass.
@@ -12,15 +12,17 @@
 
 #include "kestrin/KestrinShingleSelectorDescriptor.h"
 #include "zemvi_encap/swath_mgr/swathcut/fwshingl.h"
+#include "zemvi_encap/swath_mgr/swathcut/shngset.h"
 
 class CSweep;
 
-class KestrinShinglerFactory {
+class KestrinShinglerFactory : public CShinglerSet {
 public:
     static constexpr int kSlots = 10;          // slots 8 and 9 are never built
     static constexpr int kMasksPerSlot = 10;
     static constexpr int kSelectors = 9;       // places 1..8; 9 reads place 1
     static constexpr std::uint32_t kShinglerKind = 1;
+    static constexpr std::uint32_t kNoSelector = 10;  // a pen that takes no mask
 
     static bool IsListSelector(int selector) { return selector == 2 || selector == 5 || selector == 8; }
 
@@ -56,12 +58,20 @@ public:
     // Frees every place and slot.
     void Clear();
 
+    // The shingler set of the print-mode factory: Shingler records by the
+    // name "_Shingler" of the chosen print mode.
+    bool Build(DatFileSet* files, NeddTables deadNozzleTables, bool replacementOff) override;
+    void AttachShingles(CSweep& sweep) override { SelectPenShinglers(sweep); }
+    int GetPassCount(std::uint32_t selector) const override { return GetPlaneShingleField(selector); }
+
 private:
     using Place = std::array<std::unique_ptr<CFirmwareShingler>, kMasksPerSlot>;
 
     // The shingler serving `penId` among the selector's place; null if none.
     CFirmwareShingler* FindShingler(int selector, std::uint32_t penId) const;
 
+    // Generated masks of the descriptor stay with the shinglers built.
+    std::unique_ptr<KestrinShingleSelectorDescriptor> selectors_;
     std::array<Place, kSelectors> places_{};  // by selector; index 0 unused
     std::array<std::array<std::vector<MaskDescriptor>, kMasksPerSlot>, kSlots> slotMasks_{};
     std::array<std::uint16_t, kSlots> passCounts_{};

@@ -425,11 +425,15 @@ TEST(CompiledDatabases, KestrinDirectoriesHaveTheSizesTheModuleSearches) {
     EXPECT_EQ(alternate.entries, 36u);
     EXPECT_TRUE(KestrinDatabase(0).empty());
     EXPECT_TRUE(KestrinDatabase(3).empty());
-    // Unused entries: no NameID a print mode can have, no sub-tables.
-    const auto bytes = KestrinDatabase(1);
-    for (std::size_t e = 1; e < primary.entries; ++e) {
-        EXPECT_EQ(Le(bytes, 12 + 28 * e, 4), 0u) << e;
-        for (std::size_t slot = 0; slot < 6; ++slot) EXPECT_EQ(Le(bytes, 12 + 28 * e + 4 + 4 * slot, 4), 0xFFFFFFFFu);
+    // Unused entries (NameID 0, which no print mode can have) lead to no
+    // sub-tables.
+    for (const int which : {1, 2}) {
+        const auto bytes = KestrinDatabase(which);
+        const std::size_t entries = which == 1 ? primary.entries : alternate.entries;
+        for (std::size_t e = 1; e < entries; ++e) {
+            if (Le(bytes, 12 + 28 * e, 4) != 0) continue;
+            for (std::size_t slot = 0; slot < 6; ++slot) EXPECT_EQ(Le(bytes, 12 + 28 * e + 4 + 4 * slot, 4), 0xFFFFFFFFu);
+        }
     }
     ASSERT_GE(primary.features.size(), 212u);
     EXPECT_TRUE(std::equal(primary.features.begin(), primary.features.begin() + 212, alternate.features.begin()));

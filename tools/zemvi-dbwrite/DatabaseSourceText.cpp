@@ -99,7 +99,7 @@ private:
                 alias.place = place_;
                 return;
             }
-            if (auto block = Placed([&] { return PrintModeBlock::Open(tokens, [this](const std::string& t) { return Number(t); }); })) {
+            if (auto block = Placed([&] { return PrintModeBlock::Open(tokens, [this](const std::string& t) { return Number(t); }, source_.module); })) {
                 block_ = std::move(block);
                 return;
             }

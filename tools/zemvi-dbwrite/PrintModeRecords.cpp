@@ -33,6 +33,7 @@ constexpr std::uint32_t kLastTrailerType = 11;
 constexpr std::size_t kConditionWords = 9;
 constexpr std::size_t kShinglerHeader = 24;
 constexpr std::size_t kShinglerEntry = 36;
+constexpr std::size_t kKestrinShinglerEntry = 20;
 constexpr std::size_t kLevelRecord = 20;
 
 std::size_t Align4(std::size_t n) { return (n + 3) / 4 * 4; }
@@ -41,7 +42,17 @@ std::vector<std::int64_t> Widen(std::span<const std::int32_t> values) { return {
 
 }  // namespace
 
-std::optional<std::uint32_t> ElementTypeByName(std::string_view name) { return IndexOf(kElementNames, name); }
+std::optional<std::uint32_t> ElementTypeByName(std::string_view name, Module module) {
+    if (module == Module::Kestrin) {
+        constexpr std::uint32_t kUnknown = 20;
+        constexpr std::uint32_t kEmpty = 21;
+        if (name == "Unknown") return kUnknown;
+        if (name == "Empty") return kEmpty;
+        const auto type = IndexOf(kElementNames, name);
+        return type && *type < kUnknown ? type : std::nullopt;
+    }
+    return IndexOf(kElementNames, name);
+}
 std::optional<std::uint32_t> ConditionTypeByName(std::string_view name) { return IndexOf(kConditionNames, name); }
 std::optional<std::uint32_t> StatusByName(std::string_view name) { return IndexOf(kStatusNames, name); }
 const char* ElementTypeName(std::uint32_t type) { return type < kElementNames.size() ? kElementNames[type] : "?"; }
@@ -188,7 +199,10 @@ std::vector<std::uint8_t> PackMask(std::span<const std::uint8_t> pixels, int row
     return packed;
 }
 
-void AddShingler(SubTable& table, const ShinglerDesc& shingler) {
+void AddShingler(SubTable& table, const ShinglerDesc& shingler, Module module) {
+    const bool kestrin = module == Module::Kestrin;
+    constexpr std::uint32_t kKestrinNone = 6;
+    const std::size_t entrySize = kestrin ? kKestrinShinglerEntry : kShinglerEntry;
     Record& r = table.Add(shingler.selector, "Shingler " + std::to_string(shingler.selector));
     const std::size_t passes = shingler.passes;
     std::size_t owners = 0;
@@ -198,7 +212,7 @@ void AddShingler(SubTable& table, const ShinglerDesc& shingler) {
         std::vector<std::uint8_t> bytes;
     };
     std::vector<Piece> pieces;
-    std::size_t next = kShinglerHeader + shingler.entries.size() * kShinglerEntry + owners * passes * kLevelRecord;
+    std::size_t next = kShinglerHeader + shingler.entries.size() * entrySize + owners * passes * kLevelRecord;
     auto place = [&](std::vector<std::uint8_t> bytes) -> std::uint32_t {
         if (bytes.empty()) return 0;
         const std::size_t at = next;
@@ -239,7 +253,7 @@ void AddShingler(SubTable& table, const ShinglerDesc& shingler) {
         }
     }
     r.U32("Selector", shingler.selector)
-        .U32("Kind", shingler.kind)
+        .U32("Kind", kestrin && shingler.empty ? kKestrinNone : shingler.kind)
         .U16("EntryCount", static_cast<std::int64_t>(shingler.entries.size()))
         .I16("H10", shingler.headerValue10)
         .U16("NotRead12", 0)
@@ -249,6 +263,20 @@ void AddShingler(SubTable& table, const ShinglerDesc& shingler) {
         .U16("SecondMaskResolution", shingler.secondMaskResolution)
         .I16("H22", shingler.headerValue22);
     for (const ShinglerEntryDesc& e : shingler.entries) {
+        if (kestrin) {
+            r.U32("EntryKind", e.kind)
+                .U8("LevelCount", e.levelCount)
+                .U8("MaskType", e.maskType)
+                .U16("SubSweeps", e.subSweeps)
+                .I16("ValueA", e.valueA)
+                .I16("RowShift", e.rowShift)
+                .U8("PenId", e.penId)
+                .U8("NotRead13", 0)
+                .I16("AlignmentUnit", e.valueD)
+                .U16("HasLevelRecords", e.sharesMasks ? 0 : 1)
+                .U16("NotRead18", 0);
+            continue;
+        }
         if (e.levels.size() > 8) throw SourceError("a shingler entry holds at most 8 level values");
         std::vector<std::uint8_t> lv = e.levels;
         lv.resize(8, 0);

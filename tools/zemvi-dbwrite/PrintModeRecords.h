@@ -55,7 +55,9 @@ struct TransitionDesc {
 void AddTransition(SubTable& table, const TransitionDesc& transition);
 
 // Names of element types, condition types and statuses in the text form.
-std::optional<std::uint32_t> ElementTypeByName(std::string_view name);
+// Element types are the module's: kestrin numbers "Unknown" 20 and "Empty"
+// 21 and has no modifier elements.
+std::optional<std::uint32_t> ElementTypeByName(std::string_view name, Module module = Module::Orvel);
 std::optional<std::uint32_t> ConditionTypeByName(std::string_view name);
 std::optional<std::uint32_t> StatusByName(std::string_view name);
 const char* ElementTypeName(std::uint32_t type);
@@ -93,7 +95,8 @@ struct ShinglerEntryDesc {
 
 struct ShinglerDesc {
     std::uint32_t selector = 0;
-    std::uint32_t kind = 1;  // 1 normal, 2 empty
+    std::uint32_t kind = 1;  // 1 normal, 2 empty (kestrin: 6)
+    bool empty = false;
     std::uint16_t passes = 1;
     std::int16_t headerValue10 = 0;
     std::uint16_t maskResolution = 600;
@@ -102,7 +105,10 @@ struct ShinglerDesc {
     std::vector<ShinglerEntryDesc> entries;
 };
 
-void AddShingler(SubTable& table, const ShinglerDesc& shingler);
+// In the module's layout: kestrin's entries are 20 bytes (kind, level count,
+// mask type, sub-sweeps, value A, row shift, pen, alignment unit, whether
+// the entry has level records) and its empty selector is constructor type 6.
+void AddShingler(SubTable& table, const ShinglerDesc& shingler, Module module = Module::Orvel);
 
 // The mask-set form of a one-byte-a-pixel mask, as the Shingler record's
 // mask data holds it.

@@ -68,7 +68,8 @@ private:
 
 class TransitionBlock : public Block {
 public:
-    TransitionBlock(const std::vector<std::string>& t, Number number) : Block(std::move(number)) {
+    TransitionBlock(const std::vector<std::string>& t, Number number, Module module)
+        : Block(std::move(number)), module_(module) {
         if (t.size() < 4 || t[2] != "when") Fail("expected: transition ID when CONDITION PARAMS... [count N]");
         transition_.id = Small<std::uint32_t>(t[1], 0, 65535, "a transition id");
         const auto type = ConditionTypeByName(t[3]);
@@ -91,7 +92,7 @@ public:
     void Line(const std::vector<std::string>& t) override {
         ElementDesc e;
         std::size_t at = 1;
-        if (const auto type = ElementTypeByName(t[0])) {
+        if (const auto type = ElementTypeByName(t[0], module_)) {
             e.type = *type;
         } else if (t[0] == "type" && t.size() >= 3) {
             e.type = Small<std::uint32_t>(t[1], 0, UINT32_MAX, "an element type");
@@ -116,12 +117,14 @@ public:
     void Close(SubTable& table) override { AddTransition(table, transition_); }
 
 private:
+    Module module_;
     TransitionDesc transition_;
 };
 
 class ShinglerBlock : public Block {
 public:
-    ShinglerBlock(const std::vector<std::string>& t, Number number) : Block(std::move(number)) {
+    ShinglerBlock(const std::vector<std::string>& t, Number number, Module module)
+        : Block(std::move(number)), module_(module) {
         if (t.size() < 2) Fail("expected: shingler SELECTOR [empty] [passes P] [resolution R R2] [h10 V] [h22 V]");
         shingler_.selector = Small<std::uint32_t>(t[1], 0, 65535, "a selector");
         for (std::size_t i = 2; i < t.size(); ++i) {
@@ -131,6 +134,7 @@ public:
             };
             if (t[i] == "empty") {
                 shingler_.kind = 2;
+                shingler_.empty = true;
             } else if (t[i] == "kind") {
                 shingler_.kind = Small<std::uint32_t>(value("kind"), 0, UINT32_MAX, "a kind");
             } else if (t[i] == "passes") {
@@ -197,9 +201,10 @@ public:
         }
         shingler_.entries.push_back(std::move(e));
     }
-    void Close(SubTable& table) override { AddShingler(table, shingler_); }
+    void Close(SubTable& table) override { AddShingler(table, shingler_, module_); }
 
 private:
+    Module module_;
     ShinglerDesc shingler_;
 };
 
@@ -312,14 +317,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PrintModeBlock> PrintModeBlock::Open(const std::vector<std::string>& tokens, Number number) {
+std::unique_ptr<PrintModeBlock> PrintModeBlock::Open(const std::vector<std::string>& tokens, Number number,
+                                                     Module module) {
     const std::string& w = tokens[0];
     if (w == "pmspec") {
         if (tokens.size() != 1) Fail("expected: pmspec");
         return std::make_unique<PmSpecBlock>(std::move(number));
     }
-    if (w == "transition") return std::make_unique<TransitionBlock>(tokens, std::move(number));
-    if (w == "shingler") return std::make_unique<ShinglerBlock>(tokens, std::move(number));
+    if (w == "transition") return std::make_unique<TransitionBlock>(tokens, std::move(number), module);
+    if (w == "shingler") return std::make_unique<ShinglerBlock>(tokens, std::move(number), module);
     if (w == "uber") {
         if (tokens.size() != 1) Fail("expected: uber");
         return std::make_unique<UberBlock>(std::move(number));

@@ -19,7 +19,8 @@ public:
 
     virtual ~PrintModeBlock() = default;
     // Null when the statement opens no print-mode block.
-    static std::unique_ptr<PrintModeBlock> Open(const std::vector<std::string>& tokens, Number number);
+    static std::unique_ptr<PrintModeBlock> Open(const std::vector<std::string>& tokens, Number number,
+                                                Module module = Module::Orvel);
     virtual void Line(const std::vector<std::string>& tokens) = 0;
     // Appends the records to the sub-table.
     virtual void Close(SubTable& table) = 0;

@@ -5,6 +5,7 @@
 #include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
+#include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 #include "zemvi_encap/swath_mgr/swathcut/ris.h"
 #include "zemvi_encap/swath_mgr/swathcut/swathcut.h"
 
@@ -16,58 +17,14 @@ constexpr std::int32_t kAlternatingQuality = -2;
 
 std::int32_t FloorDiv(std::int32_t a, std::int32_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
-// Print-mode quality of a host quality code.
-int PrintModeQuality(std::int32_t qualityCode) {
-    switch (qualityCode) {
-        case 0: return 2;
-        case 1: return 1;
-        case 2: return 0;
-        case -2: return 4;
-        case -1: return 3;
-        default: return -1;  // finds no print mode
-    }
-}
-
-// The raster planes that fill the raster-format key's slots, by format code;
-// -1 leaves a slot empty.
-std::array<int, 5> KeyPlanes(int code) {
-    switch (code) {
-        case 0: return {0, -1, -1, -1, -1};
-        case 1: return {6, -1, -1, -1, -1};
-        case 2: return {17, -1, -1, -1, -1};
-        case 3: return {-1, 1, -1, -1, -1};
-        case 4: return {0, 1, -1, -1, -1};
-        case 5: return {6, 1, -1, -1, -1};
-        case 6: return {6, 1, 4, -1, -1};
-        case 7:
-        case 10: return {0, 1, 12, -1, -1};
-        case 8: return {0, 6, 1, 4, -1};
-        case 9: return {-1, 1, 12, -1, -1};
-        case 11: return {17, 1, 12, 17, -1};
-        case 12: return {0, 17, 1, 12, 17};
-        default: return {-1, -1, -1, -1, -1};
-    }
-}
-
-RasterFormatKey KeyOfFormat(const RasterFormat& format) {
-    RasterFormatKey key{};
-    const std::array<int, 5> planes = KeyPlanes(format.Code());
-    for (std::size_t slot = 0; slot < planes.size(); ++slot) {
-        const int id = planes[slot];
-        if (id < 0 || id >= format.Slots()) continue;
-        const std::uint16_t x = format.GetPlaneXResolution(id);
-        const std::uint16_t y = format.GetPlaneYResolution(id);
-        key[3 * slot] = x;
-        key[3 * slot + 1] = y;
-        key[3 * slot + 2] = x != 0 || y != 0 ? 1 : 0;
-    }
-    return key;
-}
-
 }  // namespace
 
 CSwathManager::CSwathManager(int model, int mode, int slots, const EngineProfile* engine)
-    : model_(model), mode_(mode), slots_(slots), engine_(engine) {
+    : model_(model),
+      mode_(mode),
+      slots_(slots),
+      engine_(engine),
+      rules_(engine != nullptr && engine->pageSetup != nullptr ? *engine->pageSetup : DefaultPageSetupRules()) {
     jobKind_ = static_cast<std::uint16_t>((static_cast<std::uint32_t>(mode) >> 8) & 0xFF);
     planeRowsUsed_.fill(-1);
     SetupDatFiles();
@@ -116,26 +73,11 @@ void CSwathManager::SetupEngine(const PageSetup& setup) {
     }
     ++pageCounter_;
     page.alternatingMedia = alternating;
-    if (w[2] == 0) {
-        page.oneDirection = (setup.mediaCode == 3 || setup.mediaCode == 5) && setup.qualityCode == 1 &&
-                            info.pageWidth > 28800;
-    } else {
-        page.oneDirection = !setup.penMapChanged && setup.mediaCode != 0;
-    }
+    page.oneDirection = rules_.OneDirection(setup, info);
 
     config_ = std::make_unique<CPrintModeConfig>("sorvalen.cfg", &datFiles_);
     if (!config_->HasFeatures()) throw CZeltException(kInvalidData);
-    std::array<std::uint16_t, kPlanes> installed{};
-    std::array<std::int32_t, kPlanes> penOffsets{};
-    for (int plane = 0; plane < kPlanes; ++plane) {
-        std::array<std::uint32_t, FeaturesRecord::kMaxPensPerPlane> pens{};
-        if (config_->GetPlanePens(plane, pens) == 0) continue;
-        installed[static_cast<std::size_t>(plane)] = 1;
-        if (setup.penMap != nullptr) {
-            penOffsets[static_cast<std::size_t>(plane)] = setup.penMap->GetEntry(PenIdToSlot(pens[0])).second;
-        }
-    }
-    config_->SetPlanesInstalled(installed);
+    const std::array<std::int32_t, kPlanes> penOffsets = rules_.InstallPlanes(*config_, setup);
     config_->SetNozzleReplacementOff(0);
     config_->SetDeadNozzleTables(1, {});
 
@@ -149,55 +91,33 @@ void CSwathManager::SetupEngine(const PageSetup& setup) {
     const ModeWordParts parts = SplitModeWord(static_cast<std::uint32_t>(mode_));
     inputs.variant = parts.variant;
     inputs.media = setup.mediaCode;
-    inputs.quality = PrintModeQuality(setup.qualityCode);
+    inputs.quality = CPageSetupRules::PrintModeQuality(setup.qualityCode);
     inputs.jobKind = jobKind_;
     inputs.jobValue = 0;
     inputs.geometry = {info.horizontalResolution, info.verticalResolution, info.pageHeight, info.pageWidth,
                        info.leftEdge,             info.rightEdge,          info.topEdge,    info.bottomEdge};
     inputs.planeOffsets = penOffsets;
-    PrintJobParams& job = inputs.jobParams;
-    job.rasterStore = 0x0C800000;
-    job.rasterWidth = static_cast<std::uint32_t>(std::max(info.pageWidth, 0));
-    job.rasterReserve = 0;
-    job.rowOverhead = 0;
-    job.sramSize = 0x6000;
-    job.swingSizes = {32, 64, 128, 256};
-    job.pixelCacheExtra = 64;
-    job.blockSize = 1;
-    job.unused16 = 0;
-    job.vertAlign = model->zoneOffset / perNative;
-    job.depletionRatioNum = w[4];
-    job.depletionRatioDenA = w[3];
-    job.jobOption1 = w[1];
+    rules_.SetJobParams(inputs.jobParams, setup, info, *model, perNative);
     cutter_ = std::make_unique<CSwathCutter>(inputs, config_.get(), *engine_);
     if (!cutter_->HasMachine()) throw CZeltException(kInvalidData);
 
     page.verticalOrigin =
         info.edgeFlag == 1
             ? static_cast<std::int32_t>(info.verticalExtent22 * -1200 / std::max<int>(info.verticalResolution, 1)) * 2
-            : 300;
-    std::array<std::int32_t, kPlanes> startRows{};
-    for (int plane = 0; plane < kPlanes; ++plane) {
-        startRows[static_cast<std::size_t>(plane)] = model->zoneOffset / perNative + config_->GetPlaneNozzleOffset(plane);
-    }
-    cutter_->SetPlaneAdvanceCounters(startRows);
+            : rules_.DefaultVerticalOrigin();
+    cutter_->SetPlaneAdvanceCounters(rules_.AdvanceCounters(*config_, *model, perNative));
     cutter_->Restart();
 
+    page.mediaSpeed = rules_.DefaultMediaSpeed();
     cutter_->GetMediaSpeedRecord(page.mediaSpeed);
     cutter_->GetMediaDryTimeRecord(page.mediaDryTime);
-    pageRecord_.mediaSpeed53 = page.mediaSpeed.U8(53);
-    pageRecord_.ejectValue = page.mediaSpeed.U8(54);
-    pageRecord_.byte2 = 0;
-    pageRecord_.dryTime = page.mediaDryTime.U16(4);
-    pageRecord_.mediaSpeed57 = page.mediaSpeed.U8(57);
-    pageRecord_.mediaSpeed58 = page.mediaSpeed.U32(58);
-    pageRecord_.mediaSpeed16 = page.mediaSpeed.U8(16);
-    pageRecord_.mediaSpeed62 = page.mediaSpeed.U32(62);
+    rules_.FillPageRecord(pageRecord_, page.mediaSpeed, page.mediaDryTime);
 
     page.format = *setup.format;
     const RasterStoreInfo* storeInfo = nullptr;
-    const SwathRasterFormat* format = cutter_->SelectRasterFormat(KeyOfFormat(page.format), storeInfo);
+    const SwathRasterFormat* format = cutter_->SelectRasterFormat(rules_.KeyOf(page.format), storeInfo);
     if (format == nullptr || storeInfo == nullptr) throw CZeltException(kInvalidData);
+    if (!cutter_->KeyMatched() && rules_.RefusesUnmatchedKey()) throw CZeltException(kInvalidData);
     planeMap_ = format->planeMap;
 
     page.config = config_.get();
@@ -400,10 +320,11 @@ void CSwathManager::FillPageFields(const SweepInfo& info) {
 
     record_.carriageSpeed = static_cast<std::uint8_t>(info.carriageSpeed);
     record_.returnSpeed = static_cast<std::uint8_t>(info.returnSpeed != 0 ? info.returnSpeed : info.carriageSpeed);
-    record_.mediaByte52 = page.mediaSpeed.U8(52);
-    record_.mediaByte56 = page.mediaSpeed.U8(56);
+    const MediaSpeedBytes media = rules_.MediaBytes();
+    record_.mediaByte52 = page.mediaSpeed.U8(media.byte52);
+    record_.mediaByte56 = page.mediaSpeed.U8(media.byte56);
     record_.nearbyData = 1;
-    if (page.mediaSpeed.U8(55) == 0) {
+    if (page.mediaSpeed.U8(media.nearbyTest) == 0) {
         record_.nearbyData =
             page.alternatingMedia ? 0 : previous_->HasNearbyData(static_cast<std::int32_t>(page.mediaSpeed.U32(8)));
     }

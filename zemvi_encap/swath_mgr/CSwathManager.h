@@ -19,6 +19,7 @@
 #include "zemvi_encap/SweepPage.h"
 #include "zemvi_encap/SweepRecord.h"
 #include "zemvi_encap/ZemviPackets.h"
+#include "zemvi_encap/swath_mgr/PageSetupRules.h"
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/sweep.h"
 
@@ -126,6 +127,7 @@ private:
     int mode_;
     int slots_;
     const EngineProfile* engine_;
+    const CPageSetupRules& rules_;
     DatFileSet datFiles_;
     std::uint16_t jobKind_ = 0;
     std::uint32_t pageCounter_ = 0;

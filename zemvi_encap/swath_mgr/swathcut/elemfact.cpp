@@ -41,7 +41,7 @@ enum ElementType : int {
     AdvanceUntil = 0, Advance = 1, AdvanceMod = 2, AdvanceSmartPass = 3, AdvanceSmartPassMod = 4, PrintK = 5,
     PrintColor1 = 6, PrintColor3 = 8, PrintKColor1 = 9, PrintKColor2 = 10, PrintKColor3 = 11, SetModIndex = 12,
     AdvanceModIndex = 13, AdvancePos = 14, AdvanceBop = 15, SetSweepValue = 16, SetSweepPair = 17, RowRangeOp = 18,
-    SetStoreValue = 19, IncModifier = 20, ClearModifier = 21, RefusedType = 22,
+    SetStoreValue = 19, IncModifier = 20, ClearModifier = 21,
 };
 
 struct Context {
@@ -215,6 +215,15 @@ ElementBuild BuildElement(int type, const ElementParams& params, const ElementTr
     if (config == nullptr || profile == nullptr) return Refused();
     const Context c{params, trailer, config, profile, build.modIndex};
     if (type == profile->machine.emptyElementType) return ElementBuild{true, nullptr};
+    if (type == profile->machine.unrecognisedElementType) {
+        // A defined type with no element: its record still carries a status.
+        ZASSERT(false, 0, "Unknown Transition Sequence Element Type");
+        return ElementBuild{true, nullptr};
+    }
+    if (type > profile->machine.unrecognisedElementType) {
+        ZASSERT(false, 0, "Unknown Transition Sequence Element Type");
+        return Refused();
+    }
     switch (type) {
     case AdvanceUntil:
     case Advance:
@@ -239,10 +248,6 @@ ElementBuild BuildElement(int type, const ElementParams& params, const ElementTr
         return Made(std::make_unique<CIncModifierElement>(c.modIndex, params.P(1) * *row));
     }
     case ClearModifier: return Made(std::make_unique<CClearModifierElement>(c.modIndex));
-    case RefusedType:
-        // A defined type with no element: its record still carries a status.
-        ZASSERT(false, 0, "Unknown Transition Sequence Element Type");
-        return ElementBuild{true, nullptr};
     default:
         if (type >= PrintK && type <= PrintKColor3) return BuildPrint(c, type);
         ZASSERT(false, 0, "Unknown Transition Sequence Element Type");

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "zemvi_encap/swath_mgr/swathcut/shngset.h"
+
 enum class EngineKind { Orvel, Kestrin, Dalmor };
 
 struct DatabaseProfile;  // datfiles.h
@@ -16,6 +18,8 @@ struct DerivedPrintParams;
 // its directory entry has none).
 using UberModeOpen = std::unique_ptr<UberPrintModeSource> (*)(CPrintModeConfig& config, const PrintJobParams& job,
                                                               const DerivedPrintParams& derived);
+
+class CPageSetupRules;  // swath_mgr/PageSetupRules.h
 
 // How the raster store of a module fills in and combines its planes.
 struct StoreRules {
@@ -48,6 +52,7 @@ struct MachineRules {
     int shingleSelectors = 8;       // Shingler keys 0..selectors-1
     int firstShingleSelector = 0;   // keys below it are never read; their places stay empty
     int emptyElementType = 23;      // a record that carries only its status
+    int unrecognisedElementType = 22;  // a defined type with no element; types above it are refused
     int conditionTypes = 11;        // condition types 0..types-1
 };
 
@@ -63,6 +68,16 @@ struct EngineProfile {
     SweepRules sweep{};
     MachineRules machine{};
     UberModeOpen openUberMode = nullptr;  // modules that compute print modes
+    // The raster formats a print mode registers: at most `maxFormats`; with
+    // `wideSetsAt` installed planes the sets with the fourth plane and every
+    // plane, with `allSetsAt` the set of every plane (0: never).
+    int maxRasterFormats = 12;
+    int wideSetsAt = 5;
+    int allSetsAt = 4;
+    // The page set-up steps of the module; none: the six-plane module's.
+    const CPageSetupRules* pageSetup = nullptr;
+    // The module's own firmware shinglers; none: the shingle selector lists.
+    ShinglerSetMaker makeShinglers = nullptr;
 };
 
 const EngineProfile& OrvelEngineProfile();

@@ -16,7 +16,9 @@ std::vector<PrintModeFault> CheckPrintModes(const DatTable& table, const EngineP
                                             const ShinglerServices* services) {
     std::vector<PrintModeFault> faults;
     DatFileSet files(profile, table);
-    CPrintModeConfig config("check.cfg", &files);
+    // The name the modules give it: modules that read by name find their
+    // Features through it.
+    CPrintModeConfig config("sorvalen.cfg", &files);
     if (!config.HasFeatures()) return {{0, "the database has no usable Features record"}};
     for (std::int32_t i = 1; i < table.entryCount; ++i) {
         const DbView entry = table.Entry(i);
@@ -29,7 +31,7 @@ std::vector<PrintModeFault> CheckPrintModes(const DatTable& table, const EngineP
         // a missing one is a mode written short.
         CResourceDescriptor reader("check", &files);
         bool allSelectors = true;
-        for (int s = 0; s < profile.machine.shingleSelectors; ++s) {
+        for (int s = profile.machine.firstShingleSelector; s < profile.machine.shingleSelectors; ++s) {
             allSelectors = allSelectors && !reader.Load(ResourceType::Shingler, static_cast<std::uint32_t>(s)).Empty();
         }
         if (!allSelectors) {

@@ -5,6 +5,7 @@
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/elemfact.h"
+#include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 #include "zemvi_encap/swath_mgr/swathcut/pmabs.h"
 #include "zemvi_encap/swath_mgr/swathcut/sweep.h"
 #include "zemvi_encap/swath_mgr/swathcut/trans2wy.h"
@@ -105,6 +106,7 @@ void CPrintModeFactory::Clear() {
     for (auto& state : states_) state.reset();
     transitions_.clear();
     shinglers_.clear();
+    shinglerSet_.reset();
     modIndex_.reset();
 }
 
@@ -137,6 +139,12 @@ bool CPrintModeFactory::LoadShinglers(CPrintModeAbstraction& abstraction, int se
     inputs.replacementOff = config_->GetNozzleReplacementOff();
     inputs.maskerMemory = maskerMemory;
     inputs.services = services_;
+    DatFileSet* files = config_->GetDatFileSet();
+    const EngineProfile* profile = files != nullptr ? files->Profile() : nullptr;
+    if (profile != nullptr && profile->makeShinglers != nullptr) {
+        shinglerSet_ = profile->makeShinglers();
+        return shinglerSet_->Build(files, inputs.deadNozzleTables, inputs.replacementOff != 0);
+    }
     abstraction.CreateShingleSelectorDescriptor();
     bool ok = true;
     for (int s = 0; s < selectors && ok; ++s) {
@@ -214,6 +222,10 @@ const ShinglerList& CPrintModeFactory::GetShinglers(int selector) const {
 }
 
 void CPrintModeFactory::AttachShingles(CSweep& sweep) {
+    if (shinglerSet_) {
+        shinglerSet_->AttachShingles(sweep);
+        return;
+    }
     for (int i = 0; i < sweep.GetPenCount(); ++i) {
         const auto selector = static_cast<int>(sweep.GetPenShingleSelector(i));
         const std::uint32_t penId = sweep.GetPenId(i);
@@ -229,7 +241,18 @@ void CPrintModeFactory::AttachShingles(CSweep& sweep) {
 }
 
 void CPrintModeFactory::SetPass(std::uint32_t selector, std::uint32_t pass) {
+    if (shinglerSet_) {
+        shinglerSet_->SetPass(selector, pass);
+        return;
+    }
     const ShinglerList& list = GetShinglers(static_cast<int>(selector));
     ZASSERT(!list.empty(), 0, "Doh!");
     for (const auto& shingler : list) shingler->SetPass(pass);
+}
+
+int CPrintModeFactory::GetPassCount(std::uint32_t selector) const {
+    if (shinglerSet_) return shinglerSet_->GetPassCount(selector);
+    const ShinglerList& list = GetShinglers(static_cast<int>(selector));
+    ZASSERT(!list.empty() && list.front() != nullptr, 0, "doh");
+    return list.empty() || list.front() == nullptr ? 0 : list.front()->GetPassCount();
 }

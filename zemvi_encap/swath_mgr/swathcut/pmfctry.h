@@ -12,6 +12,7 @@
 
 #include "zemvi_encap/swath_mgr/swathcut/modindex.h"
 #include "zemvi_encap/swath_mgr/swathcut/shingled.h"
+#include "zemvi_encap/swath_mgr/swathcut/shngset.h"
 #include "zemvi_encap/swath_mgr/swathcut/state.h"
 #include "zemvi_encap/swath_mgr/swathcut/transitn.h"
 
@@ -67,6 +68,8 @@ public:
     CModIndex* GetModIndex() const { return modIndex_.get(); }
 
     const ShinglerList& GetShinglers(int selector) const;
+    // The pass count of the selector's first shingler; 0 when it has none.
+    int GetPassCount(std::uint32_t selector) const;
     CState* GetState(int slot) const;
     CStateTransition* FindTransition(int id) const;
 
@@ -81,5 +84,7 @@ private:
     std::array<std::unique_ptr<CState>, kStateSlots> states_;
     std::vector<std::unique_ptr<CStateTransition>> transitions_;
     std::vector<ShinglerList> shinglers_;
+    // A module's own shinglers, in place of the lists.
+    std::unique_ptr<CShinglerSet> shinglerSet_;
     std::unique_ptr<CModIndex> modIndex_;
 };

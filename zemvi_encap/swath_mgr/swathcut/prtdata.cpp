@@ -5,6 +5,7 @@
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
+#include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 #include "zemvi_encap/swath_mgr/swathcut/pmabs.h"
 #include "zemvi_encap/swath_mgr/swathcut/pmfctry.h"
 #include "zemvi_encap/swath_mgr/swathcut/swathcut.h"
@@ -96,14 +97,15 @@ bool BuildPrintData(CPrintModeFactory& factory, CPrintModeConfig& config, CSwath
     std::uint16_t base = kNoResolution;
     for (const StoreInfoEntry& entry : storeInfo) base = std::min(base, entry.verticalResolution);
 
+    const auto planes = static_cast<std::size_t>(cutter.GetProfile().inputPlanes);
     std::vector<const StoreInfoEntry*> all;
     std::vector<const StoreInfoEntry*> s;
     for (const StoreInfoEntry& entry : storeInfo) {
         all.push_back(&entry);
-        if (config.IsPlaneInstalled(entry.plane) && s.size() < 6) s.push_back(&entry);
+        if (config.IsPlaneInstalled(entry.plane) && s.size() < planes) s.push_back(&entry);
     }
     const std::size_t k = s.size();
-    ZASSERT(k >= 1 && k <= 6, 0, "Not enough or too many planes present in printer");
+    ZASSERT(k >= 1 && k <= planes, 0, "Not enough or too many planes present in printer");
     if (k == 0) return false;
 
     // The second entry state is the machine's "value"; only its presence is
@@ -115,12 +117,15 @@ bool BuildPrintData(CPrintModeFactory& factory, CPrintModeConfig& config, CSwath
                                start, value3);
     };
     cutter.AddRasterFormat(KeyOf(all), base, value4, planeMap, storeInfo, start, value3);
-    if (k == 5) {
+    const EngineProfile& profile = cutter.GetProfile();
+    if (k == static_cast<std::size_t>(profile.wideSetsAt) && k >= 4) {
         add({s[3]}, base);
         add({s[0], s[3]}, base);
-        add({s[0], s[1], s[2], s[3], s[4]}, base);
+        cutter.AddRasterFormat(KeyOf(s), base, value4, planeMap, storeInfo, start, value3);
     }
-    if (k == 4) add({s[0], s[1], s[2], s[3]}, base);
+    if (k == static_cast<std::size_t>(profile.allSetsAt)) {
+        cutter.AddRasterFormat(KeyOf(s), base, value4, planeMap, storeInfo, start, value3);
+    }
     if (k >= 3) {
         add({s[0], s[1], s[2]}, base);
         add({s[0], s[2]}, base);

@@ -4,6 +4,7 @@
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
+#include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 #include "zemvi_encap/swath_mgr/swathcut/machnode.h"
 #include "zemvi_encap/swath_mgr/swathcut/pmfctry.h"
 #include "zemvi_encap/swath_mgr/swathcut/prtdata.h"
@@ -27,7 +28,7 @@ std::array<char, CPrintModeConfig::kResourceNameLength> NameOf(const CPrintModeC
 }  // namespace
 
 CSwathCutter::CSwathCutter(const SwathCutterInputs& inputs, CPrintModeConfig* config, const EngineProfile& profile)
-    : config_(config), geometry_(inputs.geometry) {
+    : config_(config), profile_(profile), geometry_(inputs.geometry) {
     store_ = std::make_unique<CRasterInputStore>(config_, profile);
     store_->SetPageGeometry(std::span<const std::int32_t, 8>(geometry_));
     factory_ = std::make_unique<CPrintModeFactory>(config_, inputs.services);
@@ -61,7 +62,7 @@ CSwathCutter::~CSwathCutter() {
 void CSwathCutter::AddRasterFormat(const RasterFormatKey& key, std::int32_t baseRes, std::int32_t value4,
                                    std::span<const std::uint8_t> planeMap, std::span<const StoreInfoEntry> storeInfo,
                                    CMachineNode* startNode, std::int32_t value3) {
-    if (formats_.size() >= kMaxFormats) {
+    if (formats_.size() >= static_cast<std::size_t>(std::min(profile_.maxRasterFormats, kMaxFormats))) {
         ZASSERT(false, 0, "Maximum number of raster formats exceeded");
         return;
     }
@@ -212,11 +213,7 @@ void CSwathCutter::GetDivisionOrderTable(int& rows, int& columns, std::span<cons
     table = divisionOrder_;
 }
 
-int CSwathCutter::GetPlaneShingleField(std::uint32_t selector) {
-    const ShinglerList& list = factory_->GetShinglers(static_cast<int>(selector));
-    ZASSERT(!list.empty() && list.front() != nullptr, 0, "doh");
-    return list.empty() || list.front() == nullptr ? 0 : list.front()->GetPassCount();
-}
+int CSwathCutter::GetPlaneShingleField(std::uint32_t selector) { return factory_->GetPassCount(selector); }
 
 void CSwathCutter::GetSweepPair(std::int32_t& first, std::int32_t& second) const {
     first = sweepPair_[0];

@@ -106,6 +106,7 @@ public:
     void SetSweepPair(std::int32_t first, std::int32_t second) override { sweepPair_ = {first, second}; }
 
     CPrintModeConfig* GetConfig() const { return config_; }
+    const EngineProfile& GetProfile() const { return profile_; }
     CPrintModeFactory& GetFactory() { return *factory_; }
     void SetMachineBuilt(bool built) { machineBuilt_ = built; }
 
@@ -113,6 +114,7 @@ private:
     void RoundPlaneOffsets(const RasterFormatKey& key);
 
     CPrintModeConfig* config_;
+    const EngineProfile& profile_;
     std::unique_ptr<CRasterInputStore> store_;
     std::unique_ptr<CPrintModeFactory> factory_;
     std::unique_ptr<CQuoDescriptor> quo_;

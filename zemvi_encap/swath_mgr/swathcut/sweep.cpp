@@ -171,7 +171,7 @@ std::uint32_t CSweep::GetPenId(int pen) const {
 }
 
 std::uint32_t CSweep::GetPenShingleSelector(int pen) const {
-    if (pen < 0 || pen >= GetPenCount()) return SweepPen::kNoSelector;
+    if (pen < 0 || pen >= GetPenCount()) return static_cast<std::uint32_t>(store_.Profile().machine.selectorNone);
     return pens_[static_cast<std::size_t>(pen)]->shingleSelector;
 }
 
@@ -180,7 +180,7 @@ std::uint32_t CSweep::FindPenShingleSelector(std::uint32_t penId) const {
         if (pen->penId == penId) return pen->shingleSelector;
     }
     ZASSERT(false, 0, "doh, didn't find pen in for loop!");
-    return SweepPen::kNoSelector;
+    return static_cast<std::uint32_t>(store_.Profile().machine.selectorNone);
 }
 
 void CSweep::AttachPenMask(int pen, std::unique_ptr<PenMaskRecord> record) {

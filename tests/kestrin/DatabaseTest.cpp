@@ -1,0 +1,182 @@
+// Kestrin's two compiled-in databases and the writer's kestrin layout: the
+// element names its state machine numbers, Shingler records in its 20-byte
+// entry layout, the directories of 46 and 36 entries, every print mode
+// building its machine, and every media and quality the host can ask for
+// setting up a page from the database its job mode chooses.
+#include <gtest/gtest.h>
+
+#include "kestrin/KestrinPageSetupRules.h"
+#include "kestrin/KestrinProfile.h"
+#include "kestrin/db/KestrinDatabases.h"
+#include "support/RecordingStream.h"
+#include "tools/zemvi-dbwrite/DatabaseWriter.h"
+#include "tools/zemvi-dbwrite/PrintModeRecords.h"
+#include "zemvi_encap/CZeltException.h"
+#include "zemvi_encap/CZemviJobWriter.h"
+#include "zemvi_encap/swath_mgr/swathcut/dbdir.h"
+#include "zemvi_encap/swath_mgr/swathcut/engprof.h"
+#include "zemvi_encap/swath_mgr/swathcut/pmcheck.h"
+#include "zemvi_encap/swath_mgr/swathcut/swathcut.h"
+
+namespace {
+
+using dbwrite::Module;
+
+TEST(KestrinDatabases, ElementNamesAreKestrinsTypes) {
+    EXPECT_EQ(dbwrite::ElementTypeByName("Empty", Module::Kestrin), 21u);
+    EXPECT_EQ(dbwrite::ElementTypeByName("Unknown", Module::Kestrin), 20u);
+    EXPECT_EQ(dbwrite::ElementTypeByName("SetStoreValue", Module::Kestrin), 19u);
+    EXPECT_EQ(dbwrite::ElementTypeByName("PrintKColor1", Module::Kestrin), 9u);
+    EXPECT_FALSE(dbwrite::ElementTypeByName("IncModifier", Module::Kestrin));
+    EXPECT_FALSE(dbwrite::ElementTypeByName("ClearModifier", Module::Kestrin));
+    EXPECT_EQ(dbwrite::ElementTypeByName("Empty", Module::Orvel), 23u);
+    EXPECT_EQ(dbwrite::ElementTypeByName("IncModifier", Module::Orvel), 20u);
+}
+
+// Header as the other module's; entries of 20 bytes; level records behind
+// them; an empty selector is constructor type 6.
+TEST(KestrinDatabases, ShinglerRecordsTakeTheKestrinLayout) {
+    dbwrite::DatabaseSource source = dbwrite::ParseDatabaseSource({{"src",
+        "module kestrin\nsubtable common\n  record 1 Features\n    zero Bytes 212\n  end\nend\n"
+        "entry 0 common common common common common common\n"
+        "subtable sh\n"
+        "  shingler 1 passes 2 resolution 600 1200\n"
+        "    entry pen 3 kind 1 levels 5 type 2 subsweeps 1 a -7 rowshift 9 d 4 mask 4 8 columns\n"
+        "    entry pen 4 shared\n"
+        "  end\n"
+        "  shingler 2 empty\n  end\n"
+        "end\n"
+        "entry 100 none none none sh none none\n"}});
+    source.checks = dbwrite::Checks::LayoutOnly;
+    const dbwrite::BuiltDatabase built = dbwrite::BuildDatabase(source);
+    const DbView one(std::span<const std::uint8_t>(built.bytes).subspan(built.RecordOf("sh", 1).offset));
+    EXPECT_EQ(one.U32(0), 1u);
+    EXPECT_EQ(one.U32(4), 1u);
+    EXPECT_EQ(one.U16(8), 2u);
+    EXPECT_EQ(one.U16(14), 2u);
+    EXPECT_EQ(one.U16(18), 600u);
+    EXPECT_EQ(one.U16(20), 1200u);
+    // Entry 0 at 24, entry 1 at 44.
+    EXPECT_EQ(one.U32(24), 1u);
+    EXPECT_EQ(one.U8(28), 1u);  // level count
+    EXPECT_EQ(one.U8(29), 2u);  // mask type
+    EXPECT_EQ(one.U16(30), 1u);
+    EXPECT_EQ(static_cast<std::int16_t>(one.U16(32)), -7);
+    EXPECT_EQ(one.U16(34), 9u);
+    EXPECT_EQ(one.U8(36), 3u);
+    EXPECT_EQ(one.U16(38), 4u);
+    EXPECT_EQ(one.U16(40), 1u);
+    EXPECT_EQ(one.U8(44 + 12), 4u);
+    EXPECT_EQ(one.U16(44 + 16), 0u) << "a shared entry has no level records";
+    // Two level records (one owner, two passes) from 64: rows, columns.
+    EXPECT_EQ(one.U16(64), 4u);
+    EXPECT_EQ(one.U16(66), 8u);
+    const DbView two(std::span<const std::uint8_t>(built.bytes).subspan(built.RecordOf("sh", 2).offset));
+    EXPECT_EQ(two.U32(4), 6u);
+    EXPECT_EQ(two.U16(8), 0u);
+}
+
+TEST(KestrinDatabases, DirectoriesHold46And36EntriesAndEveryModeBuilds) {
+    const struct {
+        int which;
+        int entries;
+    } cases[] = {{1, 46}, {2, 36}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.which);
+        const std::optional<DatTable> table = OpenDatTable(KestrinDatabase(c.which), DatLayout::Headed);
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->entryCount, c.entries);
+        for (const PrintModeFault& f : CheckPrintModes(*table, KestrinEngineProfile())) {
+            ADD_FAILURE() << f.nameId << ": " << f.what;
+        }
+    }
+}
+
+// The page layouts the host can send, as the frame lays out kestrin's seven
+// plane slots: raster-format code and the slots present (group 1 is black,
+// or black and slot 6 in the two-group layouts; group 0 the colour planes).
+struct Layout {
+    const char* name;
+    int code;
+    std::vector<int> slots;
+};
+
+const Layout kLayouts[] = {
+    {"1: black and three colours", 3, {0, 1, 2, 3}},
+    {"2: black and three colours", 4, {0, 1, 2, 3}},
+    {"2: black only", 1, {0}},
+    {"2: three colours only", 4, {1, 2, 3}},
+    {"4: black and three colours", 1, {0, 1, 2, 3}},
+    {"3/5/6: two groups, three colours", 7, {0, 1, 2, 3, 6}},
+    {"3/5/6: two groups, six colours", 7, {0, 1, 2, 3, 4, 5, 6}},
+    {"3/5/6: two groups, black only", 7, {0, 6}},
+};
+
+RasterFormat FormatOf(const Layout& layout, std::uint16_t resolution = 600) {
+    PlaneTable table{};
+    for (int id : layout.slots) table[static_cast<std::size_t>(id)] = {1, resolution, resolution, 0, id};
+    RasterFormat format(7, true);
+    format.Set(static_cast<int>(layout.slots.size()), table, layout.code);
+    return format;
+}
+
+struct Page {
+    std::uint32_t code = 0;
+    bool keyRegistered = false;
+};
+
+Page StartPage(CZemviJobWriter& writer, int media, int quality, const RasterFormat& format) {
+    PageInfo info{};
+    info.kind = kPageInfoKind;
+    info.horizontalResolution = info.verticalResolution = 600;
+    info.pageWidth = 4800;
+    info.pageHeight = 6000;
+    Page page;
+    try {
+        writer.StartPage(media, &info, quality, format);
+    } catch (const CZeltException& e) {
+        page.code = e.GetErrorCode();
+        return page;
+    }
+    const CSwathCutter* cutter = writer.SwathManager().Cutter();
+    const RasterFormatKey key = KestrinPageSetup().KeyOf(format);
+    for (int i = 0; cutter != nullptr && i < cutter->FormatCount(); ++i) {
+        page.keyRegistered = page.keyRegistered || cutter->Format(i).key == key;
+    }
+    writer.EndPage();
+    return page;
+}
+
+// Every media and quality the host can ask for, on every page layout: the
+// key the page set-up builds is one the print mode registered.  The job mode
+// (engine option) 16 chooses the alternate database, with print modes for
+// media 0 to 6; the primary one has them for 0 to 8.
+TEST(KestrinDatabases, EveryPageLayoutOfEveryReachableModeMatchesARegisteredKey) {
+    ModuleProfile profile = KestrinProfile();
+    profile.engineProfile = KestrinEngineProfile;
+    for (const std::uint32_t option : {0u, 16u}) {
+        SCOPED_TRACE(option);
+        RecordingStream stream;
+        CPenMap penMap(7);
+        const JobOptions options{{option, 0, 0, 0, 0, 0}};
+        CZemviJobWriter writer(profile, 0, 1);
+        writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, &options);
+        const int mediaWithModes = option == 16 ? 7 : 9;
+        for (const Layout& layout : kLayouts) {
+            SCOPED_TRACE(layout.name);
+            for (int media = 0; media <= 8; ++media) {
+                for (int quality = -2; quality <= 2; ++quality) {
+                    const Page page = StartPage(writer, media, quality, FormatOf(layout));
+                    EXPECT_EQ(page.code, media < mediaWithModes ? 0u : 13u) << "media " << media << " quality " << quality;
+                    EXPECT_EQ(page.keyRegistered, page.code == 0) << "media " << media << " quality " << quality;
+                }
+            }
+        }
+        // A page at a resolution no print mode takes fails; it would
+        // otherwise print with the first format at the wrong scale.
+        EXPECT_EQ(StartPage(writer, 0, 0, FormatOf(kLayouts[1], 300)).code, 13u);
+        writer.EndJob();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,373 @@
+// Kestrin's page set-up through its job writer, over a database of its own
+// given as the module's override file: the print mode found by media and
+// quality, the raster-format key its page set-up builds against the keys its
+// print data builder registers, where the page and the planes start, and the
+// page record taken from its 100-byte media speed record.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "kestrin/KestrinOverride.h"
+#include "kestrin/KestrinPageSetupRules.h"
+#include "kestrin/KestrinProfile.h"
+#include "support/RecordingStream.h"
+#include "tools/zemvi-dbwrite/DatabaseWriter.h"
+#include "zemvi_encap/CZeltException.h"
+#include "zemvi_encap/CZemviJobWriter.h"
+#include "zemvi_encap/swath_mgr/swathcut/config.h"
+#include "zemvi_encap/swath_mgr/swathcut/dbdir.h"
+#include "zemvi_encap/swath_mgr/swathcut/engprof.h"
+#include "zemvi_encap/swath_mgr/swathcut/pmcheck.h"
+#include "zemvi_encap/swath_mgr/swathcut/ris.h"
+#include "zemvi_encap/swath_mgr/swathcut/swathcut.h"
+
+namespace {
+
+// Heads: black at 600 nozzles per inch from nozzle row 294, colour from row
+// 0, the third plane from row 300; store info at 600 x 600 for planes 0 to 2.
+// One print mode (media 2, quality 1, pen set 3) on state machine 2, whose
+// media speed bytes are their own offsets, so every value read tells where
+// it came from.  `element` is the element of transition 9, which the machine
+// builds but never runs; `entries` the entry count of every Shingler record
+// (none: type 6, no shinglers; else type 1 with none of its entries there).
+std::string DatabaseText(const std::string& element = "type 21 finished", int entries = 0) {
+    std::string text = R"(module kestrin
+format 533
+entries 4
+subtable common
+  record 1 FeaturesRecord
+    @0   u16 NativeHorizontalResolution 1200
+    @2   u16 NativeVerticalResolution 1200
+    @4   u16 NozzlesPerInch 600
+    @6   u16 PenPartitions 1
+    @8   u16 FirstNozzleOffset 294
+    @10  u16 PenCount 1
+    @12  u8  PlaneId 0
+    @13  zero Reserved 3
+    @16  u32 PenIds 0 0 0 0 0 0
+    @40  u16 NozzlesPerInch 600
+    @42  u16 PenPartitions 1
+    @44  u16 FirstNozzleOffset 0
+    @46  u16 PenCount 3
+    @48  u8  PlaneId 1
+    @49  zero Reserved 3
+    @52  u32 PenIds 1 2 3 0 0 0
+    @76  u16 NozzlesPerInch 600
+    @78  u16 PenPartitions 1
+    @80  u16 FirstNozzleOffset 300
+    @82  u16 PenCount 3
+    @84  u8  PlaneId 2
+    @85  zero Reserved 3
+    @88  u32 PenIds 4 5 6 0 0 0
+    @112 u16 NozzlesPerInch 0
+    @114 u16 PenPartitions 0
+    @116 u16 FirstNozzleOffset 0
+    @118 u16 PenCount 0
+    @120 u8  PlaneId 4
+    @121 zero Reserved 3
+    @124 u32 PenIds 0 0 0 0 0 0
+    @148 u32 PenSetRow0 2 2 2 2
+    @164 u32 PenSetRow1 1 0 0 2
+    @180 u32 PenSetRow2 0 1 1 2
+    @196 u32 PenSetRow3 1 1 1 2
+  end
+end
+subtable ms
+  record 1 MediaSpeedRecord
+)";
+    text += "    u8 Bytes";
+    for (int i = 0; i < 100; ++i) text += " " + std::to_string(i);
+    text += R"(
+  end
+  record 2 MediaDryTimeRecord
+    u32 Words 0 0x0708 0
+  end
+end
+subtable pm
+  pmspec
+    planes 0 1 2 4
+    machine 2
+    store 0 600 600 1 0
+    store 0 600 600 1 1
+    store 0 600 600 1 2
+  end
+end
+subtable tr
+  transition 10 when Constant 1
+    type 21 finished
+  end
+  transition 11 when Constant 1
+    type 21 finished
+  end
+  transition 12 when Constant 1
+    type 21 finished
+  end
+  transition 7 when AdvanceDistance 1 1 1 64 1
+    PrintKColor1 yield 0 1 1 64 600 0 0 0 0 1 64 600 0 0 0 0 40 0 0 0 trailer 1 2 10 10 20 3
+    Advance finished 32 600 0
+  end
+  transition 9 when Constant 0
+    )" + element + R"(
+  end
+  transition 19 when Constant 1
+    type 21 finished
+  end
+  transition 20 when DataBeyond -1000000
+    AdvanceUntil finished 1 1 64 1 1 64 1
+  end
+  transition 21 when Constant 0
+    type 21 finished
+  end
+  transition 22 when Constant 0
+    type 21 finished
+  end
+end
+subtable sh
+)";
+    for (int selector = 1; selector <= 9; ++selector) {
+        text += "  record " + std::to_string(selector) + " KestrinShingler\n    u32 SelectorAndType " +
+                std::to_string(selector) + (entries == 0 ? " 6" : " 1") + "\n    u16 Header " + std::to_string(entries) +
+                " 0 0 1 0 600 600 0\n  end\n";
+    }
+    text += R"(end
+entry 0 common common common common common common
+# variant 0, media 2, quality 1 (host code 1), pen set 3
+entry 5489 ms none pm sh tr none
+)";
+    return text;
+}
+
+// Points the module's override path at a file holding the test database for
+// the test's lifetime.
+class OverrideDatabase {
+public:
+    explicit OverrideDatabase(const std::string& text = DatabaseText())
+        : saved_(KestrinOverrideFile().Path()),
+          path_((std::filesystem::temp_directory_path() / ("kestrin-page-" + std::to_string(getpid()) + ".dll")).string()) {
+        const dbwrite::BuiltDatabase db = dbwrite::BuildDatabaseFromText(text, "page-setup");
+        std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(db.bytes.data()),
+                                                      static_cast<std::streamsize>(db.bytes.size()));
+        KestrinOverrideFile().SetPath(path_);
+    }
+    ~OverrideDatabase() {
+        std::remove(path_.c_str());
+        KestrinOverrideFile().SetPath(saved_);
+    }
+
+private:
+    std::string saved_;
+    std::string path_;
+};
+
+ModuleProfile WithEngine() {
+    ModuleProfile profile = KestrinProfile();
+    profile.engineProfile = KestrinEngineProfile;
+    return profile;
+}
+
+// A page of black (raster plane 0) and three colour planes (1 to 3) at
+// 600 x 600: raster-format code 4.
+RasterFormat ColourPage(std::uint16_t colourResolution = 600) {
+    PlaneTable table{};
+    table[0] = {1, 600, 600, 0, 0};
+    for (int id = 1; id <= 3; ++id) table[static_cast<std::size_t>(id)] = {1, colourResolution, colourResolution, 0, id};
+    RasterFormat format(7, true);
+    format.Set(4, table, 4);
+    return format;
+}
+
+struct Job {
+    explicit Job(const std::string& text = DatabaseText()) : database(text) {
+        penMap.SetEntry(1, 0, 6);
+        penMap.SetEntry(4, 0, -5);
+        writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, &options);
+    }
+    // Starts a page; the CZeltException code it threw, or 0.
+    std::uint32_t StartPage(int media, int qualityCode, const RasterFormat& format, std::uint16_t edgeFlag = 0) {
+        page = PageInfo{};
+        page.kind = kPageInfoKind;
+        page.horizontalResolution = page.verticalResolution = 600;
+        page.pageWidth = 4800;
+        page.pageHeight = 6000;
+        page.edgeFlag = edgeFlag;
+        page.verticalExtent22 = 150;
+        try {
+            writer.StartPage(media, &page, qualityCode, format);
+        } catch (const CZeltException& e) {
+            return e.GetErrorCode();
+        }
+        return 0;
+    }
+    const CSwathManager& Manager() { return writer.SwathManager(); }
+
+    OverrideDatabase database;
+    ModuleProfile profile = WithEngine();
+    RecordingStream stream;
+    CPenMap penMap{7};
+    JobOptions options{};
+    PageInfo page{};
+    CZemviJobWriter writer{profile, 0, 1};
+};
+
+TEST(KestrinPageSetup, MediaKindsMapToTheirIndex) {
+    const struct {
+        std::int64_t kind;
+        int index;
+    } cases[] = {{1, 5}, {2, 0}, {3, 1}, {24, 12}, {25, 3}, {26, 2}, {28, 7}, {45, 4},
+                 {71, 13}, {92, 9}, {101, 14}, {-90, 8}, {-81, 6}, {0, 0}, {100, 0}, {-1, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(KestrinPageSetupRules::MediaIndex(static_cast<std::uint32_t>(c.kind)), c.index) << c.kind;
+    }
+}
+
+// Each entry names the raster plane whose resolutions it takes (-1: zeros).
+TEST(KestrinPageSetup, KeyEntriesComeFromThePlanesTheFormatCodeNames) {
+    PlaneTable table{};
+    for (int id = 0; id < 7; ++id) {
+        table[static_cast<std::size_t>(id)] = {1, static_cast<std::uint16_t>(100 + id), static_cast<std::uint16_t>(200 + id), 0, id};
+    }
+    const struct {
+        int code;
+        std::array<int, 3> planes;
+    } cases[] = {{1, {0, -1, 0}}, {2, {-1, -1, 6}}, {3, {1, 1, 1}}, {4, {0, 1, 0}},
+                 {5, {-1, 1, 6}}, {6, {-1, 1, 4}}, {7, {0, 1, 4}}, {0, {0, 1, 4}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        RasterFormat format(7, true);
+        format.Set(7, table, c.code);
+        RasterFormatKey want{};
+        for (std::size_t e = 0; e < 3; ++e) {
+            if (c.planes[e] < 0) continue;
+            want[3 * e] = static_cast<std::uint16_t>(100 + c.planes[e]);
+            want[3 * e + 1] = static_cast<std::uint16_t>(200 + c.planes[e]);
+            want[3 * e + 2] = 1;
+        }
+        EXPECT_EQ(KestrinPageSetup().KeyOf(format), want);
+    }
+}
+
+// Element types 0 to 19 have elements, 20 is known but has none, 21 is the
+// empty record; a type above is refused with the print mode.  (The
+// six-plane module's 20 and 21 are its modifier elements.)
+TEST(KestrinPageSetup, ElementTypesAreKestrinsOwn) {
+    const struct {
+        const char* element;
+        std::uint32_t result;
+    } cases[] = {{"type 21 finished", 0}, {"type 20 finished", 0}, {"type 22 finished", 13},
+                 {"type 23 finished", 13}, {"SetStoreValue finished 1", 0}};
+    for (const auto& c : cases) {
+        Job job(DatabaseText(c.element));
+        EXPECT_EQ(job.StartPage(2, 1, ColourPage()), c.result) << c.element;
+    }
+}
+
+TEST(KestrinPageSetup, APrintModeWhoseShinglerRecordIsRefusedFailsThePage) {
+    Job job(DatabaseText("type 21 finished", 11));
+    EXPECT_EQ(job.StartPage(2, 1, ColourPage()), 13u);
+}
+
+// Kestrin's Shingler keys start at 1: a mode with records 1 to 9 is whole.
+TEST(KestrinPageSetup, ThePrintModeCheckTakesKestrinsSelectors) {
+    const dbwrite::BuiltDatabase good = dbwrite::BuildDatabaseFromText(DatabaseText(), "good");
+    for (const PrintModeFault& f : CheckPrintModes(*OpenDatTable(good.bytes, DatLayout::Headed), KestrinEngineProfile())) {
+        ADD_FAILURE() << f.nameId << ": " << f.what;
+    }
+    const dbwrite::BuiltDatabase refused =
+        dbwrite::BuildDatabaseFromText(DatabaseText("type 21 finished", 11), "refused");
+    EXPECT_EQ(CheckPrintModes(*OpenDatTable(refused.bytes, DatLayout::Headed), KestrinEngineProfile()).size(), 1u);
+}
+
+TEST(KestrinPageSetup, ThePagesKeyMatchesAFormatThePrintModeRegistered) {
+    Job job;
+    ASSERT_EQ(job.StartPage(2, 1, ColourPage()), 0u);
+    const CSwathCutter* cutter = job.Manager().Cutter();
+    ASSERT_NE(cutter, nullptr);
+    EXPECT_TRUE(cutter->KeyMatched());
+    // Three installed planes register nine formats, kestrin's limit.
+    EXPECT_EQ(cutter->FormatCount(), 9);
+    for (int i = 0; i < cutter->FormatCount(); ++i) {
+        const RasterFormatKey& key = cutter->Format(i).key;
+        for (std::size_t w = 12; w < key.size(); ++w) EXPECT_EQ(key[w], 0) << "format " << i << " word " << w;
+    }
+}
+
+TEST(KestrinPageSetup, APageWhoseKeyMatchesNoFormatFailsWith13) {
+    Job job;
+    EXPECT_EQ(job.StartPage(2, 1, ColourPage(300)), 13u);
+    EXPECT_EQ(job.Manager().Cutter(), nullptr);
+    // The job goes on.
+    EXPECT_EQ(job.StartPage(2, 1, ColourPage()), 0u);
+}
+
+TEST(KestrinPageSetup, VerticalOriginFollowsTheEdgeFlag) {
+    Job job;
+    ASSERT_EQ(job.StartPage(2, 1, ColourPage(), 1), 0u);
+    EXPECT_EQ(job.Manager().Page()->verticalOrigin, 150 * -1200 / 600 * 2);
+    ASSERT_EQ(job.StartPage(2, 1, ColourPage(), 0), 0u);
+    EXPECT_EQ(job.Manager().Page()->verticalOrigin, 168);
+}
+
+TEST(KestrinPageSetup, PlanesStartFromNozzleRow294AndPlaneThreeRepeatsPlaneTwo) {
+    OverrideDatabase database;
+    DatFileSet files = DatFileSet::ForModel(KestrinEngineProfile(), 0);
+    CPrintModeConfig config("sorvalen.cfg", &files);
+    ASSERT_TRUE(config.HasFeatures());
+    const std::array<std::int32_t, 6> counters =
+        KestrinPageSetup().AdvanceCounters(config, KestrinEngineProfile().database->modelTable[0], 6);
+    EXPECT_EQ(counters, (std::array<std::int32_t, 6>{0, -294, 6, 6, 0, 0}));
+}
+
+TEST(KestrinPageSetup, InstalledPlanesAndCutterOffsetsAreFixed) {
+    Job job;
+    ASSERT_EQ(job.StartPage(2, 1, ColourPage()), 0u);
+    const CPrintModeConfig* config = job.Manager().Config();
+    ASSERT_NE(config, nullptr);
+    for (int plane = 0; plane < 4; ++plane) EXPECT_EQ(config->IsPlaneInstalled(plane), plane < 3) << plane;
+    // Pen-map entries 1 and 4 (6 and -5) are planes 0 and 2; rounded to whole
+    // rows of 1200 / 600.
+    EXPECT_EQ(job.Manager().Cutter()->GetPlaneOffset(0), 6);
+    EXPECT_EQ(job.Manager().Cutter()->GetPlaneOffset(1), 0);
+    EXPECT_EQ(job.Manager().Cutter()->GetPlaneOffset(2), -4);
+}
+
+TEST(KestrinPageSetup, PageRecordTakesKestrinsMediaSpeedBytes) {
+    Job job;
+    ASSERT_EQ(job.StartPage(2, 1, ColourPage()), 0u);
+    const PageRecord& record = job.Manager().GetPageRecord();
+    EXPECT_EQ(record.mediaSpeed53, 49);
+    EXPECT_EQ(record.ejectValue, 50);
+    EXPECT_EQ(record.byte2, 0);
+    EXPECT_EQ(record.dryTime, 0x0708);
+    EXPECT_EQ(record.mediaSpeed57, 53);
+    EXPECT_EQ(record.mediaSpeed58, 54u | 55u << 8 | 56u << 16 | 57u << 24);
+    EXPECT_EQ(record.mediaSpeed16, 16);
+    EXPECT_EQ(record.mediaSpeed62, 58u | 59u << 8 | 60u << 16 | 61u << 24);
+}
+
+TEST(KestrinPageSetup, AModeWithoutMediaRecordsKeepsKestrinsDefaults) {
+    const MediaSpeedRecord record = KestrinPageSetup().DefaultMediaSpeed();
+    EXPECT_EQ(record.U32(12), 1u);
+    EXPECT_EQ(record.U32(16), 1u);
+    const std::array<std::uint8_t, 12> bytes48{4, 4, 4, 1, 0, 2, 60, 0, 2, 1, 0, 0};
+    for (std::size_t i = 0; i < bytes48.size(); ++i) EXPECT_EQ(record.U8(48 + i), bytes48[i]) << 48 + i;
+    for (std::size_t i = 68; i < 90; ++i) EXPECT_EQ(record.U8(i), 1) << i;
+    // Nothing past the module's 100 bytes: no ink-flux window.
+    EXPECT_EQ(record.U32(104), 0u);
+    EXPECT_EQ(record.U32(0), 0u);
+}
+
+TEST(KestrinPageSetup, OneDirectionWhenThePenMapIsUnchangedAndTheMediaIsNotZero) {
+    PageSetup setup;
+    const PageInfo info{};
+    for (const auto& [changed, media, want] : {std::tuple{false, 2, true}, {false, 0, false}, {true, 2, false}}) {
+        setup.penMapChanged = changed;
+        setup.mediaCode = media;
+        EXPECT_EQ(KestrinPageSetup().OneDirection(setup, info), want);
+    }
+}
+
+}  // namespace
