@@ -66,10 +66,16 @@ std::vector<AuthoredMode> AuthoredModes() {
             files.SetAlternateDatabaseOption(alternate ? profile.database->alternateOption : 0);
             if (!table->Present()) continue;
             databases.insert(table->image.Data());
+            // A computed print mode's entry names the common sub-table for
+            // its records: the uber tests print those.
+            std::int32_t common = kNoSubTable;
+            for (std::int32_t i = 0; i < table->entryCount; ++i) {
+                if (EntryKey(table->Entry(i)) == 0) common = SlotOffset(table->Entry(i), 2);
+            }
             for (std::int32_t i = 0; i < table->entryCount; ++i) {
                 const DbView entry = table->Entry(i);
                 const std::uint16_t key = EntryKey(entry);
-                if (key == 0 || SlotOffset(entry, 2) == kNoSubTable) continue;
+                if (key == 0 || SlotOffset(entry, 2) == kNoSubTable || SlotOffset(entry, 2) == common) continue;
                 const auto id = std::make_tuple(table->image.Data(), SlotOffset(entry, 2), SlotOffset(entry, 3),
                                                 SlotOffset(entry, 4));
                 if (!seen.insert(id).second) continue;
