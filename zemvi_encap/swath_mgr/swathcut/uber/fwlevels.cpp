@@ -17,6 +17,20 @@ constexpr int kValueOffset = 10;  // lookup rows start at value -10
 
 int Log2(unsigned value) { return std::countr_zero(value); }
 
+// Marks every cell above `limit` as a depleted drop.  In runs of a fixed
+// length, which the compiler turns into vector code.
+void DropAbove(CPrintMask& mask, int limit) {
+    constexpr int kRun = 16;
+    for (int r = 0; r < mask.rows; ++r) {
+        std::int8_t* row = mask.Row(static_cast<std::size_t>(r));
+        int c = 0;
+        for (; c + kRun <= mask.columns; c += kRun) {
+            for (int j = 0; j < kRun; ++j) row[c + j] = row[c + j] > limit ? kDepletedNever : row[c + j];
+        }
+        for (; c < mask.columns; ++c) row[c] = row[c] > limit ? kDepletedNever : row[c];
+    }
+}
+
 }  // namespace
 
 bool FWGeneratedMaskDesc::DoPixelExpansion(CPrintMask& mask) {
@@ -185,18 +199,12 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
 
     const int codes = (1 << BitsPerLevel) - 1;
     if (exK == 0 || DepletionLevel + 1 == codes) {
-        for (int r = 0; r < rows; ++r) {
-            std::int8_t* row = mask.Row(static_cast<std::size_t>(r));
-            std::replace_if(row, row + columns, [top](std::int8_t v) { return v > top; }, kDepletedNever);
-        }
+        DropAbove(mask, top);
     } else {
         // The depleted drops fire at the highest code alone: the levels after
         // the kept one end at top + 1, and drops of higher levels go.
         if (!BuildDotLUT(mask)) return false;
-        for (int r = 0; r < rows; ++r) {
-            std::int8_t* row = mask.Row(static_cast<std::size_t>(r));
-            std::replace_if(row, row + columns, [top](std::int8_t v) { return v > top + 1; }, kDepletedNever);
-        }
+        DropAbove(mask, top + 1);
         for (int i = DepletionLevel + 1; i < codes; ++i) {
             pDropsPerPixel[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(top + 1);
         }
