@@ -43,7 +43,7 @@ public:
 
     // Selectors 1..8 ("Invalid Shingle Selector" otherwise); every shingler
     // of a list selector.
-    void SetPass(std::uint32_t selector, std::uint32_t pass);
+    void SetPass(std::uint32_t selector, std::uint32_t pass) override;
     // The pass count of the place's first shingler (selector 9 reads place
     // 1); 1 when there is none, so callers never divide by 0.
     int GetPlaneShingleField(std::uint32_t selector) const;
