@@ -144,7 +144,19 @@ TEST(UberFuzz, RandomDescriptionsNeverCrashOrHang) {
         const std::uint8_t* table = nullptr;
         m->upmd->GetDivisionOrderTable(rows, columns, table);
         EXPECT_EQ(table != nullptr, rows != 0);
-        const CUberEngine& e = m->Engine();
+        CUberEngine& e = m->Engine();
+        // The records of every id and, now and then, the shinglers with
+        // their masks: lists stay in their room, masks in their buffers.
+        for (int id = 1; id <= 58; ++id) {
+            bool overflow = false;
+            const CUberEngine::Records records = e.MakeTransitionElements(id, overflow);
+            EXPECT_LE(records.size(), CUberEngine::kMaxRecords);
+            ElementParams params;
+            e.GetStateSequenceElement(params, id);
+        }
+        if (seed % 16 == 0) {
+            for (int selector = 0; selector < 8; ++selector) e.BuildShinglers(selector, {});
+        }
         for (int g = 0; g < uber::kGroups; ++g) {
             for (int s = 0; s < uber::kSlots; ++s) {
                 const UberSelector& sel = e.Selector(g, s);

@@ -179,20 +179,19 @@ TEST(UberShinglers, ShinglerValuesAndDescriptorsOfAFixtureMode) {
                                 static_cast<std::uint16_t>(v.subSweeps), sel.packedMaskParam};
         EXPECT_EQ(v.packedMaskSize, GetPackedMaskSize({d->rows, d->columns}, format));
         EXPECT_LE(d->levels.size(), (1u << sel.bitDepth) - 1);
-        // The bit planes decode back to the packed mask's thresholds.
+        // The mask data and the bit planes hold the packed mask's thresholds.
         ASSERT_NE(d->maskData, nullptr);
         std::unique_ptr<std::uint8_t[]> unpacked;
-        ASSERT_EQ(UnpackMask({d->packedMask, v.packedMaskSize}, {d->rows, d->columns}, format, unpacked),
-                  std::size_t{d->rows} * d->columns);
-        std::unique_ptr<std::uint8_t[]> planes;
-        const std::size_t size = ThresholdMaskToPlanes({unpacked.get(), std::size_t{d->rows} * d->columns},
-                                                       {d->rows, d->columns}, format.type, planes);
-        ASSERT_GT(size, 0u);
-        // A duplicate pen's descriptor shares its source's planes.
-        if (!d->thresholdPlanes.empty()) {
-            EXPECT_EQ(size, d->thresholdPlanes.size());
+        const std::size_t bytes = std::size_t{d->rows} * d->columns;
+        ASSERT_EQ(UnpackMask({d->packedMask, v.packedMaskSize}, {d->rows, d->columns}, format, unpacked), bytes);
+        EXPECT_TRUE(std::equal(unpacked.get(), unpacked.get() + bytes, d->maskData));
+        if (!d->ownedMask.empty()) {
+            std::unique_ptr<std::uint8_t[]> planes;
+            const std::size_t size =
+                ThresholdMaskToPlanes({unpacked.get(), bytes}, {d->rows, d->columns}, format.type, planes);
+            ASSERT_GT(size, 0u);
+            EXPECT_EQ(std::vector<std::uint8_t>(planes.get(), planes.get() + size), d->thresholdPlanes);
         }
-        EXPECT_TRUE(std::equal(planes.get(), planes.get() + size, d->maskData));
         // Only a generated mask reports the drops it keeps.
         EXPECT_EQ(sel.dropTarget != 0, !d->ownedMask.empty());
     }
@@ -224,6 +223,7 @@ TEST(UberShinglers, DuplicatesShareTheirSourcesMasksUnlessReplacing) {
     EXPECT_EQ(a->maskData, b->maskData);
     EXPECT_TRUE(b->ownedMask.empty());
     EXPECT_TRUE(b->thresholdPlanes.empty());
+    EXPECT_TRUE(b->ownedData.empty());
     EXPECT_EQ(copied->Values().packedMaskSize, source->Values().packedMaskSize);
 
     copy.nozzleReplacement = 1;

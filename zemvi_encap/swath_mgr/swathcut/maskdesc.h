@@ -17,4 +17,5 @@ struct MaskDescriptor {
     std::vector<std::uint8_t> levels;
     std::vector<std::uint8_t> ownedMask;        // a generated mask, packed
     std::vector<std::uint8_t> thresholdPlanes;  // set by the generated-mask route only
+    std::vector<std::uint8_t> ownedData;        // a generated mask's rows x columns bytes (maskData)
 };

@@ -19,9 +19,9 @@
 
 #include "zemvi_encap/swath_mgr/swathcut/pmodemd.h"
 #include "zemvi_encap/swath_mgr/swathcut/shingled.h"
-#include "zemvi_encap/swath_mgr/swathcut/uber/fwmskr.h"
 #include "zemvi_encap/swath_mgr/swathcut/storinfo.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/derivedprintparams.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/fwmskr.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/printjobparams.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/printmodejobinfo.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/uberfile.h"
@@ -392,8 +392,8 @@ public:
     void MakeIncModifierRecord(Records& out, int g);
     void MakeAdvanceUntilRecord(Records& out, int g, bool offset);
     void MakeSmartPassAdvanceRecord(Records& out, int g);
-    // The print record's type (22 when both its windows fell off the pen:
-    // such a record makes no element and is left out of the list).
+    // The print record's type (22 when what it would print fell off the
+    // pen: such a record makes no element and is left out of the list).
     int MakePrintRecord(Records& out, int g, int planeBits, std::int32_t a, std::int32_t b, int j, int mode,
                         int blackPass, int colorPass, bool reverse, int flag, std::int32_t t);
     int GetAddressModeIndex(int g, int planeBits);

@@ -177,7 +177,10 @@ std::optional<std::vector<MaskDescriptor>> CUberEngine::GenerateMasks(int g, int
             const std::size_t planeBytes = ThresholdMaskToPlanes(data, shape, format.type, bitPlanes);
             if (!Check(planeBytes != 0, "\nuber, mask would not make bit planes")) return std::nullopt;
             d.thresholdPlanes.assign(bitPlanes.get(), bitPlanes.get() + planeBytes);
-            d.maskData = d.thresholdPlanes.data();
+            // The sweep masker reads a descriptor's mask data as one byte a
+            // pixel, as stored masks are; it makes its bit planes from them.
+            d.ownedData.assign(data.begin(), data.end());
+            d.maskData = d.ownedData.data();
         }
         SetDotMap(d, *mask);
         mask->Release();
@@ -219,6 +222,7 @@ std::optional<ShinglerList> CUberEngine::BuildShinglers(int selector, NeddTables
                 MaskDescriptor copy = *provider->GetMask();
                 copy.ownedMask.clear();
                 copy.thresholdPlanes.clear();
+                copy.ownedData.clear();
                 masks.push_back(std::move(copy));
             }
             source->SetPass(0);
