@@ -5,6 +5,15 @@
 enum class EngineKind { Orvel, Kestrin, Dalmor };
 
 struct DatabaseProfile;  // datfiles.h
+class CPrintModeConfig;
+class CPrintModeFactory;
+class CSwathCutter;
+struct SwathCutterInputs;
+
+// Builds the chosen print mode's machine and registers the raster formats it
+// accepts with the cutter; false when the mode has no machine.
+using PrintDataBuilder = bool (*)(CPrintModeFactory& factory, CPrintModeConfig& config, CSwathCutter& cutter,
+                                  const SwathCutterInputs& inputs);
 
 // How the raster store of a module fills in and combines its planes.
 struct StoreRules {
@@ -16,6 +25,16 @@ struct StoreRules {
     // The all-planes blank tracker follows every plane's own tracker (false),
     // or the black and the combined colour trackers (true).
     bool blankAllFromBlackAndColour = false;
+    // The three-pen store: a second black entry in a row time is black's row
+    // half a row step lower; 0xFFFF is a blank row as 0 is; the combined
+    // colour tracker steps like its finest member; the filled location lies
+    // the largest pen offset above the position; a page end is never taken
+    // back (clearing the flag stores it only).
+    bool halfRowBlack = false;
+    bool allOnesIsBlank = false;
+    bool colourRateFromColourPlanes = false;
+    bool filledBelowLargestOffset = false;
+    bool pageEndFinal = false;
 };
 
 struct SweepRules {
@@ -51,6 +70,7 @@ struct EngineProfile {
     StoreRules store{};
     SweepRules sweep{};
     MachineRules machine{};
+    PrintDataBuilder printData = nullptr;  // the module's own builder; null: the shared one
 };
 
 const EngineProfile& OrvelEngineProfile();
