@@ -10,6 +10,7 @@
 #include "dalmor/DalmorPrintData.h"
 #include "database/DbFixtures.h"
 #include "support/AssertRecorder.h"
+#include "tools/zemvi-dbwrite/PrintModeRecords.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/pmabs.h"
 #include "zemvi_encap/swath_mgr/swathcut/ris.h"
@@ -22,6 +23,21 @@ using dalmor::FormatMode;
 using dalmor::PenResolution;
 
 constexpr std::uint32_t kModeNameId = 2;  // variant 1, media 0, quality 0, job kind 0
+
+// Every id machine 1 wires in this module: its condition never fires, its
+// element is the empty record.
+void AddMachineOne(dbwrite::SubTable& table) {
+    constexpr std::uint32_t kConstant = 3;
+    constexpr std::uint32_t kEmpty = 16;
+    for (std::uint32_t id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}) {
+        dbwrite::TransitionDesc t;
+        t.id = id;
+        t.conditionType = kConstant;
+        t.conditionParams = {0};
+        t.elements.push_back(dbwrite::ElementDesc{.type = kEmpty, .status = 2, .params = {}, .trailer = {}});
+        dbwrite::AddTransition(table, t);
+    }
+}
 
 struct SpecDesc {
     std::vector<std::int64_t> planeMap = {0, 0, 1, 2, 3};
@@ -49,8 +65,11 @@ dbwrite::BuiltDatabase WithPmSpec(const SpecDesc& d) {
         store.U16("row", e.rowValue).U16("h", e.horizontalResolution).U16("v", e.verticalResolution);
         store.U8("divisions", e.divisions).U8("plane", e.plane);
     }
+    AddMachineOne(source.AddSubTable("tr"));
     for (dbwrite::DirectoryEntry& entry : source.entries) {
-        if (entry.nameId == kModeNameId) entry.slots[2] = SlotRef::Table("pm");
+        if (entry.nameId != kModeNameId) continue;
+        entry.slots[2] = SlotRef::Table("pm");
+        entry.slots[4] = SlotRef::Table("tr");
     }
     return dbwrite::BuildDatabase(source);
 }
@@ -76,6 +95,31 @@ TEST(DalmorPmSpec, ThirtySixByteRecordGivesMapMachineStoreInfoAndSpec) {
     abstraction.GetDivisionOrderTable(rows, columns, table);
     EXPECT_EQ(rows, 0);
     EXPECT_EQ(columns, 0);
+}
+
+// Machine 1 without the two transitions of ids this module does not have.
+TEST(DalmorPrintData, PrintModeBuildsItsMachineAndRegistersItsFormats) {
+    SpecDesc desc;
+    desc.machine = 1;
+    const dbwrite::BuiltDatabase db = WithPmSpec(desc);
+    DatFileSet set = fixtures::SetOver(Module::Dalmor, db.bytes);
+    CPrintModeConfig config("sorvalen.cfg", &set);
+    AssertRecorder checks;
+    CDalmorSwathCutter cutter(1, 0, 0, CDalmorSwathCutter::PackGeometry(600, 600, 6600, 5100, 0, 0, 0, 0), 0, -4, 6,
+                              &config);
+    for (const std::string& m : checks.Messages()) ADD_FAILURE() << m;
+    ASSERT_TRUE(cutter.HasMachine());
+    ASSERT_EQ(cutter.FormatCount(), 2);
+    EXPECT_NE(cutter.Format(0).startNode, nullptr);
+    EXPECT_EQ(cutter.Format(0).value4, 0x1234);
+    EXPECT_EQ(cutter.Format(1).startNode, cutter.Format(0).startNode);
+    const RasterStoreInfo* info = nullptr;
+    const SwathRasterFormat* format = cutter.SelectRasterFormat(
+        dalmor::FormatKey(FormatMode::WithPhoto, {600, 1200}, {600, 600}, {600, 600}), info);
+    EXPECT_EQ(format, &cutter.Format(0));
+    EXPECT_TRUE(cutter.KeyMatched());
+    EXPECT_FALSE(cutter.Finished());
+    EXPECT_EQ(cutter.GetStore()->GetRowStep(), 2);
 }
 
 TEST(DalmorPmSpec, RecordsTheEngineCannotUseLeaveNoPrintMode) {
