@@ -1,7 +1,9 @@
 #include "dalmor/DalmorOverride.h"
+#include "dalmor/DalmorPrintData.h"
 #include "dalmor/db/DalmorDatabases.h"
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
+#include "zemvi_encap/swath_mgr/swathcut/pmspecd.h"
 
 namespace {
 
@@ -14,6 +16,18 @@ constexpr ModelRecord kModelTable[] = {
 std::span<const std::uint8_t> CompiledDatabase(int number) {
     return number == 1 ? DalmorDatabase() : std::span<const std::uint8_t>{};
 }
+
+// PMSpec key 1 in 36 bytes: a word the loader does not read, the plane map
+// (shorter than its 20-byte field), machine 1..4, no division-order table.
+constexpr PmSpecFields kPmSpec{.size = 36,
+                               .planeMap = 4,
+                               .maxPlaneMap = 19,
+                               .stateMachine = 24,
+                               .storeInfoCount = 25,
+                               .planeMapLength = 26,
+                               .divisionOrder = false,
+                               .specValue = 28,
+                               .lastStateMachine = 4};
 
 const DatabaseProfile kDatabase{
     .layout = DatLayout::Bare,
@@ -28,6 +42,7 @@ const DatabaseProfile kDatabase{
     .modelTable = kModelTable,
     .compiledDatabase = CompiledDatabase,
     .loadOverride = LoadDalmorOverride,
+    .pmSpec = &kPmSpec,
 };
 
 }  // namespace
@@ -41,8 +56,29 @@ const EngineProfile& DalmorEngineProfile() {
         .planeAllColour = -1,
         .storeTopBlankRows = 0,
         .database = &kDatabase,
-        .store = {},
+        // Colour without store info takes black's rate, photo colour's.
+        .store = {.missingPlaneTakesPrevious = true,
+                  .halfRowBlack = true,
+                  .allOnesIsBlank = true,
+                  .colourRateFromColourPlanes = true,
+                  .filledBelowLargestOffset = true,
+                  .pageEndFinal = true},
         .sweep = {.maskValueReplacesRow = true},
+        // Transition ids 1..48 (49: none); 25 parameters; element types 0..16
+        // with 16 the empty record, types 5..12 carrying five trailer words
+        // (black, colour and photo selectors, 10 = none; speed; direction);
+        // Shingler keys 1..8; condition types 0..4.
+        .machine = {.transitionSlots = 49,
+                    .elementParamWords = 26,
+                    .firstTrailerType = 5,
+                    .lastTrailerType = 12,
+                    .trailerWords = 5,
+                    .selectorNone = 10,
+                    .shingleSelectors = 9,
+                    .firstShingleSelector = 1,
+                    .emptyElementType = 16,
+                    .conditionTypes = 5},
+        .printData = dalmor::BuildPrintData,
     };
     return profile;
 }

@@ -39,6 +39,8 @@ struct ModelRecord {
     std::array<std::uint32_t, 6> planeOffsets;  // 1/300 inch
 };
 
+struct PmSpecFields;  // pmspecd.h
+
 struct DatabaseProfile {
     DatLayout layout;
     bool resourcesByName;       // "<prefix>_Selected" / "<prefix>_Features" loads
@@ -53,6 +55,7 @@ struct DatabaseProfile {
     // Reads and validates the module's override file; empty when there is none
     // or it is not valid.  Null: the module has no override file.
     std::shared_ptr<const std::vector<std::uint8_t>> (*loadOverride)();
+    const PmSpecFields* pmSpec = nullptr;  // PMSpec key 1's form; null: the 32-byte one
 };
 
 // Where a directory search left off: the tables region of the database the

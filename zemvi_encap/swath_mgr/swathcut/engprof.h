@@ -21,6 +21,15 @@ using UberModeOpen = std::unique_ptr<UberPrintModeSource> (*)(CPrintModeConfig& 
 
 class CPageSetupRules;  // swath_mgr/PageSetupRules.h
 
+class CPrintModeFactory;
+class CSwathCutter;
+struct SwathCutterInputs;
+
+// Builds the chosen print mode's machine and registers the raster formats it
+// accepts with the cutter; false when the mode has no machine.
+using PrintDataBuilder = bool (*)(CPrintModeFactory& factory, CPrintModeConfig& config, CSwathCutter& cutter,
+                                  const SwathCutterInputs& inputs);
+
 // How the raster store of a module fills in and combines its planes.
 struct StoreRules {
     // A colour plane without store info takes the smallest PgLocsPerIR
@@ -31,6 +40,16 @@ struct StoreRules {
     // The all-planes blank tracker follows every plane's own tracker (false),
     // or the black and the combined colour trackers (true).
     bool blankAllFromBlackAndColour = false;
+    // The three-pen store: a second black entry in a row time is black's row
+    // half a row step lower; 0xFFFF is a blank row as 0 is; the combined
+    // colour tracker steps like its finest member; the filled location lies
+    // the largest pen offset above the position; a page end is never taken
+    // back (clearing the flag stores it only).
+    bool halfRowBlack = false;
+    bool allOnesIsBlank = false;
+    bool colourRateFromColourPlanes = false;
+    bool filledBelowLargestOffset = false;
+    bool pageEndFinal = false;
 };
 
 struct SweepRules {
@@ -78,6 +97,7 @@ struct EngineProfile {
     const CPageSetupRules* pageSetup = nullptr;
     // The module's own firmware shinglers; none: the shingle selector lists.
     ShinglerSetMaker makeShinglers = nullptr;
+    PrintDataBuilder printData = nullptr;  // the module's own builder; null: the shared one
 };
 
 const EngineProfile& OrvelEngineProfile();

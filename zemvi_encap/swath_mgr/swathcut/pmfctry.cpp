@@ -160,7 +160,11 @@ bool CPrintModeFactory::Build(const MachineTopology& topology, CPrintModeAbstrac
     abstraction.CreatePMM();
     for (int slot : topology.slots) states_[static_cast<std::size_t>(slot)] = std::make_unique<CState>(StateIndexOfSlot(slot));
     modIndex_ = std::make_unique<CModIndex>();
+    // A module whose ids end sooner creates no transition of a later id, and
+    // its sequences start with the next condition.
+    const int idSlots = abstraction.Rules().transitionSlots;
     for (const MachineTopology::Transition& t : topology.transitions) {
+        if (t.forward >= idSlots) continue;
         // Every wired id needs its record: a missing one would leave the
         // machine without a way on.
         TransitionBuildParams params{&abstraction, modIndex_.get(), t.forward};
@@ -182,6 +186,7 @@ bool CPrintModeFactory::Build(const MachineTopology& topology, CPrintModeAbstrac
         if (s.conditions.empty()) continue;
         auto sequence = std::make_unique<CStateSequence>(s.sequenceIndex);
         for (const MachineTopology::Condition& c : s.conditions) {
+            if (c.id >= idSlots) continue;
             CStateTransition* transition = FindTransition(c.id);
             CState* target = GetState(c.target);
             if (transition == nullptr || target == nullptr) return false;

@@ -11,9 +11,11 @@ PMSD::PMSD(const char* name, DatFileSet* datFiles) : CResourceDescriptor(name, d
         !ResourceNameFits(FormatResourceName(resourceName_, "%s_PMSpec", "sorvalen"))) {
         return;
     }
+    if (db != nullptr && db->pmSpec != nullptr) fields_ = *db->pmSpec;
+    if (fields_.size > kMaxSize) return;
     const DbView spec = Read(PmSpecKey::Spec);
     ZASSERT(!spec.Empty(), 0, "Couldn't load PMSpec Resource");
-    if (!spec_.CopyFrom(spec, PmSpecLayout::kSize)) return;
+    if (!spec_.CopyFrom(spec, fields_.size)) return;
     divisionOrder_ = Read(PmSpecKey::DivisionOrder);
     storeInfo_ = Read(PmSpecKey::StoreInfo);
     ZASSERT(!storeInfo_.Empty(), 0, "Couldn't load StoreInfo Resource");
@@ -26,10 +28,10 @@ DbView PMSD::Read(PmSpecKey key) {
 }
 
 bool PMSD::Check(const EngineProfile& profile) {
-    const int machine = spec_.U8(PmSpecLayout::kStateMachine);
-    const int count = spec_.U8(PmSpecLayout::kStoreInfoCount);
-    const int length = spec_.U8(PmSpecLayout::kPlaneMapLength);
-    if (machine < 1 || machine > kStateMachineCount) return false;
+    const int machine = spec_.U8(fields_.stateMachine);
+    const int count = spec_.U8(fields_.storeInfoCount);
+    const int length = spec_.U8(fields_.planeMapLength);
+    if (machine < 1 || machine > fields_.lastStateMachine) return false;
     if (count < 1 || count > kMaxStoreInfoEntries) return false;
     if (!storeInfo_.Has(0, static_cast<std::size_t>(count) * kStoreInfoEntrySize)) return false;
     for (int i = 0; i < count; ++i) {
@@ -38,14 +40,15 @@ bool PMSD::Check(const EngineProfile& profile) {
     }
     // The map is walked up to each end marker: it must end in one and hold
     // only input planes otherwise.
-    if (length < 1 || static_cast<std::size_t>(length) > PmSpecLayout::kMaxPlaneMap) return false;
-    if (spec_.U8(PmSpecLayout::kPlaneMap + static_cast<std::size_t>(length) - 1) != profile.planeAll) return false;
+    if (length < 1 || static_cast<std::size_t>(length) > fields_.maxPlaneMap) return false;
+    if (spec_.U8(fields_.planeMap + static_cast<std::size_t>(length) - 1) != profile.planeAll) return false;
     for (int i = 0; i < length; ++i) {
-        const int plane = spec_.U8(PmSpecLayout::kPlaneMap + static_cast<std::size_t>(i));
+        const int plane = spec_.U8(fields_.planeMap + static_cast<std::size_t>(i));
         if (plane >= profile.inputPlanes && plane != profile.planeAll) return false;
     }
-    const std::size_t rows = spec_.U8(PmSpecLayout::kDivisionRows);
-    const std::size_t columns = spec_.U8(PmSpecLayout::kDivisionColumns);
+    if (!fields_.divisionOrder) return true;
+    const std::size_t rows = spec_.U8(fields_.divisionRows);
+    const std::size_t columns = spec_.U8(fields_.divisionColumns);
     return rows == 0 || columns == 0 || divisionOrder_.Has(0, rows * columns);
 }
 
@@ -63,13 +66,13 @@ int PMSD::CopyStoreInfo(std::span<StoreInfoEntry> out) const {
 
 int PMSD::GetPlaneMap(std::span<std::uint8_t> out) const {
     const int count = std::min<int>(GetPlaneMapLength(), static_cast<int>(out.size()));
-    for (int i = 0; i < count; ++i) out[static_cast<std::size_t>(i)] = spec_.U8(static_cast<std::size_t>(i));
+    for (int i = 0; i < count; ++i) out[static_cast<std::size_t>(i)] = spec_.U8(fields_.planeMap + static_cast<std::size_t>(i));
     return count;
 }
 
 void PMSD::GetDivisionOrderTable(int& rows, int& columns, DbView& table) const {
-    rows = valid_ ? spec_.U8(PmSpecLayout::kDivisionRows) : 0;
-    columns = valid_ ? spec_.U8(PmSpecLayout::kDivisionColumns) : 0;
+    rows = valid_ && fields_.divisionOrder ? spec_.U8(fields_.divisionRows) : 0;
+    columns = valid_ && fields_.divisionOrder ? spec_.U8(fields_.divisionColumns) : 0;
     if (rows == 0 || columns == 0) {
         rows = columns = 0;
         table = {};

@@ -11,22 +11,24 @@
 #include "zemvi_encap/swath_mgr/swathcut/recimage.h"
 #include "zemvi_encap/swath_mgr/swathcut/storinfo.h"
 
-// PMSpec key 1, 32 bytes.
-struct PmSpecLayout {
-    static constexpr std::size_t kSize = 32;
-    static constexpr std::size_t kPlaneMap = 0;
-    static constexpr std::size_t kMaxPlaneMap = 20;
-    static constexpr std::size_t kStateMachine = 20;
-    static constexpr std::size_t kStoreInfoCount = 21;
-    static constexpr std::size_t kPlaneMapLength = 22;
-    static constexpr std::size_t kDivisionRows = 24;
-    static constexpr std::size_t kDivisionColumns = 25;
-    static constexpr std::size_t kSpecValue = 28;
+// Where PMSpec key 1 keeps its fields.  The default is the 32-byte record;
+// a module with another form names its own in its database profile.
+struct PmSpecFields {
+    std::size_t size = 32;
+    std::size_t planeMap = 0;
+    std::size_t maxPlaneMap = 20;
+    std::size_t stateMachine = 20;
+    std::size_t storeInfoCount = 21;
+    std::size_t planeMapLength = 22;
+    bool divisionOrder = true;  // whether a division-order table may follow
+    std::size_t divisionRows = 24;
+    std::size_t divisionColumns = 25;
+    std::size_t specValue = 28;
+    int lastStateMachine = 5;
 };
 
 inline constexpr std::size_t kStoreInfoEntrySize = 8;
 inline constexpr int kMaxStoreInfoEntries = 6;
-inline constexpr int kStateMachineCount = 5;
 
 // Keys of the PMSpec sub-table.
 enum class PmSpecKey : std::uint32_t { Spec = 1, DivisionOrder = 2, StoreInfo = 3 };
@@ -39,10 +41,10 @@ public:
     // every getter then answers 0 or nothing.
     bool IsValid() const { return valid_; }
 
-    int GetStateMachineNumber() const { return valid_ ? spec_.U8(PmSpecLayout::kStateMachine) : 0; }
-    int GetStoreInfoCount() const { return valid_ ? spec_.U8(PmSpecLayout::kStoreInfoCount) : 0; }
-    int GetPlaneMapLength() const { return valid_ ? spec_.U8(PmSpecLayout::kPlaneMapLength) : 0; }
-    std::uint32_t GetSpecValue() const { return valid_ ? spec_.U32(PmSpecLayout::kSpecValue) : 0; }
+    int GetStateMachineNumber() const { return valid_ ? spec_.U8(fields_.stateMachine) : 0; }
+    int GetStoreInfoCount() const { return valid_ ? spec_.U8(fields_.storeInfoCount) : 0; }
+    int GetPlaneMapLength() const { return valid_ ? spec_.U8(fields_.planeMapLength) : 0; }
+    std::uint32_t GetSpecValue() const { return valid_ ? spec_.U32(fields_.specValue) : 0; }
 
     // Copy out at most out.size() entries or bytes; answer how many.
     int CopyStoreInfo(std::span<StoreInfoEntry> out) const;
@@ -58,7 +60,10 @@ private:
 
     char resourceName_[kNameLength] = {};  // empty: read by type
 
-    RecordImage<PmSpecLayout::kSize> spec_;
+    // Large enough for every module's form.
+    static constexpr std::size_t kMaxSize = 64;
+    PmSpecFields fields_{};
+    RecordImage<kMaxSize> spec_;
     DbView storeInfo_;
     DbView divisionOrder_;
     bool valid_ = false;

@@ -1,6 +1,7 @@
 #include "zemvi_encap/swath_mgr/swathcut/ris.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -119,13 +120,18 @@ bool CRasterInputStore::SetPlaneMap(std::uint8_t count, const std::uint8_t* map,
     rowStep_ = 0;
     if (count == 0 || map == nullptr) return false;
     // The walk reads up to each end marker: every row time must end in one,
-    // name each plane at most once, and hold no other ids.
+    // name each plane at most once (black twice in a row at the start where
+    // the module has half rows), and hold no other ids.
     std::array<bool, kMaxPlanes> seen{};
     bool walkable = map[count - 1] == profile_.planeAll;
-    for (int i = 0; i < count && walkable; ++i) {
+    bool halfRows = false;
+    for (int i = 0, place = 0; i < count && walkable; ++i, ++place) {
         const int p = map[i];
         if (p == profile_.planeAll) {
             seen.fill(false);
+            place = -1;
+        } else if (p == 0 && place == 1 && seen[0] && profile_.store.halfRowBlack) {
+            halfRows = true;
         } else if (!IsPlane(p) || seen[static_cast<std::size_t>(p)]) {
             walkable = false;
         } else {
@@ -133,6 +139,8 @@ bool CRasterInputStore::SetPlaneMap(std::uint8_t count, const std::uint8_t* map,
         }
     }
     const std::int32_t step = baseResolution > 0 ? nativeRes_ / baseResolution : 0;
+    // A half row needs a row step that halves.
+    if (halfRows && step % 2 != 0) walkable = false;
     if (!walkable || step <= 0) {
         ZASSERT(false, 0, "Plane map can not be used");
         return false;
@@ -176,8 +184,12 @@ bool CRasterInputStore::Configure(const RasterStoreInfo* info) {
         Lines(p)->SetPgLocsPerIR(rate[static_cast<std::size_t>(p)]);
         OwnBlanks(p)->Set(rate[static_cast<std::size_t>(p)]);
     }
+    std::int32_t colourSmallest = smallest;
+    if (profile_.store.colourRateFromColourPlanes && planes_ > 1) {
+        colourSmallest = *std::min_element(rate.begin() + 1, rate.begin() + planes_);
+    }
     Blanks(BlankAll)->Set(smallest);
-    Blanks(BlankColor)->Set(smallest);
+    Blanks(BlankColor)->Set(colourSmallest);
     Blanks(planes_ + 2)->Set(smallest);  // never fed; set so that queries of it stay quiet
     configured_ = 1;
     return true;
@@ -213,7 +225,7 @@ bool CRasterInputStore::AcceptsRows() const {
         return false;
     }
     // Rows behind the end-of-page blanks would unsort the trackers.
-    if (endOfPage_ != 0) {
+    if (endOfPage_ != 0 || pageEnded_) {
         ZASSERT(false, 0, "Can't add rasters after end of page");
         return false;
     }
@@ -250,11 +262,13 @@ void CRasterInputStore::AddRaster(const void* raster, std::span<const std::uint1
         const int p = planeMap_[mapCursor_];
         mapCursor_ = static_cast<std::uint8_t>((mapCursor_ + 1) % mapCount_);
         if (p == profile_.planeAll) break;
+        // Only a map with half rows names black a second time.
+        const std::int32_t halfRow = fed[static_cast<std::size_t>(p)] ? rowStep_ / 2 : 0;
         fed[static_cast<std::size_t>(p)] = true;
         ZASSERT(i < values.size(), 0, "Fewer row values than planes");
         const std::uint16_t value = i < values.size() ? values[i] : 0;
-        const std::int32_t pgLoc = offsets_[static_cast<std::size_t>(p)] + position_;
-        if (value == 0) {
+        const std::int32_t pgLoc = offsets_[static_cast<std::size_t>(p)] + position_ + halfRow;
+        if (value == 0 || (value == 0xFFFF && profile_.store.allOnesIsBlank)) {
             OwnBlanks(p)->AddBlank(pgLoc, 1);
             continue;
         }
@@ -286,6 +300,17 @@ void CRasterInputStore::SetEndOfPage(int flag) {
         return;
     }
     const std::int32_t c = allBand_.hi;
+    if (profile_.store.pageEndFinal) {
+        // The blanks below the last row time stay; so does the refusal of
+        // later rows.
+        if (flag != 0 && !pageEnded_) {
+            FillEndOfPageBlanks(true);
+            if (c > 0) position_ += c;
+            pageEnded_ = true;
+        }
+        endOfPage_ = flag != 0 ? 1 : 0;
+        return;
+    }
     if (flag != 0 && endOfPage_ == 0) {
         FillEndOfPageBlanks(true);
         if (c > 0) position_ += c;
@@ -311,9 +336,10 @@ void CRasterInputStore::FillEndOfPageBlanks(bool add) {
     for (int p = 0; p < planes_; ++p) {
         const std::int32_t step = Lines(p)->GetPgLocsPerIR();
         const std::int32_t from = offsets_[static_cast<std::size_t>(p)] + position_;
-        const std::int32_t to = position_ + b - step;
-        if (step <= 0 || to < from) continue;
-        const std::int32_t rows = (to - from) / step + 1;
+        // Down to the lowest plane's last location, in whole rows of this
+        // plane (its last row may reach past it).
+        if (step <= 0 || end < from) continue;
+        const std::int32_t rows = (end - from) / step + 1;
         if (add) {
             OwnBlanks(p)->AddBlank(from, rows);
         } else {
@@ -378,6 +404,11 @@ std::int32_t CRasterInputStore::GetPgLocsPerIR(int plane) const {
 
 std::int32_t CRasterInputStore::GetFilledPgLoc() const {
     if (endOfPage_ != 0) return position_;
+    if (profile_.store.filledBelowLargestOffset) {
+        std::int32_t largest = 0;
+        for (int p = 0; p < planes_; ++p) largest = std::max(largest, std::abs(offsets_[static_cast<std::size_t>(p)]));
+        return position_ - largest;
+    }
     return position_ - rowStep_ + allBand_.lo;
 }
 

@@ -2,8 +2,9 @@
 // with data (line trackers) and the blank rows (blank trackers, also
 // combined over planes), each plane's offset on the page, the passes printed
 // so far, and where each plane's first nozzle stands.  This is the store of
-// the six- and four-plane heads; the three-pen store with its pen offsets
-// and half rows is a variant of its own that reuses the trackers.
+// every module: the three-pen store's black and photo pen offsets are its
+// plane offsets, and its half rows and other differences are store rules of
+// the module's profile.
 #pragma once
 
 #include <array>
@@ -145,6 +146,7 @@ private:
     int configured_ = 0;
     int endOfPage_ = 0;
     bool started_ = false;
+    bool pageEnded_ = false;  // where the page end is final
     std::array<std::uint16_t, kMaxPlanes> present_{};
     std::array<std::unique_ptr<CLineTracker>, kMaxPlanes> lines_;
     std::array<std::unique_ptr<CBlankTracker>, kMaxBlankTrackers> blanks_;

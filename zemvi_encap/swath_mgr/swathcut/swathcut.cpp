@@ -39,7 +39,9 @@ CSwathCutter::CSwathCutter(const SwathCutterInputs& inputs, CPrintModeConfig* co
         quo_ = std::make_unique<CQuoDescriptor>(NameOf<&CPrintModeConfig::GetQuoName>(*config_).data(), config_->GetDatFileSet());
         mediaSpeed_ = std::make_unique<CMediaSpeedDescriptor>(NameOf<&CPrintModeConfig::GetMediaSpeedName>(*config_).data(), config_->GetDatFileSet());
         machineBuilt_ = config_->HasPrintMode() &&
-                        BuildPrintData(*factory_, *config_, *this, inputs.jobParams, inputs.jobValue);
+                        (profile.printData != nullptr
+                             ? profile.printData(*factory_, *config_, *this, inputs)
+                             : BuildPrintData(*factory_, *config_, *this, inputs.jobParams, inputs.jobValue));
     }
     store_->SetEndOfPage(0);
     store_->SetPosition(0);
