@@ -41,6 +41,14 @@ CRasterBand::CRasterBand(const RasterFormat& format, std::uint32_t rowBytes) : f
     }
 }
 
+std::unique_ptr<CRasterBand> CRasterBand::MakeEmpty(const RasterFormat& format, std::uint32_t rowBytes) {
+    int plane = format.Code() == 3 ? 1 : 0;
+    if (!format.HasPlane(plane)) plane = format.SmallestPlaneId();
+    auto band = std::make_unique<CRasterBand>(format, rowBytes);
+    band->StoreLine(plane, 0, 0, nullptr, rowBytes, CRasterLine::kEmpty);
+    return band;
+}
+
 int CRasterBand::LineIndex(int plane, int line, int subRow) const {
     if (plane < 0 || plane >= format_.Slots() || firstLine_[plane] < 0) return -1;
     const int linesPerRow = format_.GetPlane(plane).linesPerRow;

@@ -22,6 +22,10 @@ public:
     // Lays out every present plane's lines in one zero-filled buffer; throws
     // std::bad_alloc when it cannot be made.
     CRasterBand(const RasterFormat& format, std::uint32_t rowBytes);
+    // A row without ink: one empty line in line 0, sub-row 0 of plane 1 for
+    // format code 3 and of plane 0 for the others, or of the format's first
+    // plane when it lacks that one, so the band's data start is the row's end.
+    static std::unique_ptr<CRasterBand> MakeEmpty(const RasterFormat& format, std::uint32_t rowBytes);
     virtual ~CRasterBand() = default;
     CRasterBand(const CRasterBand&) = delete;
     CRasterBand& operator=(const CRasterBand&) = delete;

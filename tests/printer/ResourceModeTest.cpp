@@ -258,7 +258,7 @@ TEST_P(ResourceModes, PrintTheFedBitmapDotForDot) {
         SCOPED_TRACE(mode.name + ", " + NameOf(GetParam()));
         ASSERT_GT(mode.passes, 0);
         const printer::Head head = printer::OrvelHead(mode.model);
-        // Black alone, then black with five colour planes.
+        // Black alone first.
         const Image black = Draw(GetParam(), width, height, 1);
         {
             printer::PrinterModel model = PrintPage(mode, {{0, &black}}, 1200);
@@ -274,14 +274,21 @@ TEST_P(ResourceModes, PrintTheFedBitmapDotForDot) {
         for (unsigned i = 0; i < 5; ++i) colours.push_back(Draw(GetParam(), width, height, 2 + i));
         std::vector<std::pair<int, const Image*>> planes = {{0, &black}};
         for (int id = 1; id <= 5; ++id) planes.emplace_back(id, &colours[static_cast<std::size_t>(id - 1)]);
-        printer::PrinterModel model = PrintPage(mode, planes, 1200);
-        ASSERT_EQ(model.Pages().size(), 1u);
-        const printer::PrintedPage& page = model.Pages()[0];
-        EXPECT_EQ(page.dotsOutsidePage, 0u);
-        EXPECT_EQ(page.dotsOutsideData, 0u);
-        for (const auto& [id, image] : planes) {
-            ExpectPrinted(page, id, *image, 1);
-            ExpectPasses(model, head, id, *image, mode.passes);
+        // Black with five colour planes, then colour alone in a format that
+        // has no plane 0, whose blank rows must still be empty rows of a
+        // plane it has.
+        const std::vector<std::pair<int, const Image*>> colourAlone = {
+            {1, &colours[0]}, {4, &colours[1]}, {2, &colours[2]}};
+        for (const auto& page : {planes, colourAlone}) {
+            printer::PrinterModel model = PrintPage(mode, page, 1200);
+            ASSERT_EQ(model.Pages().size(), 1u);
+            const printer::PrintedPage& printed = model.Pages()[0];
+            EXPECT_EQ(printed.dotsOutsidePage, 0u);
+            EXPECT_EQ(printed.dotsOutsideData, 0u);
+            for (const auto& [id, image] : page) {
+                ExpectPrinted(printed, id, *image, 1);
+                ExpectPasses(model, head, id, *image, mode.passes);
+            }
         }
     }
 }
