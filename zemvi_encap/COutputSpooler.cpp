@@ -5,6 +5,8 @@
 
 namespace {
 constexpr std::uint32_t kIdleSleepMs = 5;
+// Written buffers kept to be filled again; the queue is rarely deeper.
+constexpr std::size_t kSpareChunks = 4;
 }
 
 std::size_t COutputSpooler::ChunkSize(int mode) {
@@ -18,6 +20,7 @@ std::size_t COutputSpooler::ChunkSize(int mode) {
 
 COutputSpooler::COutputSpooler(COutputStream* stream, int mode)
     : stream_(stream), capacity_(ChunkSize(mode)), buffer_(new std::uint8_t[capacity_]) {
+    spares_.reserve(kSpareChunks);  // so the writer thread never allocates to give one back
     thread_ = win::Thread([this] { WriterLoop(); });
 }
 
@@ -26,7 +29,7 @@ COutputSpooler::~COutputSpooler() { Close(); }
 bool COutputSpooler::Close() {
     {
         win::CriticalSectionLock lock(lock_);
-        if (fill_ > 0) QueueChunk(buffer_.get(), fill_);
+        if (fill_ > 0 && buffer_) QueueChunk(buffer_, fill_);
         fill_ = 0;
         closing_ = true;
     }
@@ -41,7 +44,7 @@ bool COutputSpooler::Failed() const {
 
 void COutputSpooler::Write(std::uint32_t length, const std::uint8_t* bytes) {
     std::size_t left = length;
-    while (left > 0) {
+    while (left > 0 && buffer_) {
         std::size_t room = capacity_ - fill_;
         if (left < room) {
             std::memcpy(buffer_.get() + fill_, bytes, left);
@@ -51,29 +54,40 @@ void COutputSpooler::Write(std::uint32_t length, const std::uint8_t* bytes) {
         std::memcpy(buffer_.get() + fill_, bytes, room);
         bytes += room;
         left -= room;
-        {
-            win::CriticalSectionLock lock(lock_);
-            QueueChunk(buffer_.get(), capacity_);
-        }
         fill_ = 0;
+        buffer_ = HandOver(std::move(buffer_));
     }
 }
 
-// Called with the lock held.
-void COutputSpooler::QueueChunk(const std::uint8_t* bytes, std::size_t length) {
-    if (failed_) return;
+bool COutputSpooler::QueueChunk(std::unique_ptr<std::uint8_t[]>& filled, std::size_t length) {
+    if (failed_) return false;
     try {
-        chunks_.emplace_back(bytes, bytes + length);
+        chunks_.push_back(Chunk{std::move(filled), length});
         queuedBytes_ += length;
+        return true;
     } catch (const std::bad_alloc&) {
         failed_ = true;
+        return false;
     }
+}
+
+std::unique_ptr<std::uint8_t[]> COutputSpooler::HandOver(std::unique_ptr<std::uint8_t[]> filled) {
+    win::CriticalSectionLock lock(lock_);
+    // Once nothing more is written the same buffer takes what comes.
+    if (!QueueChunk(filled, capacity_)) return filled;
+    if (!spares_.empty()) {
+        std::unique_ptr<std::uint8_t[]> next = std::move(spares_.back());
+        spares_.pop_back();
+        return next;
+    }
+    std::unique_ptr<std::uint8_t[]> next(new (std::nothrow) std::uint8_t[capacity_]);
+    if (!next) failed_ = true;
+    return next;
 }
 
 void COutputSpooler::WriterLoop() {
     for (;;) {
-        std::vector<std::uint8_t> chunk;
-        bool taken = false;
+        Chunk chunk;
         bool closing = false;
         {
             win::CriticalSectionLock lock(lock_);
@@ -81,22 +95,24 @@ void COutputSpooler::WriterLoop() {
             if (!chunks_.empty()) {
                 chunk = std::move(chunks_.front());
                 chunks_.pop_front();
-                queuedBytes_ -= chunk.size();
-                taken = true;
+                queuedBytes_ -= chunk.length;
             }
         }
-        if (!taken) {
+        if (!chunk.bytes) {
             if (closing) return;
             win::Sleep(kIdleSleepMs);
             continue;
         }
         try {
-            stream_->Write(static_cast<std::uint32_t>(chunk.size()), chunk.data());
+            stream_->Write(static_cast<std::uint32_t>(chunk.length), chunk.bytes.get());
         } catch (...) {
             win::CriticalSectionLock lock(lock_);
             failed_ = true;
             chunks_.clear();
             queuedBytes_ = 0;
+            continue;
         }
+        win::CriticalSectionLock lock(lock_);
+        if (spares_.size() < kSpareChunks) spares_.push_back(std::move(chunk.bytes));
     }
 }

@@ -34,16 +34,29 @@ public:
     bool Failed() const;
 
 private:
-    void QueueChunk(const std::uint8_t* bytes, std::size_t length);
+    // A filled buffer and how many of its bytes are the stream's.
+    struct Chunk {
+        std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t length = 0;
+    };
+
+    // Called with the lock held: queues the filled buffer; false once
+    // nothing more is written.
+    bool QueueChunk(std::unique_ptr<std::uint8_t[]>& filled, std::size_t length);
+    // Queues the filled buffer and gives the one to fill next: a written one
+    // the writer thread gave back, else a new one.  Once nothing more is
+    // written it gives the same one back, or null when it was lost.
+    std::unique_ptr<std::uint8_t[]> HandOver(std::unique_ptr<std::uint8_t[]> filled);
     void WriterLoop();
 
     COutputStream* stream_;
     std::size_t capacity_;
-    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;  // the one being filled
     std::size_t fill_ = 0;
 
     mutable win::CriticalSection lock_;
-    std::deque<std::vector<std::uint8_t>> chunks_;
+    std::deque<Chunk> chunks_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> spares_;  // written buffers, to fill again
     std::size_t queuedBytes_ = 0;
     bool closing_ = false;
     bool failed_ = false;

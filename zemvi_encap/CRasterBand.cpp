@@ -1,8 +1,24 @@
 #include "zemvi_encap/CRasterBand.h"
 
+#include <algorithm>
+
+#include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
+
 namespace {
 
 int Ratio(int value, int smallest) { return smallest > 0 ? value / smallest : 1; }
+
+// The zeros that every line of an empty band reads, shared by the empty bands
+// of a thread and grown to the widest line asked for.
+std::shared_ptr<std::uint8_t[]> SharedZeros(std::size_t bytes) {
+    thread_local std::shared_ptr<std::uint8_t[]> zeros;
+    thread_local std::size_t size = 0;
+    if (!zeros || size < bytes) {
+        zeros.reset(new std::uint8_t[bytes == 0 ? 1 : bytes]());
+        size = bytes;
+    }
+    return zeros;
+}
 
 }  // namespace
 
@@ -12,33 +28,58 @@ std::size_t CRasterBand::LineCapacity(std::uint32_t rowBytes, int planeXResoluti
 }
 
 CRasterBand::CRasterBand(const RasterFormat& format, std::uint32_t rowBytes) : format_(format) {
+    const Layout layout = LayOut(rowBytes);
+    buffer_.reset(new std::uint8_t[layout.totalBytes == 0 ? 1 : layout.totalBytes]());
+    MakeLines(rowBytes, layout.lineCount, buffer_.get(), true);
+}
+
+// Its lines never hold bytes of their own, so they all read one block of
+// zeros in place of a buffer.
+CRasterBand::CRasterBand(const RasterFormat& format, std::uint32_t rowBytes, EmptyLines) : format_(format) {
+    const Layout layout = LayOut(rowBytes);
+    zeros_ = SharedZeros(layout.widestLine);
+    MakeLines(rowBytes, layout.lineCount, zeros_.get(), false);
+}
+
+CRasterBand::Layout CRasterBand::LayOut(std::uint32_t rowBytes) {
     firstLine_.fill(-1);
     const int minX = format_.GetMinXResolution();
     const int minY = format_.GetMinYResolution();
-
-    std::size_t total = 0;
-    int lineCount = 0;
+    Layout layout;
     for (int id = 0; id < format_.Slots(); ++id) {
         if (!format_.HasPlane(id)) continue;
         const RasterFormatPlane& plane = format_.GetPlane(id);
         subRows_[id] = Ratio(plane.verticalResolution, minY);
-        firstLine_[id] = lineCount;
-        int count = subRows_[id] * plane.linesPerRow;
-        lineCount += count;
-        total += static_cast<std::size_t>(count) * LineCapacity(rowBytes, plane.horizontalResolution, minX);
+        firstLine_[id] = layout.lineCount;
+        const int count = subRows_[id] * plane.linesPerRow;
+        const std::size_t capacity = LineCapacity(rowBytes, plane.horizontalResolution, minX);
+        layout.lineCount += count;
+        layout.totalBytes += static_cast<std::size_t>(count) * capacity;
+        if (count > 0) layout.widestLine = std::max(layout.widestLine, capacity);
     }
-    buffer_.reset(new std::uint8_t[total == 0 ? 1 : total]());
+    return layout;
+}
+
+void CRasterBand::MakeLines(std::uint32_t rowBytes, int lineCount, std::uint8_t* bytes, bool ownLines) {
+    const int minX = format_.GetMinXResolution();
     lines_.reserve(static_cast<std::size_t>(lineCount));
-    std::uint8_t* at = buffer_.get();
     for (int id = 0; id < format_.Slots(); ++id) {
         if (firstLine_[id] < 0) continue;
         const RasterFormatPlane& plane = format_.GetPlane(id);
         const std::size_t capacity = LineCapacity(rowBytes, plane.horizontalResolution, minX);
         for (int i = 0; i < subRows_[id] * plane.linesPerRow; ++i) {
-            lines_.emplace_back(at, static_cast<std::uint32_t>(capacity));
-            at += capacity;
+            lines_.emplace_back(bytes, static_cast<std::uint32_t>(capacity));
+            if (ownLines) bytes += capacity;
         }
     }
+}
+
+std::unique_ptr<CRasterBand> CRasterBand::MakeEmpty(const RasterFormat& format, std::uint32_t rowBytes) {
+    int plane = format.Code() == 3 ? 1 : 0;
+    if (!format.HasPlane(plane)) plane = format.SmallestPlaneId();
+    std::unique_ptr<CRasterBand> band(new CRasterBand(format, rowBytes, EmptyLines{}));
+    band->StoreLine(plane, 0, 0, nullptr, rowBytes, CRasterLine::kEmpty);
+    return band;
 }
 
 int CRasterBand::LineIndex(int plane, int line, int subRow) const {
@@ -66,6 +107,10 @@ bool CRasterBand::StoreLine(int plane, int line, int subRow, const std::uint8_t*
                             CRasterLine::Mode mode) {
     CRasterLine* target = GetLine(plane, line, subRow);
     if (target == nullptr) return false;
+    if (zeros_ && mode == CRasterLine::kCopy && bytes != nullptr) {
+        ZASSERT(false, 0, "bytes stored into a band of empty lines");
+        return false;
+    }
     target->Store(bytes, length, mode);
     if (target->HasData()) {
         planeFlags_[plane] = true;

@@ -22,6 +22,12 @@ public:
     // Lays out every present plane's lines in one zero-filled buffer; throws
     // std::bad_alloc when it cannot be made.
     CRasterBand(const RasterFormat& format, std::uint32_t rowBytes);
+    // A row without ink: one empty line in line 0, sub-row 0 of plane 1 for
+    // format code 3 and of plane 0 for the others, or of the format's first
+    // plane when it lacks that one, so the band's data start is the row's end.
+    // Its lines have no bytes of their own: nothing but empty lines can be
+    // stored into it.
+    static std::unique_ptr<CRasterBand> MakeEmpty(const RasterFormat& format, std::uint32_t rowBytes);
     virtual ~CRasterBand() = default;
     CRasterBand(const CRasterBand&) = delete;
     CRasterBand& operator=(const CRasterBand&) = delete;
@@ -60,6 +66,19 @@ public:
     std::size_t LineCount() const { return lines_.size(); }
 
 private:
+    struct EmptyLines {};
+    struct Layout {
+        int lineCount = 0;
+        std::size_t totalBytes = 0;
+        std::size_t widestLine = 0;
+    };
+
+    CRasterBand(const RasterFormat& format, std::uint32_t rowBytes, EmptyLines);
+    // Places every present plane's lines; fills the per-plane tables.
+    Layout LayOut(std::uint32_t rowBytes);
+    // Lines carved in order from `bytes`, or all reading `bytes` when they
+    // do not own their lines.
+    void MakeLines(std::uint32_t rowBytes, int lineCount, std::uint8_t* bytes, bool ownLines);
     int LineIndex(int plane, int line, int subRow) const;
 
     bool blackFlag_ = false;
@@ -69,6 +88,7 @@ private:
     std::int32_t dataEnd_ = -1;
     std::uint16_t dataStart_ = 0xFFFF;
     std::unique_ptr<std::uint8_t[]> buffer_;
+    std::shared_ptr<std::uint8_t[]> zeros_;  // the lines of an empty band read these
     RasterFormat format_;
     std::array<int, kMaxPlaneSlots> firstLine_{};  // per plane, -1 when absent
     std::array<int, kMaxPlaneSlots> subRows_{};

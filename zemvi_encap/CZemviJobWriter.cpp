@@ -144,13 +144,8 @@ int CZemviJobWriter::BlankLines(std::uint32_t count) {
     // engine keeps its rows in step; the rest is a plain skip.
     const std::uint32_t asBands = std::min(count, blankBandLimit_);
     const std::uint32_t rowBytes = static_cast<std::uint32_t>(format_.GetMinXResolution()) * 10 / 8;
-    const int plane = format_.Code() == 3 ? 1 : 0;
     CRasterBandList list;
-    for (std::uint32_t i = 0; i < asBands; ++i) {
-        auto band = std::make_unique<CRasterBand>(format_, rowBytes);
-        band->StoreLine(plane, 0, 0, nullptr, rowBytes, CRasterLine::kEmpty);
-        list.Append(std::move(band));
-    }
+    for (std::uint32_t i = 0; i < asBands; ++i) list.Append(CRasterBand::MakeEmpty(format_, rowBytes));
     swathManager_.AddRasters(list);
     if (count > asBands) swathManager_.AddBlankRows(count - asBands);
     return 1;

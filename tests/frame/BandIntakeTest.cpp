@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -200,7 +201,7 @@ TEST(CRasterLine, StoreIsCutToTheCapacity) {
 }
 
 namespace {
-PlaneTable TableWith(std::initializer_list<int> ids, std::uint16_t resolution = 600) {
+PlaneTable TableWith(const std::vector<int>& ids, std::uint16_t resolution = 600) {
     PlaneTable table{};
     for (int id : ids) table[static_cast<std::size_t>(id)] = {1, resolution, resolution, 0, id};
     return table;
@@ -245,4 +246,36 @@ TEST(CRasterBand, LinesFollowPlaneOrderAndAbsentPlanesHaveNone) {
     EXPECT_FALSE(band.BlackFlag());
     EXPECT_EQ(band.GetDataStart(), 4);
     EXPECT_EQ(band.GetDataEnd(), 8);
+}
+
+// A blank row's band: its one empty line sits in a plane the format has, so
+// its data start is the row's end, and every line reads as zeros.
+TEST(CRasterBand, EmptyRowIsAnEmptyLineOfAPlaneTheFormatHas) {
+    struct Case {
+        std::vector<int> ids;
+        int code;
+        int plane;  // where the empty line goes
+    };
+    const Case cases[] = {
+        {{0}, 0, 0},          {{0, 1, 2, 3}, 4, 0}, {{1, 2, 3}, 3, 1},
+        {{0, 1, 2, 3}, 3, 1}, {{1, 4, 2}, 4, 1},    {{2, 4}, 3, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("format code " + std::to_string(c.code) + ", first plane " + std::to_string(c.ids[0]));
+        RasterFormat format;
+        format.Set(static_cast<int>(c.ids.size()), TableWith(c.ids), c.code);
+        const std::unique_ptr<CRasterBand> band = CRasterBand::MakeEmpty(format, 10);
+        EXPECT_TRUE(band->IsEmpty());
+        EXPECT_EQ(band->GetDataStart(), 12);  // 10 bytes in whole words
+        EXPECT_EQ(band->GetDataEnd(), 0);
+        for (int id : c.ids) {
+            const CRasterLine* line = band->GetLine(id, 0, 0);
+            ASSERT_NE(line, nullptr);
+            EXPECT_EQ(line->StoredLength(), id == c.plane ? 12u : 0u) << "plane " << id;
+            EXPECT_FALSE(line->HasData());
+            for (std::uint32_t i = 0; i < line->Capacity(); ++i) ASSERT_EQ(line->Data()[i], 0) << "plane " << id;
+        }
+        const std::uint8_t ink[4] = {1, 2, 3, 4};
+        EXPECT_FALSE(band->StoreLine(c.plane, 0, 0, ink, 4, CRasterLine::kCopy)) << "its lines have no bytes of their own";
+    }
 }

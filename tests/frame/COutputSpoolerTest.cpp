@@ -83,6 +83,26 @@ TEST(COutputSpooler, CloseReturnsOnlyAfterEveryChunkWasWrittenByTheWriterThread)
     for (const auto& call : stream.Calls()) EXPECT_NE(call.thread, std::this_thread::get_id());
 }
 
+// Written buffers are filled again: while the writer thread gives them back
+// between chunks, every chunk still arrives whole and in order.
+TEST(COutputSpooler, BuffersGivenBackCarryEachChunkWhole) {
+    RecordingStream stream;
+    std::vector<std::uint8_t> expected;
+    {
+        COutputSpooler spooler(&stream, 0);
+        for (std::size_t chunk = 0; chunk < 8; ++chunk) {
+            auto data = Counting(0x20000 - 5 + chunk % 3 * 5, static_cast<std::uint8_t>(17 * chunk));
+            expected.insert(expected.end(), data.begin(), data.end());
+            spooler.Write(static_cast<std::uint32_t>(data.size()), data.data());
+            const std::size_t full = expected.size() / 0x20000;
+            for (int i = 0; i < 2000 && stream.CallCount() < full; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+    EXPECT_EQ(stream.Bytes(), expected);
+}
+
 TEST(COutputSpooler, EmptySpoolerClosesWithoutWriting) {
     RecordingStream stream;
     bool failed = true;

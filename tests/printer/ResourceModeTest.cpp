@@ -173,16 +173,25 @@ void PrintMode(const AuthoredMode& mode, const std::vector<Image>& images) {
         ExpectPrinted(page, 0, black, 1);
         ExpectPasses(model, head, 0, black, mode.passes);
     }
-    std::vector<std::pair<int, const Image*>> planes = {{0, &black}};
-    for (const int slot : mode.colourSlots) planes.emplace_back(slot, &images[static_cast<std::size_t>(slot)]);
-    printer::PrinterModel model = PrintModePage(mode, planes, mode.dpi);
-    ASSERT_EQ(model.Pages().size(), 1u);
-    const printer::PrintedPage& page = model.Pages()[0];
-    EXPECT_EQ(page.dotsOutsidePage, 0u);
-    EXPECT_EQ(page.dotsOutsideData, 0u);
-    for (const auto& [id, image] : planes) {
-        ExpectPrinted(page, id, *image, 1);
-        ExpectPasses(model, head, id, *image, mode.passes);
+    // Black with the colour planes, then colour alone in a format that has
+    // no plane 0, whose blank rows must still be empty rows of a plane it has.
+    Planes planes = {{0, &black}};
+    Planes colourAlone;
+    for (const int slot : mode.colourSlots) {
+        planes.emplace_back(slot, &images[static_cast<std::size_t>(slot)]);
+        colourAlone.emplace_back(slot, &images[static_cast<std::size_t>(slot)]);
+    }
+    for (const Planes& fed : {planes, colourAlone}) {
+        if (fed.empty()) continue;
+        printer::PrinterModel model = PrintModePage(mode, fed, mode.dpi);
+        ASSERT_EQ(model.Pages().size(), 1u);
+        const printer::PrintedPage& page = model.Pages()[0];
+        EXPECT_EQ(page.dotsOutsidePage, 0u);
+        EXPECT_EQ(page.dotsOutsideData, 0u);
+        for (const auto& [id, image] : fed) {
+            ExpectPrinted(page, id, *image, 1);
+            ExpectPasses(model, head, id, *image, mode.passes);
+        }
     }
 }
 

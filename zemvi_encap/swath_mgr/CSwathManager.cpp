@@ -436,9 +436,7 @@ const CRasterBandList& CSwathManager::CollectBands() {
             collected_->AppendView(*band);
             continue;
         }
-        auto filler = std::make_unique<CRasterBand>(format, rowBytes);
-        filler->StoreLine(format.Code() == 3 ? 1 : 0, 0, 0, nullptr, rowBytes, CRasterLine::kEmpty);
-        collected_->Append(std::move(filler));
+        collected_->Append(CRasterBand::MakeEmpty(format, rowBytes));
     }
     return *collected_;
 }
