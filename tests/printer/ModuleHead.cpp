@@ -8,11 +8,14 @@
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
 namespace printer {
+namespace {
 
 // Nozzles count from 1 at the pen's position, so the model's nozzle 0 is a
-// pitch above it; the page's top is 1/8 inch below the vertical origin.
-Head OrvelHead(int model) {
-    DatFileSet files = DatFileSet::ForModel(OrvelEngineProfile(), model);
+// pitch above it.  A plane's first-nozzle offset places its pens below those
+// of the plane that `base` names (none: below the vertical position itself).
+// `pageTop` is the vertical position of the page's first row, 1/4800 inch.
+Head HeadOf(const EngineProfile& profile, int model, int base, std::int32_t pageTop) {
+    DatFileSet files = DatFileSet::ForModel(profile, model);
     CPrintModeConfig config("sorvalen.cfg", &files);
     Head head;
     const std::int32_t toPrinter = 4800 / std::max<int>(config.GetNativeVerticalResolution(), 1);
@@ -24,12 +27,22 @@ Head OrvelHead(int model) {
             if (pen >= static_cast<std::uint32_t>(kPenSlots)) continue;
             HeadSlot& slot = head.slots[pen];
             slot.nozzlesPerInch = config.GetPlaneNpi(plane);
-            slot.nozzleOffset = (config.GetPlaneNozzleOffset(plane) - config.GetPlaneNozzleOffset(0)) * toPrinter -
+            const int from = base < 0 ? 0 : config.GetPlaneNozzleOffset(base);
+            slot.nozzleOffset = (config.GetPlaneNozzleOffset(plane) - from) * toPrinter -
                                 4800 / std::max<int>(slot.nozzlesPerInch, 1);
         }
     }
-    head.pageTop = 600;
+    head.pageTop = pageTop;
     return head;
 }
+
+}  // namespace
+
+// Pens sit below plane 0's; the page's top is 1/8 inch down.
+Head OrvelHead(int model) { return HeadOf(OrvelEngineProfile(), model, 0, 600); }
+
+// The sweep's vertical position is its nozzle row 0 (each plane's pens start
+// their first-nozzle offset below it); the page's top is 168/2400 inch down.
+Head KestrinHead() { return HeadOf(KestrinEngineProfile(), 0, -1, 336); }
 
 }  // namespace printer
