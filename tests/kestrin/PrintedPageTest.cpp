@@ -14,31 +14,14 @@
 
 #include "kestrin/KestrinProfile.h"
 #include "printer/ModuleHead.h"
+#include "printer/PageImage.h"
 #include "printer/PrinterModel.h"
 #include "support/RecordingStream.h"
 #include "zemvi_encap/CZemviJobWriter.h"
 
 namespace {
 
-// One plane's page image, a bit per dot.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::vector<std::uint8_t>> rows;
-
-    Image(int w, int h)
-        : width(w), height(h), rows(static_cast<std::size_t>(h), std::vector<std::uint8_t>(static_cast<std::size_t>(w / 8))) {}
-    bool Bit(int x, int y) const {
-        return (rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x / 8)] >> (7 - x % 8) & 1) != 0;
-    }
-    void Set(int x, int y) {
-        rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-    }
-    bool RowBlank(int y) const {
-        const auto& row = rows[static_cast<std::size_t>(y)];
-        return std::all_of(row.begin(), row.end(), [](std::uint8_t b) { return b == 0; });
-    }
-};
+using Image = printer::PageImage;
 
 // Ink on the page's first and last rows and columns, a diagonal, a blank
 // band in the middle and random specks elsewhere: rows at both ends of a
