@@ -1,6 +1,7 @@
 #include "kestrin/KestrinProfile.h"
 
 #include "zemvi_encap/CZemviJobWriter.h"
+#include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
 // The shared job writer: its sweep-data coder stays off in this module.
 const ModuleProfile& KestrinProfile() {
@@ -18,6 +19,7 @@ const ModuleProfile& KestrinProfile() {
         .blankRowsByContent = true,
         .planeDataByExtents = true,
         .twoMaskPath = false,
+        .engineProfile = KestrinEngineProfile,
     };
     return profile;
 }

@@ -152,8 +152,7 @@ Page StartPage(CZemviJobWriter& writer, int media, int quality, const RasterForm
 // (engine option) 16 chooses the alternate database, with print modes for
 // media 0 to 6; the primary one has them for 0 to 8.
 TEST(KestrinDatabases, EveryPageLayoutOfEveryReachableModeMatchesARegisteredKey) {
-    ModuleProfile profile = KestrinProfile();
-    profile.engineProfile = KestrinEngineProfile;
+    const ModuleProfile& profile = KestrinProfile();
     for (const std::uint32_t option : {0u, 16u}) {
         SCOPED_TRACE(option);
         RecordingStream stream;

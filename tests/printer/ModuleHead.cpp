@@ -8,12 +8,13 @@
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
 namespace printer {
+namespace {
 
 // Nozzles count from 1 at the pen's position, so the model's nozzle 0 is a
-// pitch above it; the page's top is 1/8 inch below the vertical origin.
-Head OrvelHead(int model) { return OrvelHead(DatFileSet::ForModel(OrvelEngineProfile(), model)); }
-
-Head OrvelHead(const DatFileSet& set) {
+// pitch above it.  A plane's first-nozzle offset places its pens below those
+// of the plane that `base` names (none: below the vertical position itself).
+// `pageTop` is the vertical position of the page's first row, 1/4800 inch.
+Head HeadOf(const DatFileSet& set, int base, std::int32_t pageTop) {
     DatFileSet files = set;
     CPrintModeConfig config("sorvalen.cfg", &files);
     Head head;
@@ -26,12 +27,24 @@ Head OrvelHead(const DatFileSet& set) {
             if (pen >= static_cast<std::uint32_t>(kPenSlots)) continue;
             HeadSlot& slot = head.slots[pen];
             slot.nozzlesPerInch = config.GetPlaneNpi(plane);
-            slot.nozzleOffset = (config.GetPlaneNozzleOffset(plane) - config.GetPlaneNozzleOffset(0)) * toPrinter -
+            const int from = base < 0 ? 0 : config.GetPlaneNozzleOffset(base);
+            slot.nozzleOffset = (config.GetPlaneNozzleOffset(plane) - from) * toPrinter -
                                 4800 / std::max<int>(slot.nozzlesPerInch, 1);
         }
     }
-    head.pageTop = 600;
+    head.pageTop = pageTop;
     return head;
 }
+
+}  // namespace
+
+Head OrvelHead(int model) { return OrvelHead(DatFileSet::ForModel(OrvelEngineProfile(), model)); }
+
+// Pens sit below plane 0's; the page's top is 1/8 inch down.
+Head OrvelHead(const DatFileSet& files) { return HeadOf(files, 0, 600); }
+
+// The sweep's vertical position is its nozzle row 0 (each plane's pens start
+// their first-nozzle offset below it); the page's top is 168/2400 inch down.
+Head KestrinHead() { return HeadOf(DatFileSet::ForModel(KestrinEngineProfile(), 0), -1, 336); }
 
 }  // namespace printer

@@ -1,5 +1,5 @@
-// The head of an orvel printer model as the printer knows it, taken from the
-// model's compiled-in heads record: each pen's nozzle pitch and where its
+// The heads of the printer models as the printer knows them, taken from each
+// module's compiled-in heads record: each pen's nozzle pitch and where its
 // nozzles sit below the sweep's vertical position.
 #pragma once
 
@@ -12,5 +12,7 @@ namespace printer {
 Head OrvelHead(int model);
 // The head of the heads record the database set holds.
 Head OrvelHead(const DatFileSet& files);
+// Kestrin's one printer: its black pen and its two colour heads.
+Head KestrinHead();
 
 }  // namespace printer

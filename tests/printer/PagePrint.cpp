@@ -12,11 +12,6 @@
 
 namespace pageprint {
 
-bool Image::RowBlank(int y) const {
-    const auto& row = rows[static_cast<std::size_t>(y)];
-    return std::all_of(row.begin(), row.end(), [](std::uint8_t b) { return b == 0; });
-}
-
 const char* NameOf(Picture p) {
     switch (p) {
         case Picture::Solid: return "solid";

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "printer/PageImage.h"
 #include "printer/PrinterModel.h"
 
 struct JobOptions;
@@ -13,22 +14,7 @@ struct ModuleProfile;
 
 namespace pageprint {
 
-// One plane's page image, a bit per dot.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::vector<std::uint8_t>> rows;
-
-    Image(int w, int h)
-        : width(w), height(h), rows(static_cast<std::size_t>(h), std::vector<std::uint8_t>(static_cast<std::size_t>(w / 8))) {}
-    bool Bit(int x, int y) const {
-        return (rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x / 8)] >> (7 - x % 8) & 1) != 0;
-    }
-    void Set(int x, int y) {
-        rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
-    }
-    bool RowBlank(int y) const;
-};
+using Image = printer::PageImage;
 
 enum class Picture { Solid, Checkerboard, SparseText, BlankBandInTheMiddle, InkOnTheEdges };
 

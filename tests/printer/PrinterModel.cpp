@@ -232,7 +232,9 @@ bool PrinterModel::Print(AnnouncedSweep& sweep) {
         }
         BlockShape shape;
         shape.rows = ((pen.lastNozzle - pen.firstNozzle + 1u) * pen.dataYResolution + npi / 2) / npi;
-        shape.streams = pen.dataYResolution / (npi / subSweeps);
+        // Data rows coarser than the nozzles (600 dpi on a 1200 npi pen)
+        // fire every other nozzle: one stream.
+        shape.streams = std::max<std::uint32_t>(pen.dataYResolution / (npi / subSweeps), 1);
         shape.blocksPerGroup = pen.dataXResolution / smallest;
         if (shape.rows == 0 || shape.streams == 0) return Fail("pen slot " + std::to_string(slot) + " has no rows");
         shapes[slot] = shape;

@@ -1,5 +1,6 @@
 #!/bin/sh
-# zemvi-print and zemvi-dump --planes over the sample page rendered by orvelmod.
+# zemvi-print and zemvi-dump --planes over the sample page rendered by orvelmod,
+# and zemvi-print over kestrinmod's.
 set -e
 render=$1 print=$2 dump=$3
 d=$(mktemp -d)
@@ -8,4 +9,8 @@ trap 'rm -rf "$d"' EXIT
 "$print" "$d/s.zemvi" -o "$d/pages" | grep -q '0 dots off the page'
 head -c 2 "$d/pages/page-1-pen-1.pbm" | grep -q P4
 "$dump" --planes "$d/s.zemvi" | grep -q '^sweep 1: .*dots'
+"$render" --module kestrin --sample -o "$d/k.zemvi"
+"$print" --module kestrin "$d/k.zemvi" -o "$d/kpages" | grep -q '0 dots off the page'
+head -c 2 "$d/kpages/page-1-pen-1.pbm" | grep -q P4
+if "$print" --module other "$d/k.zemvi" -o "$d/x" 2>/dev/null; then exit 1; fi
 if "$print" "$d/missing" -o "$d/x" 2>/dev/null; then exit 1; fi

@@ -16,9 +16,10 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zemvi-print [--model N] STREAM -o DIR\n"
-    "  prints STREAM (orvelmod's) through the printer model and writes DIR/page-P-pen-S.pbm,\n"
+    "usage: zemvi-print [--module orvel|kestrin] [--model N] STREAM -o DIR\n"
+    "  prints STREAM through the printer model and writes DIR/page-P-pen-S.pbm,\n"
     "  one image per page and pen slot, black where a dot fired\n"
+    "  --module M   the module that wrote STREAM (default orvel)\n"
     "  --model N    the orvel printer model whose head prints (default 2)\n";
 
 int Usage(const std::string& why) {
@@ -47,15 +48,19 @@ int main(int argc, char** argv) {
     std::string stream;
     std::string dir;
     int model = 2;
+    std::string module = "orvel";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::cout << kUsage;
             return 0;
         }
-        if ((arg == "-o" || arg == "--model") && i + 1 >= argc) return Usage(arg + " needs a value");
+        if ((arg == "-o" || arg == "--model" || arg == "--module") && i + 1 >= argc) return Usage(arg + " needs a value");
         if (arg == "-o") {
             dir = argv[++i];
+        } else if (arg == "--module") {
+            module = argv[++i];
+            if (module != "orvel" && module != "kestrin") return Usage("--module is orvel or kestrin");
         } else if (arg == "--model") {
             try {
                 model = std::stoi(argv[++i]);
@@ -79,7 +84,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    printer::PrinterModel printerModel(printer::OrvelHead(model));
+    printer::PrinterModel printerModel(module == "kestrin" ? printer::KestrinHead() : printer::OrvelHead(model));
     if (!printerModel.Run(bytes)) {
         std::cerr << "zemvi-print: " << stream << ": the printer stops: " << printerModel.Error() << "\n";
         return 1;

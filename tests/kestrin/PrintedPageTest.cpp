@@ -1,0 +1,135 @@
+// Kestrin pages printed end to end: the job writer finds the print mode of
+// its compiled-in databases, cuts the page into sweeps and codes them, and
+// the printer model, reading only the stream with kestrin's head, prints
+// each pen.  What it printed must be the bitmap the module was fed, dot for
+// dot, and nothing off the page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kestrin/KestrinProfile.h"
+#include "printer/ModuleHead.h"
+#include "printer/PageImage.h"
+#include "printer/PrinterModel.h"
+#include "support/RecordingStream.h"
+#include "zemvi_encap/CZemviJobWriter.h"
+
+namespace {
+
+using Image = printer::PageImage;
+
+// Ink on the page's first and last rows and columns, a diagonal, a blank
+// band in the middle and random specks elsewhere: rows at both ends of a
+// sweep, rows no sweep needs and columns at the data's edges.
+Image Draw(int width, int height, unsigned seed) {
+    Image image(width, height);
+    std::mt19937 random(seed);
+    for (int y = 0; y < height; ++y) {
+        const bool band = y >= height / 3 && y < height / 2;
+        for (int x = 0; x < width; ++x) {
+            const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1 || x == y;
+            if (edge || (!band && random() % 3 == 0)) image.Set(x, y);
+        }
+    }
+    return image;
+}
+
+struct Layout {
+    const char* name;
+    int code;  // raster-format code
+    std::vector<int> slots;
+};
+
+constexpr int kWidth = 512;
+constexpr int kHeight = 700;
+
+// Prints one page of `planes` (slot and its image) at 600 dpi through
+// kestrin's job writer, blank rows as the frame sends them.
+printer::PrinterModel PrintPage(std::uint32_t jobMode, int code, const std::vector<std::pair<int, const Image*>>& planes) {
+    PlaneTable table{};
+    for (const auto& [id, image] : planes) table[static_cast<std::size_t>(id)] = {1, 600, 600, 0, id};
+    RasterFormat format(7, true);
+    format.Set(static_cast<int>(planes.size()), table, code);
+    PageInfo page{};
+    page.kind = kPageInfoKind;
+    page.horizontalResolution = page.verticalResolution = 600;
+    page.pageWidth = kWidth;
+    page.pageHeight = kHeight;
+    RecordingStream stream;
+    CPenMap penMap(7);
+    const JobOptions options{{jobMode, 0, 0, 0, 0, 0}};
+    CZemviJobWriter writer(KestrinProfile(), 0, 1);
+    writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, &options);
+    writer.StartPage(0, &page, 0, format);
+    const auto rowBytes = static_cast<std::uint32_t>(kWidth / 8);
+    std::uint32_t blank = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        if (std::all_of(planes.begin(), planes.end(), [&](const auto& p) { return p.second->RowBlank(y); })) {
+            ++blank;
+            continue;
+        }
+        if (blank != 0) writer.BlankLines(blank);
+        blank = 0;
+        CRasterBandList list;
+        auto band = std::make_unique<CRasterBand>(format, rowBytes);
+        for (const auto& [id, image] : planes) {
+            band->StoreLine(id, 0, 0, image->rows[static_cast<std::size_t>(y)].data(), rowBytes, CRasterLine::kCopy);
+        }
+        list.Append(std::move(band));
+        writer.AddRasters(&list);
+    }
+    writer.EndPage();
+    writer.EndJob();
+    printer::PrinterModel model(printer::KestrinHead());
+    EXPECT_TRUE(model.Run(stream.Bytes())) << model.Error();
+    return model;
+}
+
+void ExpectPrinted(const printer::PrintedPage& page, int slot, const Image& image) {
+    ASSERT_EQ(page.planes.count(slot), 1u) << "slot " << slot << " printed nothing";
+    const printer::PrintedPlane& plane = page.planes.at(slot);
+    int wrong = 0;
+    for (int y = 0; y < plane.height; ++y) {
+        for (int x = 0; x < plane.width; ++x) {
+            const bool ink = x < image.width && y < image.height && image.Bit(x, y);
+            if (plane.Fired(x, y) != (ink ? 1 : 0) && ++wrong <= 5) {
+                ADD_FAILURE() << "slot " << slot << " dot " << x << "," << y << " fired " << int(plane.Fired(x, y))
+                              << " times, ink " << ink;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "slot " << slot;
+}
+
+class KestrinPrintedPage : public ::testing::TestWithParam<Layout> {};
+
+// Both databases: job mode 16 chooses the alternate one.
+TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
+    const Layout& layout = GetParam();
+    for (const std::uint32_t jobMode : {0u, 16u}) {
+        SCOPED_TRACE("job mode " + std::to_string(jobMode));
+        std::vector<Image> images;
+        for (int slot : layout.slots) images.push_back(Draw(kWidth, kHeight, static_cast<unsigned>(slot + 1)));
+        std::vector<std::pair<int, const Image*>> planes;
+        for (std::size_t i = 0; i < layout.slots.size(); ++i) planes.emplace_back(layout.slots[i], &images[i]);
+        const printer::PrinterModel model = PrintPage(jobMode, layout.code, planes);
+        ASSERT_EQ(model.Pages().size(), 1u);
+        const printer::PrintedPage& page = model.Pages()[0];
+        EXPECT_TRUE(page.ejected);
+        EXPECT_EQ(page.dotsOutsidePage, 0u);
+        EXPECT_EQ(page.dotsOutsideData, 0u);
+        for (const auto& [slot, image] : planes) ExpectPrinted(page, slot, *image);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KestrinPrintedPage,
+                         ::testing::Values(Layout{"black", 1, {0}}, Layout{"black_and_colour", 4, {0, 1, 2, 3}},
+                                           Layout{"colour", 4, {1, 2, 3}}),
+                         [](const ::testing::TestParamInfo<Layout>& param) { return std::string(param.param.name); });
+
+}  // namespace
