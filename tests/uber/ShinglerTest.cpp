@@ -179,12 +179,16 @@ TEST(UberShinglers, ShinglerValuesAndDescriptorsOfAFixtureMode) {
                                 static_cast<std::uint16_t>(v.subSweeps), sel.packedMaskParam};
         EXPECT_EQ(v.packedMaskSize, GetPackedMaskSize({d->rows, d->columns}, format));
         EXPECT_LE(d->levels.size(), (1u << sel.bitDepth) - 1);
-        // The mask data and the bit planes hold the packed mask's thresholds.
+        // The mask data (in the mask-set form of a stored mask) and the bit
+        // planes hold the packed mask's thresholds.
         ASSERT_NE(d->maskData, nullptr);
         std::unique_ptr<std::uint8_t[]> unpacked;
         const std::size_t bytes = std::size_t{d->rows} * d->columns;
         ASSERT_EQ(UnpackMask({d->packedMask, v.packedMaskSize}, {d->rows, d->columns}, format, unpacked), bytes);
-        EXPECT_TRUE(std::equal(unpacked.get(), unpacked.get() + bytes, d->maskData));
+        const std::vector<std::uint8_t> set =
+            PixelsToMaskSet({unpacked.get(), bytes}, static_cast<int>(d->rows), static_cast<int>(d->columns));
+        ASSERT_FALSE(set.empty());
+        EXPECT_TRUE(std::equal(set.begin(), set.end(), d->maskData));
         if (!d->ownedMask.empty()) {
             std::unique_ptr<std::uint8_t[]> planes;
             const std::size_t size =

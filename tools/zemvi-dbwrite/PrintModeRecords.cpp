@@ -5,6 +5,8 @@
 #include <numeric>
 #include <utility>
 
+#include "zemvi_encap/swath_mgr/swathcut/uber/maskconv.h"
+
 namespace dbwrite {
 namespace {
 
@@ -133,38 +135,6 @@ int PatternPass(MaskPattern pattern, int row, int column, int passes) {
     return 0;
 }
 
-// Rows, bytes a row, sets and bytes a set (u32 each), then the sets of rows
-// of bits, bit 7 leftmost.  The
-// columns repeat until a row is whole 32-bit words, so the pattern keeps its
-// period across the sweep; the three sets of two-level data are the same
-// mask.
-std::vector<std::uint8_t> MaskSet(std::span<const std::uint8_t> pixels, int rows, int columns) {
-    constexpr std::uint32_t kSets = 3;
-    if (rows <= 0 || columns <= 0) return {};
-    const auto r = static_cast<std::uint32_t>(rows);
-    const auto c = static_cast<std::uint32_t>(columns);
-    const std::uint32_t width = c / std::gcd(c, 32u) * 32;
-    const std::uint32_t bytesPerRow = width / 8;
-    std::vector<std::uint8_t> set(16 + static_cast<std::size_t>(kSets) * r * bytesPerRow, 0);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (std::size_t i = 0; i < 4; ++i) set[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    put32(0, r);
-    put32(4, bytesPerRow);
-    put32(8, kSets);
-    put32(12, r * bytesPerRow);
-    for (std::uint32_t row = 0; row < r; ++row) {
-        for (std::uint32_t x = 0; x < width; ++x) {
-            if (pixels[static_cast<std::size_t>(row) * c + x % c] == 0) continue;
-            for (std::uint32_t k = 0; k < kSets; ++k) {
-                set[16 + (static_cast<std::size_t>(k) * r + row) * bytesPerRow + x / 8] |=
-                    static_cast<std::uint8_t>(0x80 >> (x % 8));
-            }
-        }
-    }
-    return set;
-}
-
 std::vector<std::uint8_t> PackMask(std::span<const std::uint8_t> pixels, int rows, int columns, int maskType,
                                    int subSweeps, int unit) {
     if (rows <= 0 || columns <= 0 || subSweeps <= 0 || rows % subSweeps != 0) return {};
@@ -247,7 +217,7 @@ void AddShingler(SubTable& table, const ShinglerDesc& shingler, Module module) {
                     }
                 }
                 level.packed = place(PackMask(pixels, e.maskRows, e.maskColumns, e.maskType, e.subSweeps, e.valueD));
-                level.data = place(MaskSet(pixels, e.maskRows, e.maskColumns));
+                level.data = place(PixelsToMaskSet(pixels, e.maskRows, e.maskColumns));
             }
             levels.push_back(level);
         }

@@ -110,9 +110,6 @@ struct ShinglerDesc {
 // the entry has level records) and its empty selector is constructor type 6.
 void AddShingler(SubTable& table, const ShinglerDesc& shingler, Module module = Module::Orvel);
 
-// The mask-set form of a one-byte-a-pixel mask, as the Shingler record's
-// mask data holds it.
-std::vector<std::uint8_t> MaskSet(std::span<const std::uint8_t> pixels, int rows, int columns);
 
 // The packed form of a one-byte-a-pixel mask: per sub-sweep, column by
 // column, the rows of that sub-sweep at the mask type's bits per pixel; a

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 struct MaskShape {
     std::uint32_t rows = 0;     // nozzle rows R
@@ -80,3 +81,8 @@ std::size_t UnpackMask(std::span<const std::uint8_t> packed, MaskShape mask, Pac
 // of 4), 0 when C is not a multiple of 8 or a limit is passed.
 std::size_t ThresholdMaskToPlanes(std::span<const std::uint8_t> data, MaskShape mask, std::uint16_t type,
                                   std::unique_ptr<std::uint8_t[]>& buffer);
+
+// A mask of one byte a pixel (rows x columns, non-zero fires) in the mask-set
+// form the sweep masker reads: a 16-byte header, then three sets of rows of
+// whole 32-bit words.  Empty for an empty mask.
+std::vector<std::uint8_t> PixelsToMaskSet(std::span<const std::uint8_t> pixels, int rows, int columns);

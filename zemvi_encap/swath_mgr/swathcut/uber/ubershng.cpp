@@ -177,9 +177,9 @@ std::optional<std::vector<MaskDescriptor>> CUberEngine::GenerateMasks(int g, int
             const std::size_t planeBytes = ThresholdMaskToPlanes(data, shape, format.type, bitPlanes);
             if (!Check(planeBytes != 0, "\nuber, mask would not make bit planes")) return std::nullopt;
             d.thresholdPlanes.assign(bitPlanes.get(), bitPlanes.get() + planeBytes);
-            // The sweep masker reads a descriptor's mask data as one byte a
-            // pixel, as stored masks are; it makes its bit planes from them.
-            d.ownedData.assign(data.begin(), data.end());
+            // The sweep masker reads a descriptor's mask data in the mask-set
+            // form a stored mask has.
+            d.ownedData = PixelsToMaskSet(data, static_cast<int>(shape.rows), static_cast<int>(shape.columns));
             d.maskData = d.ownedData.data();
         }
         SetDotMap(d, *mask);
