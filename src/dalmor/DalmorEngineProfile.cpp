@@ -1,3 +1,4 @@
+#include "dalmor/DalmorElements.h"
 #include "dalmor/DalmorOverride.h"
 #include "dalmor/db/DalmorDatabases.h"
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
@@ -43,6 +44,21 @@ const EngineProfile& DalmorEngineProfile() {
         .database = &kDatabase,
         .store = {},
         .sweep = {.maskValueReplacesRow = true},
+        // Transition ids 1..48 (49: none); 25 parameters; element types 0..16
+        // with 16 the empty record, types 5..12 carrying five trailer words
+        // (black, colour and photo selectors, 10 = none; speed; direction);
+        // Shingler keys 1..8; condition types 0..4.
+        .machine = {.transitionSlots = 49,
+                    .elementParamWords = 26,
+                    .firstTrailerType = 5,
+                    .lastTrailerType = 12,
+                    .trailerWords = 5,
+                    .selectorNone = 10,
+                    .shingleSelectors = 9,
+                    .firstShingleSelector = 1,
+                    .emptyElementType = 16,
+                    .conditionTypes = 5},
+        .buildElement = BuildDalmorElement,
     };
     return profile;
 }

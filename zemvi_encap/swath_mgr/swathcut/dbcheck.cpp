@@ -142,7 +142,7 @@ private:
             }
         }
         for (std::size_t g = 0; g < features.groupNpi.size(); ++g) {
-            if (features.planeCount == 0 && !pitchOk(features.groupNpi[g])) {
+            if (profile_.features == FeaturesLayout::PenGroups && !pitchOk(features.groupNpi[g])) {
                 Refuse("Features pen group " + std::to_string(g) + ": " + std::to_string(features.groupNpi[g]) +
                        " nozzles per inch do not divide the native " + std::to_string(native));
                 return false;

@@ -2,9 +2,21 @@
 // reads these values; each render module folder defines its own profile.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 enum class EngineKind { Orvel, Kestrin, Dalmor };
 
 struct DatabaseProfile;  // datfiles.h
+struct ElementBuild;     // elemfact.h
+struct ElementParams;    // pmodemd.h
+struct TransitionBuildParams;  // transitn.h
+
+// Makes the element types a module numbers or builds its own way; false
+// leaves the type to the shared element table.
+using ModuleElementBuilder = bool (*)(int type, const ElementParams& params,
+                                      const std::array<std::int32_t, 6>& trailer,
+                                      const TransitionBuildParams& build, ElementBuild& out);
 
 // How the raster store of a module fills in and combines its planes.
 struct StoreRules {
@@ -51,6 +63,7 @@ struct EngineProfile {
     StoreRules store{};
     SweepRules sweep{};
     MachineRules machine{};
+    ModuleElementBuilder buildElement = nullptr;  // null: the shared element table only
 };
 
 const EngineProfile& OrvelEngineProfile();

@@ -54,11 +54,16 @@ bool DecodeFourPlanes(const DbView& r, FeaturesRecord& out) {
 
 bool DecodePenGroups(const DbView& r, FeaturesRecord& out) {
     if (!r.Has(0, kPenGroupSize)) return false;
-    out.planeCount = 0;
+    // Each pen group is one store plane (0 black, 1 colour, 2 photo), with
+    // the group's nozzle pitch and partitions.
+    out.planeCount = 3;
     for (std::size_t g = 0; g < 3; ++g) {
         out.groupNpi[g] = r.U16(4 + 2 * g);
         out.groupPenPartitions[g] = r.U16(10 + 2 * g);
         if (out.groupNpi[g] == 0 || out.groupPenPartitions[g] == 0) return false;
+        out.planes[g].npi = out.groupNpi[g];
+        out.planes[g].penPartitions = out.groupPenPartitions[g];
+        out.planes[g].planeId = static_cast<std::uint8_t>(g);
     }
     return true;
 }

@@ -37,7 +37,7 @@ struct FeaturesRecord {
     std::uint16_t nativeHorizontalResolution = 0;
     std::uint16_t nativeVerticalResolution = 0;
     std::uint16_t flags = 0;
-    int planeCount = 0;  // 6, 4; 0 in the pen-group layout
+    int planeCount = 0;  // 6, 4; 3 in the pen-group layout (one plane a group)
     std::array<FeaturesPlane, kMaxPlanes> planes{};
     std::array<std::array<std::uint32_t, kMaxPlanes>, 4> penSets{};  // rows 0..3, one value per plane
     // Pen-group layout (black, colour, photo).
