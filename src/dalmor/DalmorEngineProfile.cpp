@@ -1,5 +1,6 @@
 #include "dalmor/DalmorElements.h"
 #include "dalmor/DalmorOverride.h"
+#include "dalmor/DalmorShinglerFactory.h"
 #include "dalmor/db/DalmorDatabases.h"
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
@@ -59,6 +60,7 @@ const EngineProfile& DalmorEngineProfile() {
                     .emptyElementType = 16,
                     .conditionTypes = 5},
         .buildElement = BuildDalmorElement,
+        .makeShinglers = DalmorShinglerFactory::Make,
     };
     return profile;
 }

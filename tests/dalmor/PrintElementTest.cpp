@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "database/DbFixtures.h"
+#include "DalmorBench.h"
 #include "support/AssertRecorder.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/elemfact.h"
@@ -24,46 +24,8 @@ namespace {
 using Words = std::vector<std::int32_t>;
 using Trailer = std::array<std::int32_t, 6>;
 
-// Heads of 600 nozzles per inch on a native 1200 (two page locations a row),
-// one partition each, and the store's rows at 600 for all three pens.
-dbwrite::BuiltDatabase Heads() {
-    dbwrite::DatabaseSource source;
-    source.module = dbwrite::Module::Dalmor;
-    dbwrite::Record& r = source.Common().Add(1, "features");
-    r.U16("native h", 1200).U16("native v", 1200);
-    r.Add(dbwrite::FieldType::U16, "npi", {600, 600, 600});
-    r.Add(dbwrite::FieldType::U16, "partitions", {1, 1, 1});
-    source.AddEntryZero();
-    return dbwrite::BuildDatabase(source);
-}
-
-class Host : public CMachineCutter {
-public:
-    explicit Host(CRasterInputStore& store) : store_(store) {}
-    CRasterInputStore* GetStore() override { return &store_; }
-    int GetPlaneShingleField(std::uint32_t) override { return 1; }
-    std::int32_t GetSweepValue() const override { return 0; }
-    void GetSweepPair(std::int32_t& first, std::int32_t& second) const override { first = second = 0; }
-    void SetPass(std::uint32_t selector, std::uint32_t pass) override { passes.emplace_back(selector, pass); }
-    void SetSweepValue(std::int32_t) override {}
-    void SetSweepPair(std::int32_t, std::int32_t) override {}
-
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> passes;
-
-private:
-    CRasterInputStore& store_;
-};
-
-struct Bench {
-    // `pageRows` rows of 600 per inch below the top.
-    explicit Bench(std::int32_t pageRows = 6600) {
-        store.SetPageGeometry(std::array<std::int32_t, 8>{600, 600, pageRows, 5100, 0, 0, 0, 0});
-        store.SetEndOfPage(0);
-        store.SetPosition(0);
-        store.SetPlaneOffsets(std::array<std::int32_t, 3>{});
-        EXPECT_TRUE(store.SetPlaneMap(4, map.data(), 600, 1200));
-        EXPECT_TRUE(store.Configure(&info));
-    }
+struct Bench : DalmorBench {
+    using DalmorBench::DalmorBench;
 
     ElementBuild Make(int type, const Words& words, Trailer trailer = {0, 1, 2, 20, 3, 3}) {
         ElementParams params;
@@ -71,32 +33,15 @@ struct Bench {
         for (std::size_t i = 0; i < words.size(); ++i) params.words[i + 1] = words[i];
         return BuildElement(type, params, trailer, TransitionBuildParams{&abstraction, &modIndex, 1});
     }
-    // One row time; `data` lists the store planes with data.
-    void Rows(int count, std::initializer_list<int> data) {
-        static const char raster = 0;
-        for (int i = 0; i < count; ++i) {
-            std::array<std::uint16_t, 3> values{};
-            for (int p : data) values[static_cast<std::size_t>(p)] = 1;
-            store.AddRaster(&raster, values);
-        }
-    }
     std::unique_ptr<CSweep> Run(CTransitionElement& element) {
         int status = -1;
-        auto sweep = element.Execute(host, store, status);
+        auto sweep = element.Execute(cutter, store, status);
         EXPECT_EQ(status, 1);
         return sweep;
     }
 
-    dbwrite::BuiltDatabase db = Heads();
-    DatFileSet files = fixtures::SetOver(dbwrite::Module::Dalmor, db.bytes);
-    CPrintModeConfig config{"sorvalen.cfg", &files};
     CPrintModeAbstraction abstraction{&config};
     CModIndex modIndex;
-    std::array<std::uint8_t, 4> map{0, 1, 2, 3};  // the store reads it for the page
-    std::vector<StoreInfoEntry> entries{{0, 600, 600, 1, 0}, {0, 600, 600, 1, 1}, {0, 600, 600, 1, 2}};
-    RasterStoreInfo info{1200, entries, 5100, 600};
-    CRasterInputStore store{&config, DalmorEngineProfile()};
-    Host host{store};
 };
 
 // A group spec: nozzles, firing resolution, overlap rows, mask value, shingler
@@ -284,7 +229,7 @@ TEST(DalmorPrintElements, AShinglerPassWordSetsTheGroupsSelectorFirst) {
     built.element->SetStatus(1);
     auto sweep = b.Run(*built.element);
     ASSERT_NE(sweep, nullptr);
-    EXPECT_EQ(b.host.passes, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 2}}));
+    EXPECT_EQ(b.cutter.passes, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{1, 2}}));
     SweepInfo info;
     sweep->GetInfo(info);
     EXPECT_EQ(info.pens[0]->maskValue, 7u);  // colour pens first
@@ -365,11 +310,11 @@ TEST(DalmorPrintElements, TheModulesOtherTypes) {
     auto set = b.Make(13, {3});
     ASSERT_NE(set.element, nullptr);
     int status = 0;
-    set.element->Execute(b.host, b.store, status);
+    set.element->Execute(b.cutter, b.store, status);
     EXPECT_EQ(b.modIndex.Get(), 3u);
     auto step = b.Make(14, {2});
     ASSERT_NE(step.element, nullptr);
-    step.element->Execute(b.host, b.store, status);
+    step.element->Execute(b.cutter, b.store, status);
     EXPECT_EQ(b.modIndex.Get(), 1u);
     {
         AssertRecorder checks;
@@ -400,7 +345,7 @@ TEST(DalmorPrintElements, TheModulesOtherTypes) {
         ASSERT_TRUE(built.ok);
         ASSERT_NE(built.element, nullptr);
         const std::int32_t before = a.store.GetAdvanceCounter(0);
-        built.element->Execute(a.host, a.store, status);
+        built.element->Execute(a.cutter, a.store, status);
         EXPECT_EQ(a.store.GetAdvanceCounter(0) - before, c.advance);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 enum class EngineKind { Orvel, Kestrin, Dalmor };
 
@@ -11,6 +12,7 @@ struct DatabaseProfile;  // datfiles.h
 struct ElementBuild;     // elemfact.h
 struct ElementParams;    // pmodemd.h
 struct TransitionBuildParams;  // transitn.h
+class CModuleShinglers;  // modshngl.h
 
 // Makes the element types a module numbers or builds its own way; false
 // leaves the type to the shared element table.
@@ -64,6 +66,8 @@ struct EngineProfile {
     SweepRules sweep{};
     MachineRules machine{};
     ModuleElementBuilder buildElement = nullptr;  // null: the shared element table only
+    // The module's own shinglers; null: the factory builds its own.
+    std::unique_ptr<CModuleShinglers> (*makeShinglers)() = nullptr;
 };
 
 const EngineProfile& OrvelEngineProfile();

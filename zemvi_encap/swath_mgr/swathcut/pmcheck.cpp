@@ -29,7 +29,7 @@ std::vector<PrintModeFault> CheckPrintModes(const DatTable& table, const EngineP
         // a missing one is a mode written short.
         CResourceDescriptor reader("check", &files);
         bool allSelectors = true;
-        for (int s = 0; s < profile.machine.shingleSelectors; ++s) {
+        for (int s = profile.machine.firstShingleSelector; s < profile.machine.shingleSelectors; ++s) {
             allSelectors = allSelectors && !reader.Load(ResourceType::Shingler, static_cast<std::uint32_t>(s)).Empty();
         }
         if (!allSelectors) {

@@ -5,6 +5,7 @@
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/elemfact.h"
+#include "zemvi_encap/swath_mgr/swathcut/modshngl.h"
 #include "zemvi_encap/swath_mgr/swathcut/pmabs.h"
 #include "zemvi_encap/swath_mgr/swathcut/sweep.h"
 #include "zemvi_encap/swath_mgr/swathcut/trans2wy.h"
@@ -105,6 +106,7 @@ void CPrintModeFactory::Clear() {
     for (auto& state : states_) state.reset();
     transitions_.clear();
     shinglers_.clear();
+    moduleShinglers_.reset();
     modIndex_.reset();
 }
 
@@ -114,9 +116,21 @@ bool CPrintModeFactory::BuildStateMachine(int number, CMachineNode*& first, CMac
     Clear();
     const MachineTopology* topology = TopologyOf(number);
     if (topology == nullptr || config_ == nullptr || !abstraction.IsValid()) return false;
-    const bool built = LoadShinglers(abstraction, abstraction.Rules().shingleSelectors,
-                                     maskerMemory != 0 ? maskerMemory : kDefaultMaskerMemory) &&
-                       Build(*topology, abstraction);
+    const DatFileSet* files = config_->GetDatFileSet();
+    const EngineProfile* profile = files != nullptr ? files->Profile() : nullptr;
+    bool built = false;
+    if (profile != nullptr && profile->makeShinglers != nullptr) {
+        // The module's shinglers come once the machine is wired.
+        built = Build(*topology, abstraction);
+        if (built) {
+            moduleShinglers_ = profile->makeShinglers();
+            built = moduleShinglers_ != nullptr && moduleShinglers_->Build(*config_);
+        }
+    } else {
+        built = LoadShinglers(abstraction, abstraction.Rules().shingleSelectors,
+                              maskerMemory != 0 ? maskerMemory : kDefaultMaskerMemory) &&
+                Build(*topology, abstraction);
+    }
     abstraction.DeletePMM();
     if (!built) {
         Clear();
@@ -214,6 +228,7 @@ const ShinglerList& CPrintModeFactory::GetShinglers(int selector) const {
 }
 
 void CPrintModeFactory::AttachShingles(CSweep& sweep) {
+    if (moduleShinglers_ != nullptr) return moduleShinglers_->AttachShingles(sweep);
     for (int i = 0; i < sweep.GetPenCount(); ++i) {
         const auto selector = static_cast<int>(sweep.GetPenShingleSelector(i));
         const std::uint32_t penId = sweep.GetPenId(i);
@@ -229,7 +244,15 @@ void CPrintModeFactory::AttachShingles(CSweep& sweep) {
 }
 
 void CPrintModeFactory::SetPass(std::uint32_t selector, std::uint32_t pass) {
+    if (moduleShinglers_ != nullptr) return moduleShinglers_->SetPass(selector, pass);
     const ShinglerList& list = GetShinglers(static_cast<int>(selector));
     ZASSERT(!list.empty(), 0, "Doh!");
     for (const auto& shingler : list) shingler->SetPass(pass);
+}
+
+int CPrintModeFactory::GetPlaneShingleField(std::uint32_t selector) const {
+    if (moduleShinglers_ != nullptr) return moduleShinglers_->GetPlaneShingleField(selector);
+    const ShinglerList& list = GetShinglers(static_cast<int>(selector));
+    ZASSERT(!list.empty() && list.front() != nullptr, 0, "doh");
+    return list.empty() || list.front() == nullptr ? 0 : list.front()->GetPassCount();
 }

@@ -15,6 +15,7 @@
 #include "zemvi_encap/swath_mgr/swathcut/state.h"
 #include "zemvi_encap/swath_mgr/swathcut/transitn.h"
 
+class CModuleShinglers;
 class CPrintModeAbstraction;
 class CPrintModeConfig;
 class CSweep;
@@ -64,6 +65,9 @@ public:
 
     void AttachShingles(CSweep& sweep);
     void SetPass(std::uint32_t selector, std::uint32_t pass);
+    // The pass count of the selector's first shingler; 0 without one (1
+    // with the module's own shinglers, which never leave a caller 0).
+    int GetPlaneShingleField(std::uint32_t selector) const;
     CModIndex* GetModIndex() const { return modIndex_.get(); }
 
     const ShinglerList& GetShinglers(int selector) const;
@@ -81,5 +85,6 @@ private:
     std::array<std::unique_ptr<CState>, kStateSlots> states_;
     std::vector<std::unique_ptr<CStateTransition>> transitions_;
     std::vector<ShinglerList> shinglers_;
+    std::unique_ptr<CModuleShinglers> moduleShinglers_;  // in place of shinglers_, where the module has its own
     std::unique_ptr<CModIndex> modIndex_;
 };

@@ -212,11 +212,7 @@ void CSwathCutter::GetDivisionOrderTable(int& rows, int& columns, std::span<cons
     table = divisionOrder_;
 }
 
-int CSwathCutter::GetPlaneShingleField(std::uint32_t selector) {
-    const ShinglerList& list = factory_->GetShinglers(static_cast<int>(selector));
-    ZASSERT(!list.empty() && list.front() != nullptr, 0, "doh");
-    return list.empty() || list.front() == nullptr ? 0 : list.front()->GetPassCount();
-}
+int CSwathCutter::GetPlaneShingleField(std::uint32_t selector) { return factory_->GetPlaneShingleField(selector); }
 
 void CSwathCutter::GetSweepPair(std::int32_t& first, std::int32_t& second) const {
     first = sweepPair_[0];
