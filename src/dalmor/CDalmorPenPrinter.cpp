@@ -6,6 +6,7 @@
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/mchcuttr.h"
+#include "zemvi_encap/swath_mgr/swathcut/penwin.h"
 #include "zemvi_encap/swath_mgr/swathcut/ris.h"
 
 namespace {
@@ -110,42 +111,10 @@ bool CDalmorPenPrinter::SelectLines(CRasterInputStore& store, Selection& out, st
             if (!Empty(set) && first > set.first && set.first > printed) return false;
         }
     }
-    // Data the window has passed over can no longer be printed.
-    if ((mode != SelectUnderPen && u < first - step + 1) ||
-        (mode == SelectUnderPen && u < store.GetNozzlePgLoc(1, plane))) {
-        ZASSERT(false, 0, "Passed up unprinted data");
-        store.FreeLines(plane, LineRange{static_cast<std::uint8_t>(plane), u, first - 1, step});
-    }
-
-    const std::int32_t e = store.GetRunEnd(plane, last) + rowHeight_ - 1;
-    const std::int32_t stride = std::max(step, rowHeight_);
-    while (first < u) first += step;
-    std::int32_t newLast = first - step;
-    while (newLast < last - stride + 1) {
-        newLast += stride;
-        if (newLast >= e - stride + 1) break;
-    }
-    last = newLast;
     bool empty = false;
-    if (mode == SelectUnderPen && first > e) {
-        empty = true;
-    } else {
-        ZASSERT(last <= e, 0, "Should always be <=");
-    }
-    if (mode == SelectBeforeSmartPass) {
-        const std::int32_t g = store.GetDataEndBeforeBlank(plane);
-        if (g >= first && g > 0 && last >= g) last = g;
-        if ((!Empty(own) || otherSet) && g < first) return false;
-        if (!Empty(own) && own.first < first) empty = true;
-    }
-    if (!Empty(own) && own.first <= last) {
-        if (mode == SelectSmartPassOnly) {
-            ZASSERT(first >= own.first, 0, "Doh!");
-            last = std::min(last, own.last);
-        } else {
-            empty = true;
-        }
-    }
+    const PenWindowCut cut{.plane = plane, .mode = mode, .rowHeight = rowHeight_, .step = step, .firstUnswept = u,
+                           .own = own, .otherSet = otherSet};
+    if (!CutPenWindow(store, cut, first, last, empty)) return false;
     // Nothing below the page's last usable row is printed; a window that
     // starts below it prints nothing.
     const std::int32_t lastUsable = store.GetLastUsablePgLoc();
