@@ -60,14 +60,7 @@ CDalmorPenPrinter::CDalmorPenPrinter(const DalmorPenPrinterSetup& setup, const C
     const bool perRow = rowHeight_ == 1 || rowHeight_ == 2 || rowHeight_ == 4;
     ZASSERT(perRow, 0, "Unseen");
     configPartitions_ = PartitionsOf(*config_, kind);
-    partitions_ = s.partitions != 0 ? s.partitions : configPartitions_ == 2 ? 3 : 1;
-    if (configPartitions_ == 1) {
-        ZASSERT(partitions_ == 1, 0, "Invalid number of pen partitions selected");
-    } else if (configPartitions_ == 2) {
-        ZASSERT(InRange(partitions_, 1, 3), 0, "Invalid number of pen partitions selected");
-    } else {
-        ZASSERT(false, 0, "Invalid nubmer of pen partitions in cfg");
-    }
+    partitions_ = SelectedPartitions(s.partitions, configPartitions_);
     overlapPgLocs_ = s.overlapRows * rowHeight_;
     usable_ = plane && nozzles && speed && direction && penCount && penKind && firing && perRow;
 }
@@ -79,16 +72,7 @@ bool CDalmorPenPrinter::SelectLines(CRasterInputStore& store, Selection& out, st
     std::int32_t first = store.GetNozzlePgLoc(s.firstNozzle + shift, plane);
     std::int32_t last = store.GetNozzlePgLoc(s.lastNozzle + shift, plane);
     std::int32_t step = rowHeight_;
-    if (configPartitions_ == 2) {
-        if (partitions_ == 1) {
-            step = 2 * rowHeight_;
-        } else if (partitions_ == 2) {
-            first += rowHeight_;
-            step = 2 * rowHeight_;
-        } else {
-            ZASSERT(partitions_ == 3, 0, "invalid which part");
-        }
-    }
+    PartitionRows(configPartitions_, partitions_, rowHeight_, first, step);
     int found = 0;
     const std::int32_t u = store.GetFirstUnsweptPgLoc(plane, found);
     if (found == 0 || last < u) return false;
@@ -143,21 +127,10 @@ std::unique_ptr<CSweep> CDalmorPenPrinter::MakeSweep(CMachineCutter& cutter, CRa
     motion.penKind = setup_.penKind;
     ZASSERT(selection.window.first <= selection.window.last, 0, "Shouldn't call this");
 
-    SweepPens pens;
-    std::vector<std::uint8_t> planes;
-    for (std::uint32_t id : setup_.penIds) {
-        auto pen = std::make_unique<SweepPen>();
-        pen->penId = id;
-        pen->firingResolution = static_cast<std::int16_t>(s.firingResolution);
-        pen->firstNozzle = selection.firstNozzle;
-        pen->lastNozzle = selection.lastNozzle;
-        pen->range = selection.window;
-        pen->shingleSelector = static_cast<std::uint32_t>(s.shingleType);
-        pen->partitions = static_cast<std::uint32_t>(partitions_);
-        pen->maskValue = static_cast<std::uint32_t>(s.maskValue);
-        pens.push_back(std::move(pen));
-        planes.push_back(static_cast<std::uint8_t>(setup_.plane));
-    }
+    const auto plane = static_cast<std::uint8_t>(setup_.plane);
+    SweepPens pens = GroupPens(setup_.penIds, s, plane, selection.window, selection.firstNozzle,
+                               selection.lastNozzle, partitions_, static_cast<std::uint32_t>(s.maskValue));
+    const std::vector<std::uint8_t> planes(pens.size(), plane);
     if (s.shinglerPass != 0) {
         cutter.SetPass(static_cast<std::uint32_t>(s.shingleType), static_cast<std::uint32_t>(s.shinglerPass - 1));
     }

@@ -52,3 +52,49 @@ bool CutPenWindow(CRasterInputStore& store, const PenWindowCut& cut, std::int32_
     }
     return true;
 }
+
+std::int32_t SelectedPartitions(std::int32_t requested, std::int32_t configured) {
+    const std::int32_t selected = requested != 0 ? requested : configured == 2 ? 3 : 1;
+    if (configured == 1) {
+        ZASSERT(selected == 1, 0, "Invalid number of pen partitions selected");
+    } else if (configured == 2) {
+        ZASSERT(selected >= 1 && selected <= 3, 0, "Invalid number of pen partitions selected");
+    } else {
+        ZASSERT(false, 0, "Invalid nubmer of pen partitions in cfg");
+    }
+    return selected;
+}
+
+void PartitionRows(std::int32_t configured, std::int32_t selected, std::int32_t rowHeight, std::int32_t& first,
+                   std::int32_t& step) {
+    step = rowHeight;
+    if (configured != 2) return;
+    if (selected == 1) {
+        step = 2 * rowHeight;
+    } else if (selected == 2) {
+        first += rowHeight;
+        step = 2 * rowHeight;
+    } else {
+        ZASSERT(selected == 3, 0, "invalid which part");
+    }
+}
+
+SweepPens GroupPens(std::span<const std::uint32_t> penIds, const PenGroupSpec& spec, std::uint8_t plane,
+                    const LineRange& window, std::uint16_t firstNozzle, std::uint16_t lastNozzle,
+                    std::int32_t partitions, std::uint32_t maskValue) {
+    SweepPens pens;
+    for (std::uint32_t id : penIds) {
+        auto pen = std::make_unique<SweepPen>();
+        pen->penId = id;
+        pen->firingResolution = static_cast<std::int16_t>(spec.firingResolution);
+        pen->firstNozzle = firstNozzle;
+        pen->lastNozzle = lastNozzle;
+        pen->range = window;
+        pen->range.plane = plane;
+        pen->shingleSelector = static_cast<std::uint32_t>(spec.shingleType);
+        pen->partitions = static_cast<std::uint32_t>(partitions);
+        pen->maskValue = maskValue;
+        pens.push_back(std::move(pen));
+    }
+    return pens;
+}
