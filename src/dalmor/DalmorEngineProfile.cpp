@@ -1,5 +1,7 @@
+#include "dalmor/DalmorElements.h"
 #include "dalmor/DalmorOverride.h"
 #include "dalmor/DalmorPrintData.h"
+#include "dalmor/DalmorShinglerFactory.h"
 #include "dalmor/db/DalmorDatabases.h"
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
@@ -78,7 +80,9 @@ const EngineProfile& DalmorEngineProfile() {
                     .firstShingleSelector = 1,
                     .emptyElementType = 16,
                     .conditionTypes = 5},
+        .makeShinglers = DalmorShinglerFactory::Make,
         .printData = dalmor::BuildPrintData,
+        .buildElement = BuildDalmorElement,
     };
     return profile;
 }

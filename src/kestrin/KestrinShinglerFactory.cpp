@@ -1,8 +1,10 @@
 #include "kestrin/KestrinShinglerFactory.h"
 
 #include <algorithm>
+#include <array>
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
+#include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/sweep.h"
 
 namespace {
@@ -89,6 +91,16 @@ bool KestrinShinglerFactory::BuildFirmwareShinglers(const KestrinShingleSelector
         }
     }
     return true;
+}
+
+bool KestrinShinglerFactory::Build(CPrintModeConfig& config) {
+    std::array<const DeadNozzleTable*, CPrintModeConfig::kMaxPenIds> tables{};
+    NeddTables deadNozzleTables;
+    if (config.GetNoDeadNozzleTables() == 0) {
+        config.GetDeadNozzleTables(tables);
+        deadNozzleTables = tables;
+    }
+    return Build(config.GetDatFileSet(), deadNozzleTables, config.GetNozzleReplacementOff() != 0);
 }
 
 bool KestrinShinglerFactory::Build(DatFileSet* files, NeddTables deadNozzleTables, bool replacementOff) {

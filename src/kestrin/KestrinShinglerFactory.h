@@ -46,7 +46,7 @@ public:
     void SetPass(std::uint32_t selector, std::uint32_t pass) override;
     // The pass count of the place's first shingler (selector 9 reads place
     // 1); 1 when there is none, so callers never divide by 0.
-    int GetPlaneShingleField(std::uint32_t selector) const;
+    int GetPlaneShingleField(std::uint32_t selector) const override;
 
     // The shingler at `position` of the selector's place; null when empty.
     CFirmwareShingler* GetShingler(int selector, int position) const;
@@ -59,10 +59,11 @@ public:
     void Clear();
 
     // The shingler set of the print-mode factory: Shingler records by the
-    // name "_Shingler" of the chosen print mode.
-    bool Build(DatFileSet* files, NeddTables deadNozzleTables, bool replacementOff) override;
+    // name "_Shingler" of the chosen print mode, with the configuration's
+    // dead-nozzle tables and replacement switch.
+    bool Build(CPrintModeConfig& config) override;
+    bool Build(DatFileSet* files, NeddTables deadNozzleTables, bool replacementOff);
     void AttachShingles(CSweep& sweep) override { SelectPenShinglers(sweep); }
-    int GetPassCount(std::uint32_t selector) const override { return GetPlaneShingleField(selector); }
 
 private:
     using Place = std::array<std::unique_ptr<CFirmwareShingler>, kMasksPerSlot>;

@@ -107,7 +107,11 @@ TEST(DalmorPrintData, PrintModeBuildsItsMachineAndRegistersItsFormats) {
     AssertRecorder checks;
     CDalmorSwathCutter cutter(1, 0, 0, CDalmorSwathCutter::PackGeometry(600, 600, 6600, 5100, 0, 0, 0, 0), 0, -4, 6,
                               &config);
-    for (const std::string& m : checks.Messages()) ADD_FAILURE() << m;
+    // The mode has no Shingler records: each selector reports its missing
+    // record and gets no masks; nothing else may fail.
+    for (const std::string& m : checks.Messages()) {
+        if (m != "Missing shingle resource") ADD_FAILURE() << m;
+    }
     ASSERT_TRUE(cutter.HasMachine());
     ASSERT_EQ(cutter.FormatCount(), 2);
     EXPECT_NE(cutter.Format(0).startNode, nullptr);

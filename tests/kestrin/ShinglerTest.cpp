@@ -12,6 +12,7 @@
 #include "kestrin/MaskerRecord.h"
 #include "printer/SweepFixture.h"
 #include "support/AssertRecorder.h"
+#include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
 namespace {
@@ -430,15 +431,16 @@ TEST(KestrinShinglers, TheEngineProfilesShinglerSetServesTheFactory) {
     Fixture f({{1, OneEntry(0, 2)}, {2, List({1, 2, 3}, 3)}, {7, NoShinglers()}});
     ASSERT_NE(KestrinEngineProfile().makeShinglers, nullptr);
     std::unique_ptr<CShinglerSet> set = KestrinEngineProfile().makeShinglers();
-    ASSERT_TRUE(set->Build(&f.db.Files(), {}, false));
+    CPrintModeConfig config("sorvalen.cfg", &f.db.Files());
+    ASSERT_TRUE(set->Build(config));
     Sweeps sweeps;
     auto sweep = sweeps.Make({{2, 2}, {0, 1}, {0, KestrinShinglerFactory::kNoSelector}});
     AssertRecorder checks;
     set->AttachShingles(*sweep);
     EXPECT_EQ(MaskValues(*sweep), (std::vector<int>{200, 100, -1}));
     EXPECT_TRUE(checks.Messages().empty()) << "a pen on the none selector asks for no shingler";
-    EXPECT_EQ(set->GetPassCount(2), 3);
-    EXPECT_EQ(set->GetPassCount(7), 1) << "a selector without shinglers never gives 0";
+    EXPECT_EQ(set->GetPlaneShingleField(2), 3);
+    EXPECT_EQ(set->GetPlaneShingleField(7), 1) << "a selector without shinglers never gives 0";
     set->SetPass(2, 2);
     auto next = sweeps.Make({{3, 2}});
     set->AttachShingles(*next);
@@ -452,5 +454,6 @@ TEST(KestrinShinglers, ARefusedRecordFailsTheShinglerSet) {
     tooMany.entryCount = 11;
     Fixture f({{1, OneEntry(0)}, {2, tooMany}});
     std::unique_ptr<CShinglerSet> set = KestrinEngineProfile().makeShinglers();
-    EXPECT_FALSE(set->Build(&f.db.Files(), {}, false));
+    CPrintModeConfig config("sorvalen.cfg", &f.db.Files());
+    EXPECT_FALSE(set->Build(config));
 }

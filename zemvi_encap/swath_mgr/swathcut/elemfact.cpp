@@ -215,6 +215,9 @@ ElementBuild BuildElement(int type, const ElementParams& params, const ElementTr
     if (config == nullptr || profile == nullptr) return Refused();
     const Context c{params, trailer, config, profile, build.modIndex};
     if (type == profile->machine.emptyElementType) return ElementBuild{true, nullptr};
+    if (ElementBuild own; profile->buildElement != nullptr && profile->buildElement(type, params, trailer, build, own)) {
+        return own;
+    }
     if (type == profile->machine.unrecognisedElementType) {
         // A defined type with no element: its record still carries a status.
         ZASSERT(false, 0, "Unknown Transition Sequence Element Type");

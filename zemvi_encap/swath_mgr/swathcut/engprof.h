@@ -2,6 +2,8 @@
 // reads these values; each render module folder defines its own profile.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 #include "zemvi_encap/swath_mgr/swathcut/shngset.h"
@@ -29,6 +31,16 @@ struct SwathCutterInputs;
 // accepts with the cutter; false when the mode has no machine.
 using PrintDataBuilder = bool (*)(CPrintModeFactory& factory, CPrintModeConfig& config, CSwathCutter& cutter,
                                   const SwathCutterInputs& inputs);
+
+struct ElementBuild;           // elemfact.h
+struct ElementParams;          // pmodemd.h
+struct TransitionBuildParams;  // transitn.h
+
+// Makes the element types a module numbers or builds its own way; false
+// leaves the type to the shared element table.
+using ModuleElementBuilder = bool (*)(int type, const ElementParams& params,
+                                      const std::array<std::int32_t, 6>& trailer,
+                                      const TransitionBuildParams& build, ElementBuild& out);
 
 // How the raster store of a module fills in and combines its planes.
 struct StoreRules {
@@ -98,6 +110,7 @@ struct EngineProfile {
     // The module's own firmware shinglers; none: the shingle selector lists.
     ShinglerSetMaker makeShinglers = nullptr;
     PrintDataBuilder printData = nullptr;  // the module's own builder; null: the shared one
+    ModuleElementBuilder buildElement = nullptr;  // null: the shared element table only
 };
 
 const EngineProfile& OrvelEngineProfile();

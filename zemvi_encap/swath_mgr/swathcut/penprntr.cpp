@@ -6,6 +6,7 @@
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/mchcuttr.h"
 #include "zemvi_encap/swath_mgr/swathcut/modindex.h"
+#include "zemvi_encap/swath_mgr/swathcut/penwin.h"
 #include "zemvi_encap/swath_mgr/swathcut/ris.h"
 
 namespace {
@@ -32,14 +33,7 @@ CPenPrinter::CPenPrinter(const PenPrinterSetup& setup, CModIndex* modIndex, cons
     rowHeight_ = npi > 0 ? native_ / npi : 0;
     ZASSERT(rowHeight_ == 1 || rowHeight_ == 2 || rowHeight_ == 4 || rowHeight_ == 8, 0, "Unseen");
     configPartitions_ = config_->GetPlanePenPartitions(setup_.plane);
-    partitions_ = s.partitions != 0 ? s.partitions : configPartitions_ == 2 ? 3 : 1;
-    if (configPartitions_ == 1) {
-        ZASSERT(partitions_ == 1, 0, "Invalid number of pen partitions selected");
-    } else if (configPartitions_ == 2) {
-        ZASSERT(partitions_ >= 1 && partitions_ <= 3, 0, "Invalid number of pen partitions selected");
-    } else {
-        ZASSERT(false, 0, "Invalid nubmer of pen partitions in cfg");
-    }
+    partitions_ = SelectedPartitions(s.partitions, configPartitions_);
     overlapPgLocs_ = s.overlapRows * rowHeight_;
     usable_ = setup_.plane >= 0 && setup_.plane <= 5 && pens >= 1 && pens <= kMaxPens && rowHeight_ > 0 &&
               native_ % std::max(npi, 1) == 0 && fr > 0;
@@ -83,16 +77,7 @@ bool CPenPrinter::SelectLines(CRasterInputStore& store, Selection& out, bool use
     std::int32_t last = store.GetNozzlePgLoc(b, plane) + r;
     pos += r;
     std::int32_t step = rowHeight_;
-    if (configPartitions_ == 2) {
-        if (partitions_ == 1) {
-            step = 2 * rowHeight_;
-        } else if (partitions_ == 2) {
-            first += rowHeight_;
-            step = 2 * rowHeight_;
-        } else {
-            ZASSERT(partitions_ == 3, 0, "invalid which part");
-        }
-    }
+    PartitionRows(configPartitions_, partitions_, rowHeight_, first, step);
     int found = 0;
     const std::int32_t u = store.GetFirstUnsweptPgLoc(plane, found);
     if (found == 0 || last < u) return false;
@@ -121,44 +106,10 @@ bool CPenPrinter::SelectLines(CRasterInputStore& store, Selection& out, bool use
             return false;
         }
     }
-    // Data the window has passed over can no longer be printed.
-    if ((mode != SelectUnderPen && u < first - step + 1) ||
-        (mode == SelectUnderPen && u < store.GetNozzlePgLoc(1, plane))) {
-        ZASSERT(false, 0, "Passed up unprinted data");
-        store.FreeLines(plane, LineRange{static_cast<std::uint8_t>(plane), u, first - 1, step});
-    }
-
-    const std::int32_t e = store.GetRunEnd(plane, last) + rowHeight_ - 1;
-    const std::int32_t stride = std::max(step, rowHeight_);
-    while (first < u) first += step;
-    ZASSERT(first >= u, 0, "Should always be >=");
-    std::int32_t newLast = first - step;
-    while (newLast < last - stride + 1) {
-        newLast += stride;
-        if (newLast >= e - stride + 1) break;
-    }
-    last = newLast;
     bool empty = false;
-    if (mode == SelectUnderPen && first > e) {
-        empty = true;
-    } else {
-        ZASSERT(last <= e, 0, "Should always be <=");
-    }
-
-    if (mode == SelectBeforeSmartPass) {
-        const std::int32_t g = store.GetDataEndBeforeBlank(plane);
-        if (g >= first && g > 0 && last >= g) last = g;
-        if ((!Empty(own) || otherSet) && g < first) return false;
-        if (!Empty(own) && own.first < first) empty = true;
-    }
-    if (!Empty(own) && own.first <= last) {
-        if (mode == SelectSmartPassOnly) {
-            ZASSERT(first >= own.first, 0, "Doh!");
-            last = std::min(last, own.last);
-        } else {
-            empty = true;
-        }
-    }
+    const PenWindowCut cut{.plane = plane, .mode = mode, .rowHeight = rowHeight_, .step = step, .firstUnswept = u,
+                           .own = own, .otherSet = otherSet};
+    if (!CutPenWindow(store, cut, first, last, empty)) return false;
     const LineRange window{static_cast<std::uint8_t>(plane), first, last, step};
     if (!empty && first <= last && store.IsRangeCovered(window) == 0) empty = true;
     if (empty || first > last) return false;
@@ -194,22 +145,10 @@ std::unique_ptr<CSweep> CPenPrinter::MakeSweep(CMachineCutter& cutter, CRasterIn
     motion.position = store.GetAdvanceCounter(0);
     ZASSERT(selection.window.first <= selection.window.last, 0, "Shouldn't call this");
 
-    SweepPens pens;
-    std::vector<std::uint8_t> planes;
-    for (std::uint32_t id : setup_.penIds) {
-        auto pen = std::make_unique<SweepPen>();
-        pen->penId = id;
-        pen->firingResolution = static_cast<std::int16_t>(s.firingResolution);
-        pen->firstNozzle = selection.firstNozzle;
-        pen->lastNozzle = selection.lastNozzle;
-        pen->range = selection.window;
-        pen->range.plane = static_cast<std::uint8_t>(setup_.plane);
-        pen->shingleSelector = static_cast<std::uint32_t>(s.shingleType);
-        pen->partitions = static_cast<std::uint32_t>(partitions_);
-        pen->maskValue = static_cast<std::uint32_t>(s.maskValue + mr);
-        pens.push_back(std::move(pen));
-        planes.push_back(static_cast<std::uint8_t>(setup_.plane));
-    }
+    const auto plane = static_cast<std::uint8_t>(setup_.plane);
+    SweepPens pens = GroupPens(setup_.penIds, s, plane, selection.window, selection.firstNozzle,
+                               selection.lastNozzle, partitions_, static_cast<std::uint32_t>(s.maskValue + mr));
+    const std::vector<std::uint8_t> planes(pens.size(), plane);
     if (s.shinglerPass != 0) {
         cutter.SetPass(static_cast<std::uint32_t>(s.shingleType), static_cast<std::uint32_t>(s.shinglerPass - 1));
     }

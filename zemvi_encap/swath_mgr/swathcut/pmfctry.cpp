@@ -116,9 +116,21 @@ bool CPrintModeFactory::BuildStateMachine(int number, CMachineNode*& first, CMac
     Clear();
     const MachineTopology* topology = TopologyOf(number);
     if (topology == nullptr || config_ == nullptr || !abstraction.IsValid()) return false;
-    const bool built = LoadShinglers(abstraction, abstraction.Rules().shingleSelectors,
-                                     maskerMemory != 0 ? maskerMemory : kDefaultMaskerMemory) &&
-                       Build(*topology, abstraction);
+    const DatFileSet* files = config_->GetDatFileSet();
+    const EngineProfile* profile = files != nullptr ? files->Profile() : nullptr;
+    bool built = false;
+    if (profile != nullptr && profile->makeShinglers != nullptr) {
+        // The module's shinglers come once the machine is wired.
+        built = Build(*topology, abstraction);
+        if (built) {
+            shinglerSet_ = profile->makeShinglers();
+            built = shinglerSet_ != nullptr && shinglerSet_->Build(*config_);
+        }
+    } else {
+        built = LoadShinglers(abstraction, abstraction.Rules().shingleSelectors,
+                              maskerMemory != 0 ? maskerMemory : kDefaultMaskerMemory) &&
+                Build(*topology, abstraction);
+    }
     abstraction.DeletePMM();
     if (!built) {
         Clear();
@@ -139,12 +151,6 @@ bool CPrintModeFactory::LoadShinglers(CPrintModeAbstraction& abstraction, int se
     inputs.replacementOff = config_->GetNozzleReplacementOff();
     inputs.maskerMemory = maskerMemory;
     inputs.services = services_;
-    DatFileSet* files = config_->GetDatFileSet();
-    const EngineProfile* profile = files != nullptr ? files->Profile() : nullptr;
-    if (profile != nullptr && profile->makeShinglers != nullptr) {
-        shinglerSet_ = profile->makeShinglers();
-        return shinglerSet_->Build(files, inputs.deadNozzleTables, inputs.replacementOff != 0);
-    }
     abstraction.CreateShingleSelectorDescriptor();
     bool ok = true;
     for (int s = 0; s < selectors && ok; ++s) {
@@ -227,10 +233,7 @@ const ShinglerList& CPrintModeFactory::GetShinglers(int selector) const {
 }
 
 void CPrintModeFactory::AttachShingles(CSweep& sweep) {
-    if (shinglerSet_) {
-        shinglerSet_->AttachShingles(sweep);
-        return;
-    }
+    if (shinglerSet_ != nullptr) return shinglerSet_->AttachShingles(sweep);
     for (int i = 0; i < sweep.GetPenCount(); ++i) {
         const auto selector = static_cast<int>(sweep.GetPenShingleSelector(i));
         const std::uint32_t penId = sweep.GetPenId(i);
@@ -246,17 +249,14 @@ void CPrintModeFactory::AttachShingles(CSweep& sweep) {
 }
 
 void CPrintModeFactory::SetPass(std::uint32_t selector, std::uint32_t pass) {
-    if (shinglerSet_) {
-        shinglerSet_->SetPass(selector, pass);
-        return;
-    }
+    if (shinglerSet_ != nullptr) return shinglerSet_->SetPass(selector, pass);
     const ShinglerList& list = GetShinglers(static_cast<int>(selector));
     ZASSERT(!list.empty(), 0, "Doh!");
     for (const auto& shingler : list) shingler->SetPass(pass);
 }
 
-int CPrintModeFactory::GetPassCount(std::uint32_t selector) const {
-    if (shinglerSet_) return shinglerSet_->GetPassCount(selector);
+int CPrintModeFactory::GetPlaneShingleField(std::uint32_t selector) const {
+    if (shinglerSet_ != nullptr) return shinglerSet_->GetPlaneShingleField(selector);
     const ShinglerList& list = GetShinglers(static_cast<int>(selector));
     ZASSERT(!list.empty() && list.front() != nullptr, 0, "doh");
     return list.empty() || list.front() == nullptr ? 0 : list.front()->GetPassCount();

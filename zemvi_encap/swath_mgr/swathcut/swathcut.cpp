@@ -215,7 +215,7 @@ void CSwathCutter::GetDivisionOrderTable(int& rows, int& columns, std::span<cons
     table = divisionOrder_;
 }
 
-int CSwathCutter::GetPlaneShingleField(std::uint32_t selector) { return factory_->GetPassCount(selector); }
+int CSwathCutter::GetPlaneShingleField(std::uint32_t selector) { return factory_->GetPlaneShingleField(selector); }
 
 void CSwathCutter::GetSweepPair(std::int32_t& first, std::int32_t& second) const {
     first = sweepPair_[0];

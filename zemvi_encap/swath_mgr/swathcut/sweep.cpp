@@ -215,7 +215,7 @@ void CSweep::SetRanges(std::span<const LineRange> ranges) {
 
 SweepPens CSweep::DisownPens() {
     // Masks stay with the sweep that made them; pens leave without theirs.
-    for (auto& pen : pens_) pen->maskRecord = nullptr;
+    DetachMasks();
     return std::move(pens_);
 }
 
@@ -246,10 +246,38 @@ int CSweep::HasNearbyData(std::int32_t margin) const {
                                         margin);
 }
 
+void CSweep::AttachPenMask(int pen, std::unique_ptr<PlaneMaskRecord> record) {
+    if (record == nullptr || pen < 0 || pen >= GetPenCount()) {
+        ZASSERT(false, 0, "doh, no such pen");
+        return;
+    }
+    planeMasks_.push_back(std::move(record));
+    pens_[static_cast<std::size_t>(pen)]->planeMask = planeMasks_.back().get();
+}
+
+void CSweep::AttachDotmapRecord(int pen, std::unique_ptr<DotmapRecord> record) {
+    if (record == nullptr || pen < 0 || pen >= GetPenCount()) {
+        ZASSERT(false, 0, "doh, no such pen");
+        return;
+    }
+    dotmaps_.push_back(std::move(record));
+    pens_[static_cast<std::size_t>(pen)]->dotmap = dotmaps_.back().get();
+}
+
+void CSweep::DetachMasks() {
+    for (auto& pen : pens_) {
+        pen->maskRecord = nullptr;
+        pen->planeMask = nullptr;
+        pen->dotmap = nullptr;
+    }
+}
+
 void CSweep::Release() {
     rangeCount_ = 0;
-    for (auto& pen : pens_) pen->maskRecord = nullptr;
+    DetachMasks();
     masks_.clear();
+    planeMasks_.clear();
+    dotmaps_.clear();
     pens_.clear();
 }
 

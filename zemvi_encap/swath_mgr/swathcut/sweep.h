@@ -10,8 +10,10 @@
 #include <span>
 #include <vector>
 
+#include "zemvi_encap/swath_mgr/swathcut/dotmprec.h"
 #include "zemvi_encap/swath_mgr/swathcut/linerng.h"
 #include "zemvi_encap/swath_mgr/swathcut/penmask.h"
+#include "zemvi_encap/swath_mgr/swathcut/plnmask.h"
 
 class CPrintModeConfig;
 class CRasterInputStore;
@@ -26,6 +28,10 @@ struct SweepPen {
     LineRange range{};
     std::uint32_t shingleSelector = kNoSelector;
     PenMaskRecord* maskRecord = nullptr;  // owned by the sweep that holds the pen
+    // The three-pen module's mask and dot map, in place of maskRecord; also
+    // owned by the sweep.
+    const PlaneMaskRecord* planeMask = nullptr;
+    const DotmapRecord* dotmap = nullptr;
     std::uint32_t partitions = 0;
     std::uint32_t maskValue = 0;  // nozzle-row offset added to the attached mask's first row
     std::int32_t division = -1;   // -1: taken from the store when the sweep is built
@@ -98,6 +104,8 @@ public:
     // record this sweep already holds to one more pen.
     void AttachPenMask(int pen, std::unique_ptr<PenMaskRecord> record);
     void AttachPenMask(int pen, PenMaskRecord& record);
+    void AttachPenMask(int pen, std::unique_ptr<PlaneMaskRecord> record);
+    void AttachDotmapRecord(int pen, std::unique_ptr<DotmapRecord> record);
 
     int GetRangeCount() const { return rangeCount_; }
     int GetPenCount() const { return static_cast<int>(pens_.size()); }
@@ -119,6 +127,7 @@ private:
            std::span<const std::uint32_t> penIds, std::span<const std::uint8_t> planes, std::int32_t overlap,
            std::int16_t flag, std::int32_t value4);
     void Build(int markLines);
+    void DetachMasks();
     void MatchDivisions();
     void MarkSweptLines();
     void AddOverlapPasses(const LineRange& window, std::int32_t division, int repeats);
@@ -134,6 +143,8 @@ private:
     SweepMotion motion_;
     SweepPens pens_;
     std::vector<std::unique_ptr<PenMaskRecord>> masks_;
+    std::vector<std::unique_ptr<PlaneMaskRecord>> planeMasks_;
+    std::vector<std::unique_ptr<DotmapRecord>> dotmaps_;
     std::int16_t flag_;
     std::array<std::int32_t, 2> sweepPair_{};
     std::int32_t sweepValue_ = 0;

@@ -1,0 +1,19 @@
+// What every print element of the three-pen module has besides running: it
+// can tell at set-up whether its record can be printed at all.
+#pragma once
+
+#include "zemvi_encap/swath_mgr/swathcut/transelm.h"
+
+// The words a print element takes from its record besides its pen groups.
+struct DalmorPrintSetup {
+    int mode = 0;  // LineSelectMode of every group
+    std::int32_t carriageSpeed = 0;
+    std::int32_t direction = 0;
+    std::int32_t returnSpeedCap = 0;
+};
+
+class CDalmorPrintElement : public CTransitionElement {
+public:
+    // False: a pen printer refused its record, and so is the element.
+    virtual bool Usable() const = 0;
+};
