@@ -42,7 +42,7 @@ bool FWGeneratedMaskDesc::DoPixelExpansion(CPrintMask& mask) {
     // Per sub-position, the sub-level of each base value -10..L-1.
     const int span = L + kValueOffset;
     auto lut = TryAllocate<std::int16_t>(static_cast<std::size_t>(span * e));
-    auto bytes = TryAllocate<std::int8_t>(static_cast<std::size_t>(span * e));
+    auto bytes = TryAllocate<std::int8_t>(static_cast<std::size_t>(256 * e));
     auto phases = TryAllocate<const std::int8_t*>(ExpMaskCols);
     if (lut == nullptr || bytes == nullptr || phases == nullptr) {
         Check(false, "p_ExpansionLUT create failed ");
@@ -64,8 +64,15 @@ bool FWGeneratedMaskDesc::DoPixelExpansion(CPrintMask& mask) {
             ++p;
         }
     }
-    // The mask keeps bytes: the sub-levels as they will be stored.
-    std::transform(lut.get(), lut.get() + span * e, bytes.get(), [](std::int16_t v) { return static_cast<std::int8_t>(v); });
+    // The mask keeps bytes: the sub-levels as they will be stored, looked up
+    // by the cell's byte, so a value outside the table needs no range test.
+    std::fill_n(bytes.get(), 256 * e, kNever);
+    for (int j = 0; j < e; ++j) {
+        for (int value = -kValueOffset; value < std::min(L, 128); ++value) {
+            bytes[static_cast<std::size_t>(j * 256 + static_cast<std::uint8_t>(value))] =
+                static_cast<std::int8_t>(entry(value, j));
+        }
+    }
     const int shiftV = Log2(expVert), shiftH = Log2(expHor);
     const int rows = mask.rows * expVert, columns = mask.columns * expHor;
     const int period = mask.advance * expVert;
@@ -75,24 +82,17 @@ bool FWGeneratedMaskDesc::DoPixelExpansion(CPrintMask& mask) {
     for (int R = rows - 1; R >= 0; --R) {
         const std::size_t expansionRow = static_cast<std::size_t>((R % period) & (ExpMaskRows - 1)) * ExpMaskCols;
         for (int j = 0; j < ExpMaskCols; ++j) {
-            phase[j] = bytes.get() + static_cast<std::size_t>(pExpMask[expansionRow + static_cast<std::size_t>(j)]) * span +
-                       kValueOffset;
+            phase[j] = bytes.get() + static_cast<std::size_t>(pExpMask[expansionRow + static_cast<std::size_t>(j)]) * 256;
         }
-        const std::int8_t* source = mask.Row(static_cast<std::size_t>(R >> shiftV));
+        const auto* source = reinterpret_cast<const std::uint8_t*>(mask.Row(static_cast<std::size_t>(R >> shiftV)));
         std::int8_t* out = mask.Row(static_cast<std::size_t>(R));
         if (expHor == 1 && ExpMaskCols == 1) {
             // One sub-position for the whole row: a straight table lookup.
             const std::int8_t* const table = phase[0];
-            for (int C = 0; C < columns; ++C) {
-                const int s = source[C];
-                out[C] = static_cast<unsigned>(s + kValueOffset) < static_cast<unsigned>(span) ? table[s] : kNever;
-            }
+            for (int C = 0; C < columns; ++C) out[C] = table[source[C]];
             continue;
         }
-        for (int C = columns - 1; C >= 0; --C) {
-            const int s = source[C >> shiftH];
-            out[C] = static_cast<unsigned>(s + kValueOffset) < static_cast<unsigned>(span) ? phase[C & phaseMask][s] : kNever;
-        }
+        for (int C = columns - 1; C >= 0; --C) out[C] = phase[C & phaseMask][source[C >> shiftH]];
     }
     mask.rows = static_cast<std::uint16_t>(rows);
     mask.columns = static_cast<std::uint16_t>(columns);
