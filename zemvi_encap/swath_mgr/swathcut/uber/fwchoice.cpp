@@ -417,12 +417,14 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                 }
                 for (int k = 0; k < slots; ++k) {
                     // Each share has the sign of e and the four add up to e, so
-                    // each fits 32 bits.
+                    // each fits 32 bits.  The shares are rounded toward zero:
+                    // a negative product is rounded up, by one bias for all.
                     const std::int64_t e = candidateB[k];
+                    const std::int64_t towardZero = e < 0 ? 255 : 0;
                     const auto& share = table[slotByte[k]];
-                    const auto e1 = static_cast<std::int32_t>(share[1] * e / 256);
-                    const auto e2 = static_cast<std::int32_t>(share[2] * e / 256);
-                    const auto e3 = static_cast<std::int32_t>(share[3] * e / 256);
+                    const auto e1 = static_cast<std::int32_t>((share[1] * e + towardZero) >> 8);
+                    const auto e2 = static_cast<std::int32_t>((share[2] * e + towardZero) >> 8);
+                    const auto e3 = static_cast<std::int32_t>((share[3] * e + towardZero) >> 8);
                     const auto e0 = static_cast<std::int32_t>(e - e1 - e2 - e3);
                     std::int32_t* now = slot[k].errNow;
                     std::int32_t* later = slot[k].errNext;
