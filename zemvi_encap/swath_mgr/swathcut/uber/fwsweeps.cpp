@@ -28,9 +28,10 @@ struct SplitRow {
 // Cells of other levels only pass the error on, so they take no branch on
 // the random decision.  The error halves toward zero; with a share of 0 or
 // more no error is ever negative and the halving is a shift, which keeps the
-// chain carried from cell to cell short.
+// chain carried from cell to cell short.  Kept out of line, so the loop has
+// the registers to itself.
 template <bool kNonNegative>
-void SplitRowCells(const SplitRow& s, const SerpentineRuns& runs, MaskerRandom& random) {
+[[gnu::noinline]] void SplitRowCells(const SplitRow& s, const SerpentineRuns& runs, MaskerRandom& random) {
     // Everything the loop reads is held in locals: its byte and int stores
     // would otherwise make the compiler reload each field after every one.
     std::int8_t* const row = s.cells;
