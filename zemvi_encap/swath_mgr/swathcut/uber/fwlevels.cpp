@@ -31,6 +31,51 @@ void DropAbove(CPrintMask& mask, int limit) {
     }
 }
 
+// One phase row of depletion: its slots' mask rows, their marks, and the
+// figures the whole pass shares.
+struct DepletionRow {
+    std::int8_t* const* slotRow;
+    std::uint8_t* marks;
+    int slots, top, low, remove;
+    bool spacing;
+};
+
+// Visits the row's columns in serpentine order with the running error e and
+// returns it.  Kept out of line, so the loop has the registers to itself.
+[[gnu::noinline]] int DepleteRow(const DepletionRow& d, SerpentineColumns order, int columns, const int* errNow,
+                                 int* errNext, int e) {
+    std::int8_t* const* const slotRow = d.slotRow;
+    std::uint8_t* const marks = d.marks;
+    const int slots = d.slots, top = d.top, low = d.low, remove = d.remove;
+    for (int i = 0; i < columns; ++i, order.Advance()) {
+        const int c = order.Column();
+        const bool markFirst = i == 0 && d.spacing, lastColumn = i == columns - 1;
+        e += errNow[c];
+        auto deplete = [&](int slot) {
+            std::int8_t& v = slotRow[slot][c];
+            if (v > top) {
+                ++v;
+            } else if (v >= low) {
+                e += remove;
+                if (e > 99 && (!lastColumn || marks[slot] == 0)) {
+                    e -= 100;
+                    v = static_cast<std::int8_t>(top + 1);
+                    if (markFirst) marks[slot] = 1;
+                }
+            }
+        };
+        // The slot order is fixed on entering the column.
+        if ((e & 1) != 0) {
+            for (int slot = 0; slot < slots; ++slot) deplete(slot);
+        } else {
+            for (int slot = slots - 1; slot >= 0; --slot) deplete(slot);
+        }
+        errNext[c] += e / 2;
+        e -= e / 2;
+    }
+    return e;
+}
+
 }  // namespace
 
 bool FWGeneratedMaskDesc::DoPixelExpansion(CPrintMask& mask) {
@@ -167,33 +212,9 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
         int slots = (rows - t - 1 + advance - 1) / advance;
         while (slots > 0 && !Check((slots - 1) * advance + t < rows, "depletion: doh outside error buffer")) --slots;
         for (int j = 0; j < slots; ++j) slotRow[j] = mask.Row(static_cast<std::size_t>(j * advance + t));
-        SerpentineColumns order(t, t % columns, columns);
-        for (int i = 0; i < columns; ++i, order.Advance()) {
-            const int c = order.Column();
-            const bool markFirst = i == 0 && spacing, lastColumn = i == columns - 1;
-            e += errA[c];
-            auto deplete = [&](int slot) {
-                std::int8_t& v = slotRow[slot][c];
-                if (v > top) {
-                    ++v;
-                } else if (v >= low) {
-                    e += remove;
-                    if (e > 99 && (!lastColumn || marks[slot] == 0)) {
-                        e -= 100;
-                        v = static_cast<std::int8_t>(top + 1);
-                        if (markFirst) marks[slot] = 1;
-                    }
-                }
-            };
-            // The slot order is fixed on entering the column.
-            if ((e & 1) != 0) {
-                for (int slot = 0; slot < slots; ++slot) deplete(slot);
-            } else {
-                for (int slot = slots - 1; slot >= 0; --slot) deplete(slot);
-            }
-            errB[c] += e / 2;
-            e -= e / 2;
-        }
+        const DepletionRow row{.slotRow = slotRow, .marks = marks.get(), .slots = slots, .top = top, .low = low,
+                               .remove = remove, .spacing = spacing};
+        e = DepleteRow(row, SerpentineColumns(t, t % columns, columns), columns, errA.get(), errB.get(), e);
         std::swap(errA, errB);
     }
 
