@@ -161,12 +161,11 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
     auto accumulated = TryAllocate<std::uint16_t>(static_cast<std::size_t>(H));
     auto used = TryAllocate<std::uint8_t>(static_cast<std::size_t>(K));
     auto deadSlot = TryAllocate<std::uint8_t>(static_cast<std::size_t>(K));
-    auto weightByte = TryAllocate<std::uint8_t>(static_cast<std::size_t>(K));
     auto wA = TryAllocate<std::int32_t>(static_cast<std::size_t>(K));
     auto wB = TryAllocate<std::int32_t>(static_cast<std::size_t>(K));
     auto slotOf = TryAllocate<Slot>(static_cast<std::size_t>(K));
     auto byteOfWeight = TryAllocate<std::uint8_t>(static_cast<std::size_t>(H));
-    if (!slotOf || !byteOfWeight || !deadRow || !err || !next || !saved || !chosenAt || !commitCount || !dots || !accumulated || !used || !deadSlot || !weightByte ||
+    if (!slotOf || !byteOfWeight || !deadRow || !err || !next || !saved || !chosenAt || !commitCount || !dots || !accumulated || !used || !deadSlot ||
         !wA || !wB) {
         Check(false, "doh failed a new ");
         return false;
@@ -200,7 +199,6 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
     std::uint16_t* const weightSum = accumulated.get();
     std::uint8_t* const usedIn = used.get();
     std::uint8_t* const slotDead = deadSlot.get();
-    std::uint8_t* const slotByte = weightByte.get();
     std::int32_t* const candidateA = wA.get();
     std::int32_t* const candidateB = wB.get();
     const std::uint16_t* const weights = passWeights.get();
@@ -210,6 +208,22 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
     for (int i = 0; i < H; ++i) weightByteOf[i] = static_cast<std::uint8_t>(std::clamp((weights[i] + 128) >> 8, 1, 255));
     const std::uint8_t* const shifts = shift.get();
     const int maxShift = *std::max_element(shifts, shifts + W);
+    // Per boundary shift and slot, what the slot weighs this phase row: its
+    // pass weight, weight byte and diffusion byte, all 0 outside the band;
+    // and per shift, the weight of the live slots in the band.
+    const std::size_t shiftSlots = static_cast<std::size_t>(maxShift + 1) * static_cast<std::size_t>(K);
+    auto weightOfSlot = TryAllocate<std::int32_t>(shiftSlots);
+    auto weightByteOfSlot = TryAllocate<std::uint8_t>(shiftSlots);
+    auto byteOfSlot = TryAllocate<std::uint8_t>(shiftSlots);
+    auto bandWeightOf = TryAllocate<std::int64_t>(static_cast<std::size_t>(maxShift + 1));
+    if (!weightOfSlot || !weightByteOfSlot || !byteOfSlot || !bandWeightOf) {
+        Check(false, "doh failed a new ");
+        return false;
+    }
+    std::int32_t* const slotWeights = weightOfSlot.get();
+    std::uint8_t* const slotWeightBytes = weightByteOfSlot.get();
+    std::uint8_t* const slotBytes = byteOfSlot.get();
+    std::int64_t* const bandWeight = bandWeightOf.get();
     std::array<std::uint8_t, 256> bandFirst{}, bandEnd{};
     const auto& curves = ChoiceCurves;
     const int lowestBandRow = H - SineAmplitude - 1;
@@ -276,6 +290,22 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                 while (k < slots && slot[k].r <= lowestBandRow + sh) ++k;
                 bandEnd[sh] = static_cast<std::uint8_t>(k);
                 if (bandFirst[sh] == k) bandFirst[sh] = bandEnd[sh] = static_cast<std::uint8_t>(slots);
+                // A full taper weighs the rows where they are; otherwise by
+                // their place in the shifted band.
+                const int sourceShift = kind == 2 ? 0 : sh;
+                std::int32_t* const w = slotWeights + static_cast<std::size_t>(sh) * K;
+                std::uint8_t* const wb = slotWeightBytes + static_cast<std::size_t>(sh) * K;
+                std::uint8_t* const byte = slotBytes + static_cast<std::size_t>(sh) * K;
+                bandWeight[sh] = 0;
+                for (k = 0; k < slots; ++k) {
+                    w[k] = wb[k] = byte[k] = 0;
+                    if (k < bandFirst[sh] || k >= bandEnd[sh]) continue;
+                    const int source = slot[k].r - sourceShift;
+                    w[k] = weights[source];
+                    wb[k] = weightByteOf[source];
+                    byte[k] = static_cast<std::uint8_t>(std::min<int>(wb[k], 127));
+                    if (slotDead[k] == 0) bandWeight[sh] += w[k];
+                }
             }
             const bool coupleBelow = edgeCoupling && t == A - 1;
             int c1 = Wrap(first - dir, W), c2 = c1;
@@ -294,34 +324,20 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                 // position is assigned, which the choice tests anyway.
                 const int sh = shifts[c];
                 const int firstSlot = bandFirst[sh], bandStop = bandEnd[sh], lastSlot = bandStop - 1;
-                // A full taper weighs the rows where they are; otherwise by
-                // their place in the shifted band.
-                const int sourceShift = kind == 2 ? 0 : sh;
-                std::int64_t rowSum = 0;
+                const std::int32_t* const slotWeight = slotWeights + static_cast<std::size_t>(sh) * K;
+                const std::uint8_t* const slotWeightByte = slotWeightBytes + static_cast<std::size_t>(sh) * K;
+                const std::uint8_t* const slotByte = slotBytes + static_cast<std::size_t>(sh) * K;
+                const std::int64_t rowSum = bandWeight[sh];
                 // Slots outside the band carry their error with no weight.
-                auto outside = [&](int k) {
-                    slotByte[k] = 0;
-                    candidateA[k] = candidateB[k] = slot[k].errNow[c];
-                    if (anyDead && slotDead[k] != 0) {
-                        candidateA[k] = kDeadChoice;
-                        candidateB[k] = 0;
-                    }
-                };
-                for (int k = 0; k < firstSlot; ++k) outside(k);
-                for (int k = bandStop; k < slots; ++k) outside(k);
-                for (int k = firstSlot; k < bandStop; ++k) {
+                for (int k = 0; k < slots; ++k) {
                     const int r = slot[k].r;
-                    const int source = r - sourceShift;
-                    const int w = weights[source];
-                    const int wb = weightByteOf[source];
-                    weightSum[r] = static_cast<std::uint16_t>(std::min(weightSum[r] + wb, 65000));
-                    slotByte[k] = static_cast<std::uint8_t>(std::min(wb, 127));
-                    rowSum += w;
+                    weightSum[r] = static_cast<std::uint16_t>(std::min(weightSum[r] + slotWeightByte[k], 65000));
                     std::int32_t candidate = slot[k].errNow[c];
-                    AddSaturated(candidate, w);
+                    AddSaturated(candidate, slotWeight[k]);
                     candidateA[k] = candidateB[k] = candidate;
-                    if (anyDead && slotDead[k] != 0) {
-                        rowSum -= w;
+                }
+                for (int k = 0; anyDead && k < slots; ++k) {
+                    if (slotDead[k] != 0) {
                         candidateA[k] = kDeadChoice;
                         candidateB[k] = 0;
                     }
@@ -401,12 +417,14 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                 }
                 for (int k = 0; k < slots; ++k) {
                     // Each share has the sign of e and the four add up to e, so
-                    // each fits 32 bits.
+                    // each fits 32 bits.  The shares are rounded toward zero:
+                    // a negative product is rounded up, by one bias for all.
                     const std::int64_t e = candidateB[k];
+                    const std::int64_t towardZero = e < 0 ? 255 : 0;
                     const auto& share = table[slotByte[k]];
-                    const auto e1 = static_cast<std::int32_t>(share[1] * e / 256);
-                    const auto e2 = static_cast<std::int32_t>(share[2] * e / 256);
-                    const auto e3 = static_cast<std::int32_t>(share[3] * e / 256);
+                    const auto e1 = static_cast<std::int32_t>((share[1] * e + towardZero) >> 8);
+                    const auto e2 = static_cast<std::int32_t>((share[2] * e + towardZero) >> 8);
+                    const auto e3 = static_cast<std::int32_t>((share[3] * e + towardZero) >> 8);
                     const auto e0 = static_cast<std::int32_t>(e - e1 - e2 - e3);
                     std::int32_t* now = slot[k].errNow;
                     std::int32_t* later = slot[k].errNext;

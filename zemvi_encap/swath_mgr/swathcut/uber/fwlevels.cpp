@@ -31,6 +31,51 @@ void DropAbove(CPrintMask& mask, int limit) {
     }
 }
 
+// One phase row of depletion: its slots' mask rows, their marks, and the
+// figures the whole pass shares.
+struct DepletionRow {
+    std::int8_t* const* slotRow;
+    std::uint8_t* marks;
+    int slots, top, low, remove;
+    bool spacing;
+};
+
+// Visits the row's columns in serpentine order with the running error e and
+// returns it.  Kept out of line, so the loop has the registers to itself.
+[[gnu::noinline]] int DepleteRow(const DepletionRow& d, SerpentineColumns order, int columns, const int* errNow,
+                                 int* errNext, int e) {
+    std::int8_t* const* const slotRow = d.slotRow;
+    std::uint8_t* const marks = d.marks;
+    const int slots = d.slots, top = d.top, low = d.low, remove = d.remove;
+    for (int i = 0; i < columns; ++i, order.Advance()) {
+        const int c = order.Column();
+        const bool markFirst = i == 0 && d.spacing, lastColumn = i == columns - 1;
+        e += errNow[c];
+        auto deplete = [&](int slot) {
+            std::int8_t& v = slotRow[slot][c];
+            if (v > top) {
+                ++v;
+            } else if (v >= low) {
+                e += remove;
+                if (e > 99 && (!lastColumn || marks[slot] == 0)) {
+                    e -= 100;
+                    v = static_cast<std::int8_t>(top + 1);
+                    if (markFirst) marks[slot] = 1;
+                }
+            }
+        };
+        // The slot order is fixed on entering the column.
+        if ((e & 1) != 0) {
+            for (int slot = 0; slot < slots; ++slot) deplete(slot);
+        } else {
+            for (int slot = slots - 1; slot >= 0; --slot) deplete(slot);
+        }
+        errNext[c] += e / 2;
+        e -= e / 2;
+    }
+    return e;
+}
+
 }  // namespace
 
 bool FWGeneratedMaskDesc::DoPixelExpansion(CPrintMask& mask) {
@@ -42,7 +87,7 @@ bool FWGeneratedMaskDesc::DoPixelExpansion(CPrintMask& mask) {
     // Per sub-position, the sub-level of each base value -10..L-1.
     const int span = L + kValueOffset;
     auto lut = TryAllocate<std::int16_t>(static_cast<std::size_t>(span * e));
-    auto bytes = TryAllocate<std::int8_t>(static_cast<std::size_t>(span * e));
+    auto bytes = TryAllocate<std::int8_t>(static_cast<std::size_t>(256 * e));
     auto phases = TryAllocate<const std::int8_t*>(ExpMaskCols);
     if (lut == nullptr || bytes == nullptr || phases == nullptr) {
         Check(false, "p_ExpansionLUT create failed ");
@@ -64,8 +109,15 @@ bool FWGeneratedMaskDesc::DoPixelExpansion(CPrintMask& mask) {
             ++p;
         }
     }
-    // The mask keeps bytes: the sub-levels as they will be stored.
-    std::transform(lut.get(), lut.get() + span * e, bytes.get(), [](std::int16_t v) { return static_cast<std::int8_t>(v); });
+    // The mask keeps bytes: the sub-levels as they will be stored, looked up
+    // by the cell's byte, so a value outside the table needs no range test.
+    std::fill_n(bytes.get(), 256 * e, kNever);
+    for (int j = 0; j < e; ++j) {
+        for (int value = -kValueOffset; value < std::min(L, 128); ++value) {
+            bytes[static_cast<std::size_t>(j * 256 + static_cast<std::uint8_t>(value))] =
+                static_cast<std::int8_t>(entry(value, j));
+        }
+    }
     const int shiftV = Log2(expVert), shiftH = Log2(expHor);
     const int rows = mask.rows * expVert, columns = mask.columns * expHor;
     const int period = mask.advance * expVert;
@@ -75,24 +127,17 @@ bool FWGeneratedMaskDesc::DoPixelExpansion(CPrintMask& mask) {
     for (int R = rows - 1; R >= 0; --R) {
         const std::size_t expansionRow = static_cast<std::size_t>((R % period) & (ExpMaskRows - 1)) * ExpMaskCols;
         for (int j = 0; j < ExpMaskCols; ++j) {
-            phase[j] = bytes.get() + static_cast<std::size_t>(pExpMask[expansionRow + static_cast<std::size_t>(j)]) * span +
-                       kValueOffset;
+            phase[j] = bytes.get() + static_cast<std::size_t>(pExpMask[expansionRow + static_cast<std::size_t>(j)]) * 256;
         }
-        const std::int8_t* source = mask.Row(static_cast<std::size_t>(R >> shiftV));
+        const auto* source = reinterpret_cast<const std::uint8_t*>(mask.Row(static_cast<std::size_t>(R >> shiftV)));
         std::int8_t* out = mask.Row(static_cast<std::size_t>(R));
         if (expHor == 1 && ExpMaskCols == 1) {
             // One sub-position for the whole row: a straight table lookup.
             const std::int8_t* const table = phase[0];
-            for (int C = 0; C < columns; ++C) {
-                const int s = source[C];
-                out[C] = static_cast<unsigned>(s + kValueOffset) < static_cast<unsigned>(span) ? table[s] : kNever;
-            }
+            for (int C = 0; C < columns; ++C) out[C] = table[source[C]];
             continue;
         }
-        for (int C = columns - 1; C >= 0; --C) {
-            const int s = source[C >> shiftH];
-            out[C] = static_cast<unsigned>(s + kValueOffset) < static_cast<unsigned>(span) ? phase[C & phaseMask][s] : kNever;
-        }
+        for (int C = columns - 1; C >= 0; --C) out[C] = phase[C & phaseMask][source[C >> shiftH]];
     }
     mask.rows = static_cast<std::uint16_t>(rows);
     mask.columns = static_cast<std::uint16_t>(columns);
@@ -167,33 +212,9 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
         int slots = (rows - t - 1 + advance - 1) / advance;
         while (slots > 0 && !Check((slots - 1) * advance + t < rows, "depletion: doh outside error buffer")) --slots;
         for (int j = 0; j < slots; ++j) slotRow[j] = mask.Row(static_cast<std::size_t>(j * advance + t));
-        SerpentineColumns order(t, t % columns, columns);
-        for (int i = 0; i < columns; ++i, order.Advance()) {
-            const int c = order.Column();
-            const bool markFirst = i == 0 && spacing, lastColumn = i == columns - 1;
-            e += errA[c];
-            auto deplete = [&](int slot) {
-                std::int8_t& v = slotRow[slot][c];
-                if (v > top) {
-                    ++v;
-                } else if (v >= low) {
-                    e += remove;
-                    if (e > 99 && (!lastColumn || marks[slot] == 0)) {
-                        e -= 100;
-                        v = static_cast<std::int8_t>(top + 1);
-                        if (markFirst) marks[slot] = 1;
-                    }
-                }
-            };
-            // The slot order is fixed on entering the column.
-            if ((e & 1) != 0) {
-                for (int slot = 0; slot < slots; ++slot) deplete(slot);
-            } else {
-                for (int slot = slots - 1; slot >= 0; --slot) deplete(slot);
-            }
-            errB[c] += e / 2;
-            e -= e / 2;
-        }
+        const DepletionRow row{.slotRow = slotRow, .marks = marks.get(), .slots = slots, .top = top, .low = low,
+                               .remove = remove, .spacing = spacing};
+        e = DepleteRow(row, SerpentineColumns(t, t % columns, columns), columns, errA.get(), errB.get(), e);
         std::swap(errA, errB);
     }
 

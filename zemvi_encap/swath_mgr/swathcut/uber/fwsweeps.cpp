@@ -28,35 +28,44 @@ struct SplitRow {
 // Cells of other levels only pass the error on, so they take no branch on
 // the random decision.  The error halves toward zero; with a share of 0 or
 // more no error is ever negative and the halving is a shift, which keeps the
-// chain carried from cell to cell short.
+// chain carried from cell to cell short.  Kept out of line, so the loop has
+// the registers to itself.
 template <bool kNonNegative>
-void SplitRowCells(const SplitRow& s, const SerpentineRuns& runs, MaskerRandom& random) {
+[[gnu::noinline]] void SplitRowCells(const SplitRow& s, const SerpentineRuns& runs, MaskerRandom& random) {
+    // Everything the loop reads is held in locals: its byte and int stores
+    // would otherwise make the compiler reload each field after every one.
     std::int8_t* const row = s.cells;
-    const auto kept = static_cast<std::int8_t>(s.first * s.levels + s.level);
-    const auto given = static_cast<std::int8_t>(s.second * s.levels + s.level);
+    const int* const now = s.now;
+    int* const later = s.later;
+    const int level = s.level, step = runs.step;
+    const int bias = (s.noise >> 1) + s.share, noise = s.noise;
+    const bool zeroing = s.zeroing;
+    const auto kept = static_cast<std::int8_t>(s.first * s.levels + level);
+    const auto given = static_cast<std::int8_t>(s.second * s.levels + level);
+    MaskerRandom draws = random;
     int e = 0;
     for (int run = 0; run < 2; ++run) {
-        for (int c = runs.start[run]; c != runs.stop[run]; c += runs.step) {
-            const int value = row[c];
-            const bool hit = value == s.level;
-            e += s.now[c];
-            if (hit) {
-                e += (s.noise >> 1) - ((random.Next() * s.noise + 128) >> 8) + s.share;
+        const int stop = runs.stop[run];
+        for (int c = runs.start[run]; c != stop; c += step) {
+            e += now[c];
+            if (row[c] == level) {
+                e += bias - ((draws.Next() * noise + 128) >> 8);
                 const bool keep = e > 100;
                 e -= Select(keep, 100, 0);
                 row[c] = static_cast<std::int8_t>(Select(keep, kept, given));
-                if (s.zeroing && (keep ? s.first : s.second) == 1) {
+                if (zeroing && (keep ? s.first : s.second) == 1) {
                     Check(false, "overloading, zeroing, and NUA currently not functional ");
                     row[c] = kNever;
                 }
             }
             // Each column is visited once a row.
             const int half = kNonNegative ? e >> 1 : e / 2;
-            s.later[c] = half;
+            later[c] = half;
             e -= half;
         }
     }
-    s.later[runs.last] += e;
+    later[runs.last] += e;
+    random = draws;
 }
 
 }  // namespace
