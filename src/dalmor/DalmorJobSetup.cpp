@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zemvi_encap/swath_mgr/PageSetupRules.h"
 #include "zemvi_encap/swath_mgr/swathcut/medspeed.h"
 #include "zemvi_encap/swath_mgr/swathcut/pentemp.h"
 
@@ -25,33 +26,11 @@ std::uint32_t ResolutionOf(const RasterFormat& format, int plane) {
 
 }  // namespace
 
-int MediaIndex(std::int32_t mediaCode) {
-    switch (mediaCode) {
-    case 1: return 5;
-    case 3: return 1;
-    case 24: return 12;
-    case 25: return 3;
-    case 26: return 2;
-    case 28: return 7;
-    case 45: return 4;
-    case 71: return 13;
-    case 92: return 9;
-    case 101: return 14;
-    case -90: return 8;
-    case -81: return 6;
-    default: return 0;
-    }
-}
+int MediaIndex(std::int32_t mediaCode) { return CPageSetupRules::MediaIndex(mediaCode); }
 
 int QualityIndex(std::int32_t qualityCode, int newPageFlag) {
-    switch (qualityCode) {
-    case 0: return 2;
-    case 1: return 1;
-    case 2: return 0;
-    case -2: return 4;
-    case -1: return 3;
-    default: return newPageFlag;
-    }
+    const int quality = CPageSetupRules::PrintModeQuality(qualityCode);
+    return quality < 0 ? newPageFlag : quality;
 }
 
 PenGroups PenGroupsOf(const RasterFormat& format) {

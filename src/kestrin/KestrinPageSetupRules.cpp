@@ -85,22 +85,7 @@ RasterFormatKey KestrinPageSetupRules::KeyOf(const RasterFormat& format) const {
 }
 
 int KestrinPageSetupRules::MediaIndex(std::uint32_t kind) {
-    switch (static_cast<std::int32_t>(kind)) {
-        case 1: return 5;
-        case 2: return 0;
-        case 3: return 1;
-        case 24: return 12;
-        case 25: return 3;
-        case 26: return 2;
-        case 28: return 7;
-        case 45: return 4;
-        case 71: return 13;
-        case 92: return 9;
-        case 101: return 14;
-        case -90: return 8;
-        case -81: return 6;
-        default: return 0;
-    }
+    return CPageSetupRules::MediaIndex(static_cast<std::int32_t>(kind));
 }
 
 const KestrinPageSetupRules& KestrinPageSetup() {

@@ -15,6 +15,7 @@
 #include "kestrin/KestrinProfile.h"
 #include "printer/ModuleHead.h"
 #include "printer/PageImage.h"
+#include "printer/PagePrint.h"
 #include "printer/PrinterModel.h"
 #include "support/RecordingStream.h"
 #include "zemvi_encap/CZemviJobWriter.h"
@@ -66,23 +67,7 @@ printer::PrinterModel PrintPage(std::uint32_t jobMode, int code, const std::vect
     CZemviJobWriter writer(KestrinProfile(), 0, 1);
     writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, &options);
     writer.StartPage(0, &page, 0, format);
-    const auto rowBytes = static_cast<std::uint32_t>(kWidth / 8);
-    std::uint32_t blank = 0;
-    for (int y = 0; y < kHeight; ++y) {
-        if (std::all_of(planes.begin(), planes.end(), [&](const auto& p) { return p.second->RowBlank(y); })) {
-            ++blank;
-            continue;
-        }
-        if (blank != 0) writer.BlankLines(blank);
-        blank = 0;
-        CRasterBandList list;
-        auto band = std::make_unique<CRasterBand>(format, rowBytes);
-        for (const auto& [id, image] : planes) {
-            band->StoreLine(id, 0, 0, image->rows[static_cast<std::size_t>(y)].data(), rowBytes, CRasterLine::kCopy);
-        }
-        list.Append(std::move(band));
-        writer.AddRasters(&list);
-    }
+    pageprint::SendRows(writer, format, planes);
     writer.EndPage();
     writer.EndJob();
     printer::PrinterModel model(printer::KestrinHead());

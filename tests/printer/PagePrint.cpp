@@ -49,6 +49,28 @@ Image Draw(Picture picture, int width, int height, unsigned seed) {
     return image;
 }
 
+void SendRows(CZemviJobWriter& writer, const RasterFormat& format, const Planes& planes) {
+    const Image& first = *planes[0].second;
+    const auto rowBytes = static_cast<std::uint32_t>(first.width / 8);
+    std::uint32_t blank = 0;
+    for (int y = 0; y < first.height; ++y) {
+        const bool rowBlank = std::all_of(planes.begin(), planes.end(), [&](const auto& p) { return p.second->RowBlank(y); });
+        if (rowBlank) {
+            ++blank;
+            continue;
+        }
+        if (blank != 0) writer.BlankLines(blank);
+        blank = 0;
+        CRasterBandList list;
+        auto band = std::make_unique<CRasterBand>(format, rowBytes);
+        for (const auto& [id, image] : planes) {
+            band->StoreLine(id, 0, 0, image->rows[static_cast<std::size_t>(y)].data(), rowBytes, CRasterLine::kCopy);
+        }
+        list.Append(std::move(band));
+        writer.AddRasters(&list);
+    }
+}
+
 printer::PrinterModel PrintPage(const ModuleProfile& profile, int model, int media, int qualityCode,
                                 const Planes& planes, int dpi, const printer::Head& head, const JobOptions* options) {
     const Image& first = *planes[0].second;
@@ -68,24 +90,7 @@ printer::PrinterModel PrintPage(const ModuleProfile& profile, int model, int med
     CZemviJobWriter writer(profile, model, profile.jobWriterMode);
     writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, options);
     writer.StartPage(media, &page, qualityCode, format);
-    const auto rowBytes = static_cast<std::uint32_t>(first.width / 8);
-    std::uint32_t blank = 0;
-    for (int y = 0; y < first.height; ++y) {
-        const bool rowBlank = std::all_of(planes.begin(), planes.end(), [&](const auto& p) { return p.second->RowBlank(y); });
-        if (rowBlank) {
-            ++blank;
-            continue;
-        }
-        if (blank != 0) writer.BlankLines(blank);
-        blank = 0;
-        CRasterBandList list;
-        auto band = std::make_unique<CRasterBand>(format, rowBytes);
-        for (const auto& [id, image] : planes) {
-            band->StoreLine(id, 0, 0, image->rows[static_cast<std::size_t>(y)].data(), rowBytes, CRasterLine::kCopy);
-        }
-        list.Append(std::move(band));
-        writer.AddRasters(&list);
-    }
+    SendRows(writer, format, planes);
     writer.EndPage();
     writer.EndJob();
     printer::PrinterModel printed(head);

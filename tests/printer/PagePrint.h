@@ -9,6 +9,8 @@
 #include "printer/PageImage.h"
 #include "printer/PrinterModel.h"
 
+class CZemviJobWriter;
+class RasterFormat;
 struct JobOptions;
 struct ModuleProfile;
 
@@ -22,6 +24,10 @@ const char* NameOf(Picture p);
 Image Draw(Picture picture, int width, int height, unsigned seed);
 
 using Planes = std::vector<std::pair<int, const Image*>>;
+
+// Sends the rows of `planes` to `writer` as the frame does: each run of rows
+// blank in every plane as blank lines, every other row as a band of its own.
+void SendRows(CZemviJobWriter& writer, const RasterFormat& format, const Planes& planes);
 
 // Prints one page of `planes` (raster plane id and its image) through the
 // job writer of the module's printer `model`, blank rows as the frame sends

@@ -33,6 +33,24 @@ std::array<int, 5> KeyPlanes(int code) {
 
 }  // namespace
 
+int CPageSetupRules::MediaIndex(std::int32_t mediaCode) {
+    switch (mediaCode) {
+        case 1: return 5;
+        case 3: return 1;
+        case 24: return 12;
+        case 25: return 3;
+        case 26: return 2;
+        case 28: return 7;
+        case 45: return 4;
+        case 71: return 13;
+        case 92: return 9;
+        case 101: return 14;
+        case -90: return 8;
+        case -81: return 6;
+        default: return 0;
+    }
+}
+
 int CPageSetupRules::PrintModeQuality(std::int32_t qualityCode) {
     switch (qualityCode) {
         case 0: return 2;

@@ -64,6 +64,8 @@ public:
 
     // Print-mode quality of a host quality code; -1 finds no print mode.
     static int PrintModeQuality(std::int32_t qualityCode);
+    // Media index of a host media code (0 for a code it does not know).
+    static int MediaIndex(std::int32_t mediaCode);
 };
 
 // The rules of an engine profile that names none.
