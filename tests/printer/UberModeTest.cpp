@@ -79,6 +79,34 @@ uberfix::Description OneLevel(uberfix::Description d) {
     return d;
 }
 
+// What each fixture mode's printed page is held to beyond the page itself:
+// every inked row of black (slot 0) and of colour (slots 1, 2) under as many
+// sweeps as its plane's passes, and black dot for dot.  The checks left out
+// still fail: the ramps of overlap, the black of sub-sweeps and the
+// smart-pass groups of the full machine.  Colour goes out at half the fed
+// page's columns, so it cannot print dot for dot yet.
+struct Checks {
+    const char* mode;
+    bool blackPasses;
+    bool colourPasses;
+    bool blackDots;
+};
+constexpr Checks kChecks[] = {
+    {"simple", true, true, true},
+    {"overlap", false, false, false},
+    {"sub-sweeps", false, true, false},
+    {"smart pass", true, true, true},
+    {"full machine", false, true, false},
+};
+
+const Checks& ChecksOf(const char* mode) {
+    static constexpr Checks none{"", false, false, false};
+    for (const Checks& c : kChecks) {
+        if (std::string(c.mode) == mode) return c;
+    }
+    return none;
+}
+
 class UberModes : public ::testing::TestWithParam<Picture> {};
 
 // Every fixture mode sets up through the job writer and its sweeps reach the
@@ -113,6 +141,16 @@ TEST_P(UberModes, PagesPrintThroughThePrinter) {
         EXPECT_GT(page.sweeps, 0);
         EXPECT_EQ(page.dotsOutsidePage, 0u);
         EXPECT_EQ(page.dotsOutsideData, 0u);
+        const Checks& checks = ChecksOf(mode.name);
+        if (checks.blackPasses) ExpectPasses(model, head, 0, black, d.planes[0]->passes);
+        if (checks.blackDots) ExpectPrinted(page, 0, black, 1);
+        if (checks.colourPasses) {
+            // Colour data goes out at the fed page's row pitch, so its rows
+            // are the image's rows.
+            for (unsigned i = 0; i < 2; ++i) {
+                ExpectPasses(model, head, 1 + static_cast<int>(i), colours[i], d.planes[1]->passes);
+            }
+        }
     }
 }
 

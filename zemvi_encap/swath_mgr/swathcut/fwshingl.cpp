@@ -2,8 +2,9 @@
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 
-CFirmwareShingler::CFirmwareShingler(std::vector<MaskDescriptor> passes, const ShinglerValues& values)
-    : passes_(std::move(passes)), values_(values) {
+CFirmwareShingler::CFirmwareShingler(std::vector<MaskDescriptor> passes, const ShinglerValues& values,
+                                     std::uint16_t rowPasses)
+    : passes_(std::move(passes)), values_(values), rowPasses_(rowPasses) {
     providers_.reserve(passes_.size());
     for (const MaskDescriptor& pass : passes_) providers_.emplace_back(&pass, values_.penId);
 }

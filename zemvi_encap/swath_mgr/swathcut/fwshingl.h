@@ -34,7 +34,10 @@ struct ShinglerValues {
 class CFirmwareShingler {
 public:
     // One descriptor per pass; an empty list gives a shingler with no masks.
-    CFirmwareShingler(std::vector<MaskDescriptor> passes, const ShinglerValues& values);
+    // rowPasses, when not 0, is how many sweeps each row takes under the pen
+    // where that differs from the number of masks (a computed mode's masks
+    // each hold every pass and are chosen per sub-sweep).
+    CFirmwareShingler(std::vector<MaskDescriptor> passes, const ShinglerValues& values, std::uint16_t rowPasses = 0);
     CFirmwareShingler(const CFirmwareShingler&) = delete;
     CFirmwareShingler& operator=(const CFirmwareShingler&) = delete;
 
@@ -43,6 +46,7 @@ public:
     std::uint8_t GetPenId() const { return values_.penId; }
     std::uint16_t GetPassCount() const { return static_cast<std::uint16_t>(passes_.size()); }
     std::uint16_t GetCurrentPass() const { return current_; }
+    std::uint16_t GetRowPasses() const { return rowPasses_ != 0 ? rowPasses_ : GetPassCount(); }
 
     // Null for a shingler without masks.
     const CMaskProvider* GetCurrentProvider() const;
@@ -58,4 +62,5 @@ private:
     std::vector<CPassMaskProvider> providers_;
     ShinglerValues values_;
     std::uint16_t current_ = 0;
+    std::uint16_t rowPasses_ = 0;
 };

@@ -259,5 +259,5 @@ int CPrintModeFactory::GetPlaneShingleField(std::uint32_t selector) const {
     if (shinglerSet_ != nullptr) return shinglerSet_->GetPlaneShingleField(selector);
     const ShinglerList& list = GetShinglers(static_cast<int>(selector));
     ZASSERT(!list.empty() && list.front() != nullptr, 0, "doh");
-    return list.empty() || list.front() == nullptr ? 0 : list.front()->GetPassCount();
+    return list.empty() || list.front() == nullptr ? 0 : list.front()->GetRowPasses();
 }

@@ -65,7 +65,7 @@ public:
 
     void AttachShingles(CSweep& sweep);
     void SetPass(std::uint32_t selector, std::uint32_t pass);
-    // The pass count of the selector's first shingler; 0 without one (1
+    // The sweeps each row takes under the selector's first shingler; 0 without one (1
     // with the module's own shinglers, which never leave a caller 0).
     int GetPlaneShingleField(std::uint32_t selector) const;
     CModIndex* GetModIndex() const { return modIndex_.get(); }

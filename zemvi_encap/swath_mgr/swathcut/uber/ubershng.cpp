@@ -250,7 +250,7 @@ std::optional<ShinglerList> CUberEngine::BuildShinglers(int selector, NeddTables
         v.replacerFlags = static_cast<std::int16_t>(sel.maskerFlags);
         v.entryValueB = rowsPerPass;
         v.r24 = static_cast<std::int16_t>(sel.subSweepOffset);
-        shinglers.push_back(std::make_unique<CFirmwareShingler>(std::move(masks), v));
+        shinglers.push_back(std::make_unique<CFirmwareShingler>(std::move(masks), v, sel.maskPasses));
     }
     return shinglers;
 }
