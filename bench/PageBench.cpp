@@ -1,9 +1,11 @@
-// Renders Letter pages through orvelmod's job writer (page set-up, swath
+// Renders Letter pages through a module's job writer (page set-up, swath
 // cutter and state machine, masking, coding, spooler) to a stream that drops
-// the bytes: 600 and 1200 dpi, black and colour, a dense and a sparse image,
-// with each authored resource print mode.  Each page's time comes with a
-// reference measured in the same run: one memcpy of the page's raster, so
-// the ratio says what the module costs beyond touching the raster once.
+// the bytes: orvelmod at 600 and 1200 dpi, black and colour, with its
+// resource print mode; kestrinmod at 600 dpi (its only resolution), black and
+// black plus colour; each with a dense and a sparse image.  Each page's time
+// comes with a reference measured in the same run: one memcpy of the page's
+// raster, so the ratio says what the module costs beyond touching the raster
+// once, and the last ratio what it costs beyond one copy per pass.
 // Times are CPU seconds of the process, best of the rounds.  The
 // module's memory is the most the page held at once beyond what it held
 // before (counted by this program's allocator); the stream is what the page
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "kestrin/KestrinProfile.h"
 #include "orvel/OrvelProfile.h"
 #include "zemvi_encap/COutputStream.h"
 #include "zemvi_encap/CZemviJobWriter.h"
@@ -83,10 +86,38 @@ double Seconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// What sets one module's pages apart: its profile and the job writer's
+// model and mode, the slots of its pen map and raster format, and the planes
+// of a black and of a colour page with their raster-format codes.
+struct Module {
+    const char* name;
+    const char* printMode;  // for the heading
+    const ModuleProfile& (*profile)();
+    int model;
+    int mode;
+    int passes;  // of the print mode the pages get (orvel's is in database 4)
+    int slots;
+    bool countPlanesBySpan;
+    std::vector<int> blackIds;
+    int blackCode;
+    std::vector<int> colourIds;
+    int colourCode;
+    const char* colourName;
+};
+
+const Module kOrvel{"orvel",  "resource print mode of model 2", OrvelProfile, 2, 1, 2, kMaxPlaneSlots, false, {0}, 0,
+                    {1, 4, 2}, 4, "colour (CMY)"};
+const Module kKestrin{"kestrin", "print mode of model 0", KestrinProfile, 0, 1, 1, 7, true, {0}, 1, {0, 1, 2, 3}, 4,
+                      "black+colour (KCMY)"};
+
 struct Case {
+    const Module* module;
     int dpi;
     bool colour;
     bool dense;
+
+    const std::vector<int>& Ids() const { return colour ? module->colourIds : module->blackIds; }
+    int Code() const { return colour ? module->colourCode : module->blackCode; }
 };
 
 // A page's planes: raster plane id and its rows.
@@ -106,7 +137,7 @@ Page MakePage(const Case& c) {
     page.width = static_cast<int>(8.5 * c.dpi);
     page.height = 11 * c.dpi;
     page.rowBytes = (page.width + 31) / 32 * 4;
-    page.ids = c.colour ? std::vector<int>{1, 4, 2} : std::vector<int>{0};
+    page.ids = c.Ids();
     std::mt19937 random(7);
     for (std::size_t p = 0; p < page.ids.size(); ++p) {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(page.rowBytes) * page.height, 0);
@@ -139,18 +170,20 @@ struct Result {
     std::uint64_t digest = 0;
 };
 
-Result RenderPage(const Page& page, int dpi, bool digest) {
+Result RenderPage(const Page& page, const Case& c, bool digest) {
+    const Module& module = *c.module;
+    const int dpi = c.dpi;
     NullStream stream(digest);
-    CPenMap penMap;
+    CPenMap penMap(module.slots);
     Result result;
     {
-        CZemviJobWriter writer(OrvelProfile(), 2, 1);
-        RasterFormat format;
+        CZemviJobWriter writer(module.profile(), module.model, module.mode);
+        RasterFormat format(module.slots, module.countPlanesBySpan);
         PlaneTable table{};
         for (int id : page.ids) {
             table[static_cast<std::size_t>(id)] = {1, static_cast<std::uint16_t>(dpi), static_cast<std::uint16_t>(dpi), 0, id};
         }
-        format.Set(static_cast<int>(page.ids.size()), table, page.ids[0] == 0 ? 0 : 4);
+        format.Set(static_cast<int>(page.ids.size()), table, c.Code());
         PageInfo info{};
         info.kind = kPageInfoKind;
         info.horizontalResolution = info.verticalResolution = static_cast<std::uint16_t>(dpi);
@@ -227,42 +260,51 @@ int main(int argc, char** argv) {
             rounds = std::max(1, std::atoi(argv[a]));
         }
     }
-    const Case cases[] = {Case{600, false, true},  Case{600, false, false},  Case{600, true, true},
-                          Case{600, true, false},  Case{1200, false, true}, Case{1200, false, false},
-                          Case{1200, true, true},  Case{1200, true, false}};
+    const Case cases[] = {Case{&kOrvel, 600, false, true},    Case{&kOrvel, 600, false, false},
+                          Case{&kOrvel, 600, true, true},     Case{&kOrvel, 600, true, false},
+                          Case{&kOrvel, 1200, false, true},   Case{&kOrvel, 1200, false, false},
+                          Case{&kOrvel, 1200, true, true},    Case{&kOrvel, 1200, true, false},
+                          Case{&kKestrin, 600, false, true},  Case{&kKestrin, 600, false, false},
+                          Case{&kKestrin, 600, true, true},   Case{&kKestrin, 600, true, false}};
     auto nameOf = [](const Case& c) {
-        return std::to_string(c.dpi) + " dpi " + (c.colour ? "colour (CMY)" : "black") + " " +
-               (c.dense ? "dense" : "sparse");
+        return std::string(c.module->name) + " " + std::to_string(c.dpi) + " dpi " +
+               (c.colour ? c.module->colourName : "black") + " " + (c.dense ? "dense" : "sparse");
     };
     if (digest) {
         for (const Case c : cases) {
             if (nameOf(c).find(only) == std::string::npos) continue;
-            const Result result = RenderPage(MakePage(c), c.dpi, true);
-            std::printf("%-28s %12llu bytes  %016llx\n", nameOf(c).c_str(),
+            const Result result = RenderPage(MakePage(c), c, true);
+            std::printf("%-42s %12llu bytes  %016llx\n", nameOf(c).c_str(),
                         static_cast<unsigned long long>(result.streamBytes),
                         static_cast<unsigned long long>(result.digest));
         }
         return 0;
     }
-    constexpr int kPasses = 2;  // the orvel resource print mode (database 4)
-    std::printf("orvelmod, resource print mode of model 2 (%d passes), Letter, best of %d pages\n", kPasses, rounds);
-    std::printf("%-28s %8s %9s %10s %9s %9s %9s %10s %9s\n", "page", "pages/s", "raster", "raster", "memcpy", "ratio",
-                "ratio", "memory", "stream");
-    std::printf("%-28s %8s %9s %10s %9s %9s %9s %10s %9s\n", "", "", "MB", "MB/s", "ms", "1 copy", "2 copies", "MB",
-                "MB");
+    const Module* heading = nullptr;
     for (const Case c : cases) {
         if (nameOf(c).find(only) == std::string::npos) continue;
+        const Module& module = *c.module;
+        if (heading != &module) {
+            std::printf("%s%smod, %s (%d pass%s), Letter, best of %d pages\n", heading != nullptr ? "\n" : "",
+                        module.name, module.printMode, module.passes, module.passes == 1 ? "" : "es", rounds);
+            const std::string copies = std::to_string(module.passes) + (module.passes == 1 ? " copy" : " copies");
+            std::printf("%-42s %8s %9s %10s %9s %9s %9s %10s %9s\n", "page", "pages/s", "raster", "raster", "memcpy",
+                        "ratio", "ratio", "memory", "stream");
+            std::printf("%-42s %8s %9s %10s %9s %9s %9s %10s %9s\n", "", "", "MB", "MB/s", "ms", "1 copy",
+                        copies.c_str(), "MB", "MB");
+            heading = &module;
+        }
         const Page page = MakePage(c);
         Result best;
         best.seconds = 1e30;
         for (int r = 0; r < rounds; ++r) {
-            const Result result = RenderPage(page, c.dpi, false);
+            const Result result = RenderPage(page, c, false);
             if (result.seconds < best.seconds) best = result;
         }
         const double copy = CopySeconds(page);
         const double mb = static_cast<double>(page.RasterBytes()) / 1e6;
-        std::printf("%-28s %8.2f %9.1f %10.1f %9.2f %9.1f %9.1f %10.1f %9.1f\n", nameOf(c).c_str(), 1.0 / best.seconds,
-                    mb, mb / best.seconds, copy * 1e3, best.seconds / copy, best.seconds / (kPasses * copy),
+        std::printf("%-42s %8.2f %9.1f %10.1f %9.2f %9.1f %9.1f %10.1f %9.1f\n", nameOf(c).c_str(), 1.0 / best.seconds,
+                    mb, mb / best.seconds, copy * 1e3, best.seconds / copy, best.seconds / (module.passes * copy),
                     static_cast<double>(best.memory) / 1e6, static_cast<double>(best.streamBytes) / 1e6);
     }
     return 0;
