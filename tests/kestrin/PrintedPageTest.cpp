@@ -50,8 +50,10 @@ constexpr int kWidth = 512;
 constexpr int kHeight = 700;
 
 // Prints one page of `planes` (slot and its image) at 600 dpi through
-// kestrin's job writer, blank rows as the frame sends them.
-printer::PrinterModel PrintPage(std::uint32_t jobMode, int code, const std::vector<std::pair<int, const Image*>>& planes) {
+// kestrin's job writer at the host's `qualityCode`, blank rows as the frame
+// sends them.
+printer::PrinterModel PrintPage(std::uint32_t jobMode, int qualityCode, int code,
+                                const std::vector<std::pair<int, const Image*>>& planes) {
     PlaneTable table{};
     for (const auto& [id, image] : planes) table[static_cast<std::size_t>(id)] = {1, 600, 600, 0, id};
     RasterFormat format(7, true);
@@ -66,7 +68,7 @@ printer::PrinterModel PrintPage(std::uint32_t jobMode, int code, const std::vect
     const JobOptions options{{jobMode, 0, 0, 0, 0, 0}};
     CZemviJobWriter writer(KestrinProfile(), 0, 1);
     writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, &options);
-    writer.StartPage(0, &page, 0, format);
+    writer.StartPage(0, &page, qualityCode, format);
     pageprint::SendRows(writer, format, planes);
     writer.EndPage();
     writer.EndJob();
@@ -93,22 +95,36 @@ void ExpectPrinted(const printer::PrintedPage& page, int slot, const Image& imag
 
 class KestrinPrintedPage : public ::testing::TestWithParam<Layout> {};
 
-// Both databases: job mode 16 chooses the alternate one.
+// A database and a quality the host asks for, and the sweeps every row of
+// ink must lie under.
+struct Key {
+    std::uint32_t jobMode;  // 16 chooses the alternate database
+    int qualityCode;
+    int passes;
+};
+
+// Only best quality of the primary database prints in 2 passes, with masks
+// splitting each row's dots between its sweeps.
+constexpr Key kKeys[] = {{0, 0, 1}, {16, 0, 1}, {0, 1, 2}, {16, 1, 1}};
+
 TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
     const Layout& layout = GetParam();
-    for (const std::uint32_t jobMode : {0u, 16u}) {
-        SCOPED_TRACE("job mode " + std::to_string(jobMode));
+    for (const Key& key : kKeys) {
+        SCOPED_TRACE("job mode " + std::to_string(key.jobMode) + ", quality code " + std::to_string(key.qualityCode));
         std::vector<Image> images;
         for (int slot : layout.slots) images.push_back(Draw(kWidth, kHeight, static_cast<unsigned>(slot + 1)));
         std::vector<std::pair<int, const Image*>> planes;
         for (std::size_t i = 0; i < layout.slots.size(); ++i) planes.emplace_back(layout.slots[i], &images[i]);
-        const printer::PrinterModel model = PrintPage(jobMode, layout.code, planes);
+        const printer::PrinterModel model = PrintPage(key.jobMode, key.qualityCode, layout.code, planes);
         ASSERT_EQ(model.Pages().size(), 1u);
         const printer::PrintedPage& page = model.Pages()[0];
         EXPECT_TRUE(page.ejected);
         EXPECT_EQ(page.dotsOutsidePage, 0u);
         EXPECT_EQ(page.dotsOutsideData, 0u);
-        for (const auto& [slot, image] : planes) ExpectPrinted(page, slot, *image);
+        for (const auto& [slot, image] : planes) {
+            ExpectPrinted(page, slot, *image);
+            pageprint::ExpectPasses(model, printer::KestrinHead(), slot, *image, key.passes);
+        }
     }
 }
 

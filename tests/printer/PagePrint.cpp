@@ -128,7 +128,9 @@ void ExpectPasses(const printer::PrinterModel& model, const printer::Head& head,
         const std::int64_t yStep = 4800 / pen.dataYResolution;
         const std::int64_t top = sweep.verticalPosition + h.nozzleOffset +
                                  static_cast<std::int64_t>(pen.firstNozzle) * 4800 / h.nozzlesPerInch - head.pageTop;
-        const std::int64_t rows = (pen.lastNozzle - pen.firstNozzle + 1) * 4800 / h.nozzlesPerInch / yStep;
+        // From the first nozzle's row to the last one's: a pen finer than the
+        // data may end on a nozzle between two rows.
+        const std::int64_t rows = (pen.lastNozzle - pen.firstNozzle) * 4800 / h.nozzlesPerInch / yStep + 1;
         for (std::int64_t j = 0; j < rows; ++j) ++under[top / yStep + j];
     }
     int wrong = 0;
