@@ -77,22 +77,6 @@ printer::PrinterModel PrintPage(std::uint32_t jobMode, int qualityCode, int code
     return model;
 }
 
-void ExpectPrinted(const printer::PrintedPage& page, int slot, const Image& image) {
-    ASSERT_EQ(page.planes.count(slot), 1u) << "slot " << slot << " printed nothing";
-    const printer::PrintedPlane& plane = page.planes.at(slot);
-    int wrong = 0;
-    for (int y = 0; y < plane.height; ++y) {
-        for (int x = 0; x < plane.width; ++x) {
-            const bool ink = x < image.width && y < image.height && image.Bit(x, y);
-            if (plane.Fired(x, y) != (ink ? 1 : 0) && ++wrong <= 5) {
-                ADD_FAILURE() << "slot " << slot << " dot " << x << "," << y << " fired " << int(plane.Fired(x, y))
-                              << " times, ink " << ink;
-            }
-        }
-    }
-    EXPECT_EQ(wrong, 0) << "slot " << slot;
-}
-
 class KestrinPrintedPage : public ::testing::TestWithParam<Layout> {};
 
 // A database and a quality the host asks for, and the sweeps every row of
@@ -122,7 +106,8 @@ TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
         EXPECT_EQ(page.dotsOutsidePage, 0u);
         EXPECT_EQ(page.dotsOutsideData, 0u);
         for (const auto& [slot, image] : planes) {
-            ExpectPrinted(page, slot, *image);
+            ASSERT_EQ(page.planes.count(slot), 1u) << "slot " << slot << " printed nothing";
+            pageprint::ExpectPrinted(page, slot, *image, 1);
             pageprint::ExpectPasses(model, printer::KestrinHead(), slot, *image, key.passes);
         }
     }
