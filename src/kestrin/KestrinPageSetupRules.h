@@ -28,7 +28,6 @@ public:
                 .byte52 = 48, .byte56 = 52, .nearbyTest = 51};
     }
     RasterFormatKey KeyOf(const RasterFormat& format) const override;
-    bool RefusesUnmatchedKey() const override { return true; }
 
     // Media index of a page record's media kind (the frame always gives 101).
     static int MediaIndex(std::uint32_t kind);

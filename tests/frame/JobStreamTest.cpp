@@ -77,6 +77,7 @@ TEST_F(JobStream, JobWithoutPagesAndEmptyPage) {
     m.module.StartJob();
     m.module.EndJob();
     m.properties = FakeProperties::EmptyPage();
+    m.properties.ints[1985] = m.properties.ints[1986] = PrintModeDpi(OrvelProfile());
     m.module.StartJob();
     m.module.StartPage();
     m.module.EndPage();
@@ -238,8 +239,11 @@ TEST_F(JobStream, StartJobAfterAnUnfinishedJobWithoutLoss) {
 
 namespace {
 
+// Model 3's print mode takes 600 dpi rows.
+constexpr int kSixHundredDpiModel = 3;
+
 struct WriterFixture {
-    WriterFixture() : writer(OrvelProfile(), 2, 1), format() {
+    WriterFixture() : writer(OrvelProfile(), kSixHundredDpiModel, 1), format() {
         PlaneTable table{};
         table[0] = {1, 600, 600, 0, 0};
         format.Set(1, table, 0);

@@ -9,11 +9,16 @@
 #include "tools/zemvi-dump/ZemviStreamParser.h"
 #include "zemvi_encap/ZemviPackets.h"
 
+// The raster resolution a module's default print mode takes: a page at
+// any other is refused.
+inline int PrintModeDpi(const ModuleProfile& profile) { return &profile == &OrvelProfile() ? 1200 : 600; }
+
 struct LiveModule {
     explicit LiveModule(const ModuleProfile& profile = OrvelProfile()) : module(profile) {
         module.SetHost(&properties, &stream);
         module.Attach(&settings, &source);
-        source.groups[1] = FakeGroup{.present = true, .rows = 4};
+        const int dpi = PrintModeDpi(profile);
+        source.groups[1] = FakeGroup{.present = true, .horizontalResolution = dpi, .verticalResolution = dpi, .rows = 4};
     }
     void Page() {
         ASSERT_EQ(module.StartPage(), 0);

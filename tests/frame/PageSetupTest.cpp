@@ -73,6 +73,25 @@ TEST(PageSetup, AMediaWithNoPrintModeFailsThePageWith13AndSendsNothingOfIt) {
     EXPECT_EQ(LoadPages(job.Packets()), 1);
 }
 
+// Model 2's print mode stores 1200 dpi rows: a page of other rows would
+// print at the wrong scale, so it is refused and the job goes on.
+TEST(PageSetup, APageAtAResolutionNoFormatTakesFailsWith13) {
+    Job job;
+    for (std::uint16_t dpi : {300, 600, 2400}) {
+        PlaneTable table{};
+        table[0] = {1, dpi, dpi, 0, 0};
+        job.format.Set(1, table, 0);
+        EXPECT_EQ(job.StartPage(0, 0), 13u) << dpi;
+    }
+    PlaneTable table{};
+    table[0] = {1, 1200, 1200, 0, 0};
+    job.format.Set(1, table, 0);
+    EXPECT_EQ(job.StartPage(0, 0), 0u);
+    job.writer.EndPage();
+    job.writer.EndJob();
+    EXPECT_EQ(LoadPages(job.Packets()), 1);
+}
+
 TEST(PageSetup, AMediaWithoutPrintModesFailsThePage) {
     RecordingStream stream;
     CPenMap penMap;

@@ -127,7 +127,7 @@ struct Rig {
     QueuedSupply supply;
     RecordingStream stream;
     CPenMap penMap;
-    CZemviJobWriter writer{OrvelProfile(), 2, 1};
+    CZemviJobWriter writer{OrvelProfile(), 3, 1};  // a model whose print mode takes 600 dpi rows
     RasterFormat format;
     PageInfo page{};
     SweepPage sweepPage;
@@ -257,7 +257,8 @@ TEST_F(SweepPath, TwoBitDotsSendTheirMaskBlock) {
             if (image.Bit(x, y)) levels.Set(2 * x + 1, y);
         }
     }
-    StartPage({0}, width, height, 2 * kDpi);
+    // The print mode's raster is 600 dpi; its two-bit dots are 300 dpi wide.
+    StartPage({0}, 2 * width, height);
     static std::vector<std::uint8_t> block(256);
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(i);
     // Two-bit masks: both bits of a dot follow the dot's checker cell.
@@ -266,6 +267,8 @@ TEST_F(SweepPath, TwoBitDotsSendTheirMaskBlock) {
         MaskSet(16, 16, 1, [](std::uint32_t, std::uint32_t r, std::uint32_t c) { return Checker(1, r, c / 2); })};
     QueueTwoPassSweeps({0}, height, [](PenSpec& spec, int pass) {
         spec.bitsPerDot = 2;
+        spec.dataXResolution = kDpi / 2;
+        spec.firingResolution = kDpi / 2;
         spec.maskSet = twoBitMasks[static_cast<std::size_t>(pass)].data();
         spec.packedMask = block.data();
         spec.blockSize = 256;

@@ -128,7 +128,9 @@ TEST(HostileTools, Invocations) {
     // The bound holds only without sanitizers; with them, smaller runs keep
     // the test quick.
     const int pages = MemoryLimitApplies() ? kBigPages : 2;
-    const std::string sampleDpi = MemoryLimitApplies() ? "1200" : "300";
+    const std::vector<std::string> sample = MemoryLimitApplies()
+                                                ? std::vector<std::string>{"--sample", "-o", "@/sample.zemvi"}
+                                                : std::vector<std::string>{"--module", "kestrin", "--sample", "-o", "@/sample.zemvi"};
     for (int i = 0; i < pages; ++i) bigPages.push_back("@/big.pgm");
     bigPages.insert(bigPages.end(), {"-o", "@/big.zemvi"});
 
@@ -172,7 +174,7 @@ TEST(HostileTools, Invocations) {
         {"a name of 254 characters", Tool::kRender, {"@/good.pgm", "-o", "@/" + kLongName}, 0, "", {kLongName},
          [&](const std::string& dir, const ToolRun&) { ExpectStream(dir + "/" + kLongName, one); }},
         {"a run ended by a signal takes its temporary file along", Tool::kRender,
-         {"--sample", "--dpi", "300", "-o", "@/out.zemvi"}, -1, "", {}, nullptr, false, "/dev/null", 4096},
+         {"--module", "kestrin", "--sample", "-o", "@/out.zemvi"}, -1, "", {}, nullptr, false, "/dev/null", 4096},
         {"a missing directory", Tool::kRender, {"@/good.pgm", "-o", "@/missing/out.zemvi"}, 1, "cannot create", {}},
         {"a directory as the output", Tool::kRender, {"@/good.pgm", "-o", "@/sub"}, 1, "is a directory", {}},
         {"many large pages in bounded memory", Tool::kRender, bigPages, 0, "", {"big.zemvi"},
@@ -181,8 +183,7 @@ TEST(HostileTools, Invocations) {
              ExpectStream(dir + "/big.zemvi", n + " pages " + n + " ejects ended");
          },
          true},
-        {"the 1200 dpi sample page in bounded memory", Tool::kRender,
-         {"--sample", "--dpi", sampleDpi, "-o", "@/sample.zemvi"}, 0, "", {"sample.zemvi"},
+        {"the 1200 dpi sample page in bounded memory", Tool::kRender, sample, 0, "", {"sample.zemvi"},
          [&](const std::string& dir, const ToolRun&) { ExpectStream(dir + "/sample.zemvi", one); }, true},
         {"dump of an endless non-stream", Tool::kDump, {"/dev/zero"}, 1, "malformed stream at offset 0", {}, nullptr,
          true},
@@ -270,8 +271,9 @@ TEST(HostileTools, TwoRunsToOneOutput) {
     TempDir dir;
     const std::string image = dir.Write("good.pgm", kGoodPgm), out = dir.Path("out.zemvi");
     ToolRun first, second;
-    std::thread other([&] { first = RunTool({.args = {ZEMVI_RENDER_TOOL, "--sample", "--dpi", "300", "-o", out}}); });
-    second = RunTool({.args = {ZEMVI_RENDER_TOOL, "--sample", "--dpi", "300", "-o", out}});
+    const std::vector<std::string> args = {ZEMVI_RENDER_TOOL, "--module", "kestrin", "--sample", "-o", out};
+    std::thread other([&] { first = RunTool({.args = args}); });
+    second = RunTool({.args = args});
     other.join();
     EXPECT_EQ(first.status, 0) << first.err;
     EXPECT_EQ(second.status, 0) << second.err;

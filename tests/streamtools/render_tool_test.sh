@@ -7,26 +7,26 @@ dump=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Each module at a resolution its print modes print (kestrin's print at 600 only).
-for module in orvel:300 kestrin:600 dalmor:300; do
-  dpi=${module#*:}
-  module=${module%:*}
-  "$render" --module "$module" --sample --dpi "$dpi" -o "$work/$module.zemvi"
+# Each module at the resolution its print modes print, its default.
+for module in orvel kestrin dalmor; do
+  "$render" --module "$module" --sample -o "$work/$module.zemvi"
   "$dump" "$work/$module.zemvi" > "$work/$module.txt"
   grep -q 'load page' "$work/$module.txt"
   tail -n 1 "$work/$module.txt" | grep -q 'end-job mode'
 done
 
-# A kestrin page at a resolution none of its print modes prints is refused.
-if "$render" --module kestrin --sample --dpi 300 -o "$work/k300.zemvi" 2> "$work/err.txt"; then
-  echo "kestrin printed a page at 300 dpi" >&2
-  exit 1
-fi
-grep -q 'error 13' "$work/err.txt"
-if ls "$work"/k300.zemvi* > /dev/null 2>&1; then
-  echo "left a refused kestrin page behind" >&2
-  exit 1
-fi
+# A page at a resolution none of the module's print modes prints is refused.
+for module in orvel:600 kestrin:300; do
+  if "$render" --module "${module%:*}" --sample --dpi "${module#*:}" -o "$work/refused.zemvi" 2> "$work/err.txt"; then
+    echo "$module printed" >&2
+    exit 1
+  fi
+  grep -q 'error 13' "$work/err.txt"
+  if ls "$work"/refused.zemvi* > /dev/null 2>&1; then
+    echo "left a refused $module page behind" >&2
+    exit 1
+  fi
+done
 
 # An output that cannot be written is named as the cause, and no file stays behind.
 if (trap '' XFSZ; ulimit -f 2; "$render" --sample -o "$work/cut.zemvi" 2> "$work/err.txt"); then

@@ -33,7 +33,8 @@ constexpr const char* kUsage =
     "  IMAGE        a PBM, PGM or PPM file; each image is one page\n"
     "  -o FILE      the ZEMVI stream; - is standard output\n"
     "  --sample     render the built-in sample page\n"
-    "  --dpi N      raster resolution, 75 to 2400 (default 600)\n"
+    "  --dpi N      raster resolution, 75 to 2400 (default: the resolution the\n"
+    "               module's print modes take, 1200 for orvel, 600 otherwise)\n"
     "  --paper P    paper size (default letter)\n"
     "  --media N    media code (default 0)\n"
     "  --quality N  print-quality setting 0 to 5 (default 1, normal)\n"
@@ -46,7 +47,7 @@ struct HelpAsked {};
 
 struct Options {
     std::string module = "orvel";
-    int dpi = 600;
+    int dpi = 0;  // the module's own until given
     double paperWidth = 8.5;
     double paperHeight = 11.0;
     int media = 0;
@@ -112,6 +113,7 @@ Options ParseOptions(int argc, char** argv) {
             options.images.push_back(arg);
         }
     }
+    if (options.dpi == 0) options.dpi = options.module == "orvel" ? 1200 : 600;
     if (options.output.empty()) throw UsageError("no output file (-o FILE)");
     if (options.sample == !options.images.empty()) throw UsageError("give either --sample or image files");
     return options;

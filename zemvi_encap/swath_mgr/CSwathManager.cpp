@@ -117,7 +117,9 @@ void CSwathManager::SetupEngine(const PageSetup& setup) {
     const RasterStoreInfo* storeInfo = nullptr;
     const SwathRasterFormat* format = cutter_->SelectRasterFormat(rules_.KeyOf(page.format), storeInfo);
     if (format == nullptr || storeInfo == nullptr) throw CZeltException(kInvalidData);
-    if (!cutter_->KeyMatched() && rules_.RefusesUnmatchedKey()) throw CZeltException(kInvalidData);
+    // The cutter's fallback format was built for another raster layout: a
+    // page printed with it comes out at the wrong scale.
+    if (!cutter_->KeyMatched()) throw CZeltException(kInvalidData);
     planeMap_ = format->planeMap;
 
     page.config = config_.get();

@@ -58,10 +58,6 @@ public:
     virtual MediaSpeedBytes MediaBytes() const { return {}; }
     void FillPageRecord(PageRecord& record, const MediaSpeedRecord& speed, const MediaDryTimeRecord& dryTime) const;
     virtual RasterFormatKey KeyOf(const RasterFormat& format) const;
-    // A page whose key matches no raster format of the print mode fails
-    // (true) or prints with the first format (false).
-    virtual bool RefusesUnmatchedKey() const { return false; }
-
     // Print-mode quality of a host quality code; -1 finds no print mode.
     static int PrintModeQuality(std::int32_t qualityCode);
     // Media index of a host media code (0 for a code it does not know).
