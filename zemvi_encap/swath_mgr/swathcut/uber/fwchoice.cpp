@@ -51,6 +51,7 @@ struct Slot {
     std::uint32_t weightSum;  // weight bytes of the row's visits, kept to 65000
     std::uint32_t dots;       // drops chosen in the row, kept to 255
     int used;                 // positions of the current block already assigned
+    std::int32_t carried;     // the error at the column visited now
 };
 
 // What every visit of one phase row reads besides its slots.
@@ -129,7 +130,7 @@ void VisitPhaseRow(const PhaseRow& p, MaskerRandom& random) {
         for (int k = 0; k < slots; ++k) {
             Slot& s = slot[k];
             s.weightSum = std::min(s.weightSum + slotWeightByte[k], 65000u);
-            std::int32_t candidate = s.errNow[c];
+            std::int32_t candidate = s.carried;
             AddSaturated(candidate, slotWeight[k]);
             candidateB[k] = candidate;
         }
@@ -224,9 +225,11 @@ void VisitPhaseRow(const PhaseRow& p, MaskerRandom& random) {
             const auto e2 = static_cast<std::int32_t>((share[2] * e + towardZero) >> 8);
             const auto e3 = static_cast<std::int32_t>((share[3] * e + towardZero) >> 8);
             const auto e0 = static_cast<std::int32_t>(e - e1 - e2 - e3);
-            std::int32_t* now = slot[k].errNow;
+            // The error carried to the next column stays in the slot: no
+            // later visit of this phase row reads it back from the row.
             std::int32_t* later = slot[k].errNext;
-            AddSaturated(now[nx], e0);
+            slot[k].carried = slot[k].errNow[nx];
+            AddSaturated(slot[k].carried, e0);
             AddSaturated(later[nx], e1);
             AddSaturated(later[c], e2);
             AddSaturated(later[c1], e3);
@@ -234,6 +237,7 @@ void VisitPhaseRow(const PhaseRow& p, MaskerRandom& random) {
     };
 
     int c = p.first, c1 = Wrap(c - dir, W), c2 = c1;
+    for (int k = 0; k < slots; ++k) slot[k].carried = slot[k].errNow[c];
     for (int v = 0; v + 1 < W; ++v) {
         const int nx = Wrap(c + dir, W);
         visit(std::false_type{}, c, c1, c2, nx);
