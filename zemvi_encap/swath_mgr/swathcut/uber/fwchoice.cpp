@@ -30,9 +30,13 @@ void AddSaturated(std::int32_t& x, std::int32_t d) {
     x = sum;
 }
 
+int Wrap(int column, int width) { return column < 0 ? column + width : (column >= width ? column - width : column); }
+
 // Per phase row, what a slot reads and writes: its mask row, the two rows the
 // neighbour rule looks up at and the row edge coupling looks down at, its
-// dither row, error rows and ages.
+// dither row, error rows and ages; and the density counts of its row, which
+// no other slot of the phase row touches, so they live in the slot while it
+// is visited.
 struct Slot {
     std::int8_t* row;
     const std::int8_t* up1;
@@ -44,9 +48,207 @@ struct Slot {
     std::uint16_t* lastChosen;
     int r;             // the mask row
     int ditherColumn;  // the dither column offset
+    std::uint32_t weightSum;  // weight bytes of the row's visits, kept to 65000
+    std::uint32_t dots;       // drops chosen in the row, kept to 255
+    int used;                 // positions of the current block already assigned
+    std::int32_t carried;     // the error at the column visited now
 };
 
-int Wrap(int column, int width) { return column < 0 ? column + width : (column >= width ? column - width : column); }
+// What every visit of one phase row reads besides its slots.
+struct PhaseRow {
+    Slot* slot;
+    std::int32_t* candidates;  // `slots` entries, for counts without a fixed kernel
+    int slots, width, blockColumns, passes, first, dir;
+    std::int8_t level;
+    bool coupleBelow, anyDead;
+    const std::uint8_t* shifts;
+    const std::uint8_t* bandFirst;
+    const std::uint8_t* bandEnd;
+    // Per boundary shift, `slots` apart: the slot's pass weight, weight byte
+    // and diffusion byte; and the weight of the live slots in the band.
+    const std::int32_t* slotWeights;
+    const std::uint8_t* slotWeightBytes;
+    const std::uint8_t* slotBytes;
+    const std::int64_t* bandWeight;
+    const std::uint8_t* slotDead;
+    const DiffusionTable* table;
+    std::uint16_t* commits;
+};
+
+// The visits of one phase row.  With N > 0 slots the slot state is copied
+// into the frame, where byte stores to the mask cannot alias it and fixed
+// indices keep it in registers; N == 0 works on the given slots.
+template <int N>
+void VisitPhaseRow(const PhaseRow& p, MaskerRandom& random) {
+    std::array<Slot, N> fixedSlots;
+    std::array<std::int32_t, N> fixedCandidates;
+    Slot* slot = p.slot;
+    std::int32_t* candidateB = p.candidates;
+    if constexpr (N > 0) {
+        std::copy_n(p.slot, N, fixedSlots.begin());
+        slot = fixedSlots.data();
+        candidateB = fixedCandidates.data();
+    }
+    const int slots = N > 0 ? N : p.slots;
+    const int W = p.width, V = p.blockColumns, P = p.passes, dir = p.dir;
+    const bool ascending = dir > 0, coupleBelow = p.coupleBelow, anyDead = p.anyDead;
+    const std::int8_t level = p.level;
+    const std::uint8_t* const shifts = p.shifts;
+    const std::uint8_t* const bandFirst = p.bandFirst;
+    const std::uint8_t* const bandEnd = p.bandEnd;
+    const std::int32_t* const slotWeights = p.slotWeights;
+    const std::uint8_t* const slotWeightBytes = p.slotWeightBytes;
+    const std::uint8_t* const slotBytes = p.slotBytes;
+    const std::int64_t* const bandWeight = p.bandWeight;
+    const std::uint8_t* const slotDead = p.slotDead;
+    const DiffusionTable& table = *p.table;
+    std::uint16_t* const commits = p.commits;
+    const auto& curves = ChoiceCurves;
+    MaskerRandom draws = random;
+
+    // c1 and c2 are the columns visited before c; nx the one after.
+    auto visit = [&](auto lastVisit, int c, int c1, int c2, int nx) {
+        if (V > 1 && (ascending ? c % V == 0 : c % V == V - 1)) {
+            const int lo = ascending ? c : c - V + 1;
+            #pragma GCC unroll 8
+            for (int k = 0; k < slots; ++k) {
+                const std::int8_t* r = slot[k].row + lo;
+                slot[k].used = static_cast<int>(std::count_if(r, r + V, [](std::int8_t v) { return v >= 0; }));
+            }
+        }
+        // With one-column blocks a slot is used exactly when its position is
+        // assigned, which the choice tests anyway.
+        const int sh = shifts[c];
+        const int firstSlot = bandFirst[sh], bandStop = bandEnd[sh], lastSlot = bandStop - 1;
+        const std::size_t at = static_cast<std::size_t>(sh) * static_cast<std::size_t>(slots);
+        const std::int32_t* const slotWeight = slotWeights + at;
+        const std::uint8_t* const slotWeightByte = slotWeightBytes + at;
+        const std::uint8_t* const slotByte = slotBytes + at;
+        const std::int64_t rowSum = bandWeight[sh];
+        // Slots outside the band carry their error with no weight.
+        #pragma GCC unroll 8
+        for (int k = 0; k < slots; ++k) {
+            Slot& s = slot[k];
+            s.weightSum = std::min(s.weightSum + slotWeightByte[k], 65000u);
+            std::int32_t candidate = s.carried;
+            AddSaturated(candidate, slotWeight[k]);
+            candidateB[k] = candidate;
+        }
+        // A slot's positive candidate weighed by its row's density and its
+        // neighbours; the draws it makes are part of the result.
+        auto weigh = [&](int k, std::int64_t e) -> std::int32_t {
+            const Slot& s = slot[k];
+            const int wb = slotByte[k];
+            const std::uint32_t weight = s.weightSum;
+            // density = (dots x 2^18 + weight / 2) div weight, compared
+            // without the division: above 2048, or below 512.
+            const std::uint32_t scaled = s.dots * (1u << 18) + weight / 2;
+            if (scaled >= 2049 * weight) {
+                e = std::min<std::int64_t>(e, (draws.Next() & 7) + 56);
+            } else if (scaled < 512 * weight) {
+                e = 4 * e;
+            }
+            const int theta = s.dither[static_cast<std::size_t>((c + s.ditherColumn) & 31)];
+            const std::int8_t* here = s.row;
+            const bool left1 = here[c1] >= 0, left2 = here[c2] >= 0;
+            const bool up1 = s.up1[c] >= 0, up2 = s.up2[c] >= 0;
+            const auto byte = static_cast<std::size_t>(wb);
+            int n = theta < curves.D[byte] ? (left1 && left2) + (up1 && up2) : left1 + up1;
+            if (coupleBelow && s.below[c] >= 0) n += 3;
+            if (lastVisit && here[nx] >= 0) n += 3;
+            if (n == 0) {
+                if (P > 3) {
+                    const int j1 = k == firstSlot ? lastSlot : k - 1;
+                    const int j2 = k == lastSlot ? firstSlot : k + 1;
+                    if (candidateB[j1] < 0) e += candidateB[j1];
+                    if (candidateB[j2] < 0) e += candidateB[j2];
+                    e = std::max<std::int64_t>(e, 0);
+                }
+                if (theta < curves.C[byte]) {
+                    const std::int64_t g = curves.A[byte] + 256;
+                    if (wb <= 85) {
+                        e = (g * e) >> 8;
+                    } else {
+                        const int divisor = 256 + (85 - wb) * 192 / 43;
+                        if (Check(divisor > 0, "doh - no divide by zeros")) e = g * e / divisor;
+                    }
+                }
+                const int slotAge = std::min(commits[c] - s.lastChosen[c], 255);
+                if (slotAge > curves.E[byte]) {
+                    e = ((curves.B[byte] + 256) * std::int64_t{slotAge - curves.E[byte]} * e) >> 8;
+                }
+            } else if (n <= 2) {
+                e = std::min<std::int64_t>(e, (draws.Next() & 7) + 64 + ((curves.D[byte] * e) >> 8));
+            } else {
+                e = std::min<std::int64_t>(e, draws.Next() & 7);
+            }
+            return Saturate(e);
+        };
+        // A dead slot is chosen only where no live one can be, and diffuses
+        // no error.
+        for (int k = 0; anyDead && k < slots; ++k) {
+            if (slotDead[k] != 0) candidateB[k] = 0;
+        }
+        int chosen = -1;
+        std::int32_t best = kStartChoice;
+        #pragma GCC unroll 8
+        for (int k = 0; k < slots; ++k) {
+            if (k < firstSlot || k >= bandStop) continue;
+            std::int32_t candidate = anyDead && slotDead[k] != 0 ? kDeadChoice : candidateB[k];
+            if (candidate > 0) candidate = weigh(k, candidate);
+            if (slot[k].row[c] < 0 && (V == 1 || slot[k].used == 0) && candidate > best) {
+                best = candidate;
+                chosen = k;
+            }
+        }
+        // No eligible pass: the pixel keeps no drop at this level.
+        if (Check(chosen >= 0, "doh - never found a valid choice")) {
+            Slot& s = slot[chosen];
+            s.row[c] = level;
+            s.dots = std::min(s.dots + 1, 255u);
+            candidateB[chosen] = Saturate(std::int64_t{candidateB[chosen]} - rowSum);
+            s.lastChosen[c] = ++commits[c];
+            if (V > 1) {
+                Check(s.used == 0, "doh - already used that VPC block");
+                ++s.used;
+            }
+        }
+        #pragma GCC unroll 8
+        for (int k = 0; k < slots; ++k) {
+            // Each share has the sign of e and the four add up to e, so each
+            // fits 32 bits.  The shares are rounded toward zero: a negative
+            // product is rounded up, by one bias for all.
+            const std::int64_t e = candidateB[k];
+            const std::int64_t towardZero = e < 0 ? 255 : 0;
+            const auto& share = table[slotByte[k]];
+            const auto e1 = static_cast<std::int32_t>((share[1] * e + towardZero) >> 8);
+            const auto e2 = static_cast<std::int32_t>((share[2] * e + towardZero) >> 8);
+            const auto e3 = static_cast<std::int32_t>((share[3] * e + towardZero) >> 8);
+            const auto e0 = static_cast<std::int32_t>(e - e1 - e2 - e3);
+            // The error carried to the next column stays in the slot: no
+            // later visit of this phase row reads it back from the row.
+            std::int32_t* later = slot[k].errNext;
+            slot[k].carried = slot[k].errNow[nx];
+            AddSaturated(slot[k].carried, e0);
+            AddSaturated(later[nx], e1);
+            AddSaturated(later[c], e2);
+            AddSaturated(later[c1], e3);
+        }
+    };
+
+    int c = p.first, c1 = Wrap(c - dir, W), c2 = c1;
+    for (int k = 0; k < slots; ++k) slot[k].carried = slot[k].errNow[c];
+    for (int v = 0; v + 1 < W; ++v) {
+        const int nx = Wrap(c + dir, W);
+        visit(std::false_type{}, c, c1, c2, nx);
+        c2 = c1;
+        c1 = c;
+        c = nx;
+    }
+    visit(std::true_type{}, c, c1, c2, Wrap(c + dir, W));
+    random = draws;
+    if constexpr (N > 0) std::copy_n(slot, N, p.slot);
+}
 
 }  // namespace
 
@@ -159,14 +361,12 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
     auto commitCount = TryAllocate<std::uint16_t>(static_cast<std::size_t>(W));
     auto dots = TryAllocate<std::uint8_t>(static_cast<std::size_t>(H));
     auto accumulated = TryAllocate<std::uint16_t>(static_cast<std::size_t>(H));
-    auto used = TryAllocate<std::uint8_t>(static_cast<std::size_t>(K));
     auto deadSlot = TryAllocate<std::uint8_t>(static_cast<std::size_t>(K));
-    auto wA = TryAllocate<std::int32_t>(static_cast<std::size_t>(K));
-    auto wB = TryAllocate<std::int32_t>(static_cast<std::size_t>(K));
+    auto candidates = TryAllocate<std::int32_t>(static_cast<std::size_t>(K));
     auto slotOf = TryAllocate<Slot>(static_cast<std::size_t>(K));
     auto byteOfWeight = TryAllocate<std::uint8_t>(static_cast<std::size_t>(H));
-    if (!slotOf || !byteOfWeight || !deadRow || !err || !next || !saved || !chosenAt || !commitCount || !dots || !accumulated || !used || !deadSlot ||
-        !wA || !wB) {
+    if (!slotOf || !byteOfWeight || !deadRow || !err || !next || !saved || !chosenAt || !commitCount || !dots ||
+        !accumulated || !deadSlot || !candidates) {
         Check(false, "doh failed a new ");
         return false;
     }
@@ -186,8 +386,6 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
     const auto shift = BuildShiftVector();
     if (passWeights == nullptr || shift == nullptr) return false;
 
-    // The loop works on raw pointers held in locals: byte stores would
-    // otherwise make the compiler reload every buffer pointer after each one.
     std::int8_t* const cells = mask.Data();
     const std::size_t stride = mask.allocatedColumns;
     std::int32_t* errNow = err.get();
@@ -197,10 +395,7 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
     std::uint16_t* const commits = commitCount.get();
     std::uint8_t* const dotCount = dots.get();
     std::uint16_t* const weightSum = accumulated.get();
-    std::uint8_t* const usedIn = used.get();
     std::uint8_t* const slotDead = deadSlot.get();
-    std::int32_t* const candidateA = wA.get();
-    std::int32_t* const candidateB = wB.get();
     const std::uint16_t* const weights = passWeights.get();
     Slot* const slot = slotOf.get();
     // The weight byte of each pass-weight row: (w + 128) >> 8, kept to 1..255.
@@ -208,9 +403,6 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
     for (int i = 0; i < H; ++i) weightByteOf[i] = static_cast<std::uint8_t>(std::clamp((weights[i] + 128) >> 8, 1, 255));
     const std::uint8_t* const shifts = shift.get();
     const int maxShift = *std::max_element(shifts, shifts + W);
-    // Per boundary shift and slot, what the slot weighs this phase row: its
-    // pass weight, weight byte and diffusion byte, all 0 outside the band;
-    // and per shift, the weight of the live slots in the band.
     const std::size_t shiftSlots = static_cast<std::size_t>(maxShift + 1) * static_cast<std::size_t>(K);
     auto weightOfSlot = TryAllocate<std::int32_t>(shiftSlots);
     auto weightByteOfSlot = TryAllocate<std::uint8_t>(shiftSlots);
@@ -225,11 +417,15 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
     std::uint8_t* const slotBytes = byteOfSlot.get();
     std::int64_t* const bandWeight = bandWeightOf.get();
     std::array<std::uint8_t, 256> bandFirst{}, bandEnd{};
-    const auto& curves = ChoiceCurves;
     const int lowestBandRow = H - SineAmplitude - 1;
     // The normalisation keeps the band inside the mask.
     if (!Check(lowestBandRow >= 0, "doh - shifted boundary below the mask")) return false;
     auto row = [cells, stride](int r) { return cells + static_cast<std::size_t>(r) * stride; };
+    PhaseRow phase{.slot = slot, .candidates = candidates.get(), .slots = 0, .width = W, .blockColumns = V,
+                   .passes = P, .first = 0, .dir = 1, .level = 0, .coupleBelow = false, .anyDead = anyDead,
+                   .shifts = shifts, .bandFirst = bandFirst.data(), .bandEnd = bandEnd.data(),
+                   .slotWeights = slotWeights, .slotWeightBytes = slotWeightBytes, .slotBytes = slotBytes,
+                   .bandWeight = bandWeight, .slotDead = slotDead, .table = &table, .commits = commits};
 
     MaskerRandom random(RandomSeed);
     for (int a = 0; a < L; ++a) {
@@ -256,8 +452,6 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
             const bool ascending = (t & 1) != 0;
             const int dir = ascending ? 1 : -1;
             const int blockStart = s0 - s0 % V;
-            const int first = ascending ? blockStart : Wrap(blockStart + V - 2, W);
-            std::fill_n(usedIn, K, std::uint8_t{0});
             std::fill_n(errNext, KW, 0);
             int slots = 0;
             for (; t + slots * A < H; ++slots) {
@@ -273,6 +467,9 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                 s.lastChosen = lastChosen + slots * W;
                 s.r = r;
                 s.ditherColumn = 4 * slots;
+                s.weightSum = weightSum[r];
+                s.dots = dotCount[r];
+                s.used = 0;
             }
             for (int k = 0; k < K; ++k) {
                 slotDead[k] = 0;
@@ -283,6 +480,9 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
             }
             // The slots inside the band (sh <= r <= lowestBandRow + sh) for
             // each boundary shift: a run [bandFirst, bandEnd), empty at slots.
+            // Per shift and slot, what the slot weighs this phase row: its
+            // pass weight, weight byte and diffusion byte, all 0 outside the
+            // band; and per shift, the weight of the live slots in the band.
             for (int sh = 0; sh <= maxShift; ++sh) {
                 int k = 0;
                 while (k < slots && slot[k].r < sh) ++k;
@@ -293,9 +493,10 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                 // A full taper weighs the rows where they are; otherwise by
                 // their place in the shifted band.
                 const int sourceShift = kind == 2 ? 0 : sh;
-                std::int32_t* const w = slotWeights + static_cast<std::size_t>(sh) * K;
-                std::uint8_t* const wb = slotWeightBytes + static_cast<std::size_t>(sh) * K;
-                std::uint8_t* const byte = slotBytes + static_cast<std::size_t>(sh) * K;
+                const std::size_t at = static_cast<std::size_t>(sh) * static_cast<std::size_t>(slots);
+                std::int32_t* const w = slotWeights + at;
+                std::uint8_t* const wb = slotWeightBytes + at;
+                std::uint8_t* const byte = slotBytes + at;
                 bandWeight[sh] = 0;
                 for (k = 0; k < slots; ++k) {
                     w[k] = wb[k] = byte[k] = 0;
@@ -307,135 +508,25 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                     if (slotDead[k] == 0) bandWeight[sh] += w[k];
                 }
             }
-            const bool coupleBelow = edgeCoupling && t == A - 1;
-            int c1 = Wrap(first - dir, W), c2 = c1;
-            for (int visit = 0, c = first; visit < W; ++visit) {
-                const bool lastVisit = visit == W - 1;
-                // c1 and c2 are the columns visited before c; nx the one after.
-                const int nx = Wrap(c + dir, W);
-                if (V > 1 && (ascending ? c % V == 0 : c % V == V - 1)) {
-                    const int lo = ascending ? c : c - V + 1;
-                    for (int k = 0; k < slots; ++k) {
-                        const std::int8_t* r = slot[k].row + lo;
-                        usedIn[k] = static_cast<std::uint8_t>(std::count_if(r, r + V, [](std::int8_t v) { return v >= 0; }));
-                    }
-                }
-                // With one-column blocks a slot is used exactly when its
-                // position is assigned, which the choice tests anyway.
-                const int sh = shifts[c];
-                const int firstSlot = bandFirst[sh], bandStop = bandEnd[sh], lastSlot = bandStop - 1;
-                const std::int32_t* const slotWeight = slotWeights + static_cast<std::size_t>(sh) * K;
-                const std::uint8_t* const slotWeightByte = slotWeightBytes + static_cast<std::size_t>(sh) * K;
-                const std::uint8_t* const slotByte = slotBytes + static_cast<std::size_t>(sh) * K;
-                const std::int64_t rowSum = bandWeight[sh];
-                // Slots outside the band carry their error with no weight.
-                for (int k = 0; k < slots; ++k) {
-                    const int r = slot[k].r;
-                    weightSum[r] = static_cast<std::uint16_t>(std::min(weightSum[r] + slotWeightByte[k], 65000));
-                    std::int32_t candidate = slot[k].errNow[c];
-                    AddSaturated(candidate, slotWeight[k]);
-                    candidateA[k] = candidateB[k] = candidate;
-                }
-                for (int k = 0; anyDead && k < slots; ++k) {
-                    if (slotDead[k] != 0) {
-                        candidateA[k] = kDeadChoice;
-                        candidateB[k] = 0;
-                    }
-                }
-                // A slot's positive candidate weighed by its row's density
-                // and its neighbours; the draws it makes are part of the
-                // result.
-                auto weigh = [&](int k, std::int64_t e) -> std::int32_t {
-                    const Slot& s = slot[k];
-                    const int wb = slotByte[k];
-                    const int r = s.r;
-                    const std::uint32_t weight = weightSum[r];
-                    // density = (dots x 2^18 + weight / 2) div weight, compared
-                    // without the division: above 2048, or below 512.
-                    const std::uint32_t scaled = std::uint32_t{dotCount[r]} * (1u << 18) + weight / 2;
-                    if (scaled >= 2049 * weight) {
-                        e = std::min<std::int64_t>(e, (random.Next() & 7) + 56);
-                    } else if (scaled < 512 * weight) {
-                        e = 4 * e;
-                    }
-                    const int theta = s.dither[static_cast<std::size_t>((c + s.ditherColumn) & 31)];
-                    const std::int8_t* here = s.row;
-                    const bool left1 = here[c1] >= 0, left2 = here[c2] >= 0;
-                    const bool up1 = s.up1[c] >= 0, up2 = s.up2[c] >= 0;
-                    const auto byte = static_cast<std::size_t>(wb);
-                    int n = theta < curves.D[byte] ? (left1 && left2) + (up1 && up2) : left1 + up1;
-                    if (coupleBelow && s.below[c] >= 0) n += 3;
-                    if (lastVisit && here[nx] >= 0) n += 3;
-                    if (n == 0) {
-                        if (P > 3) {
-                            const int j1 = k == firstSlot ? lastSlot : k - 1;
-                            const int j2 = k == lastSlot ? firstSlot : k + 1;
-                            if (candidateB[j1] < 0) e += candidateB[j1];
-                            if (candidateB[j2] < 0) e += candidateB[j2];
-                            e = std::max<std::int64_t>(e, 0);
-                        }
-                        if (theta < curves.C[byte]) {
-                            const std::int64_t g = curves.A[byte] + 256;
-                            if (wb <= 85) {
-                                e = (g * e) >> 8;
-                            } else {
-                                const int divisor = 256 + (85 - wb) * 192 / 43;
-                                if (Check(divisor > 0, "doh - no divide by zeros")) e = g * e / divisor;
-                            }
-                        }
-                        const int slotAge = std::min(commits[c] - s.lastChosen[c], 255);
-                        if (slotAge > curves.E[byte]) {
-                            e = ((curves.B[byte] + 256) * std::int64_t{slotAge - curves.E[byte]} * e) >> 8;
-                        }
-                    } else if (n <= 2) {
-                        e = std::min<std::int64_t>(e, (random.Next() & 7) + 64 + ((curves.D[byte] * e) >> 8));
-                    } else {
-                        e = std::min<std::int64_t>(e, random.Next() & 7);
-                    }
-                    return Saturate(e);
-                };
-                int chosen = -1;
-                std::int32_t best = kStartChoice;
-                for (int k = firstSlot; k < bandStop; ++k) {
-                    const std::int32_t candidate = candidateA[k] > 0 ? weigh(k, candidateA[k]) : candidateA[k];
-                    if (slot[k].row[c] < 0 && (V == 1 || usedIn[k] == 0) && candidate > best) {
-                        best = candidate;
-                        chosen = k;
-                    }
-                }
-                // No eligible pass: the pixel keeps no drop at this level.
-                if (Check(chosen >= 0, "doh - never found a valid choice")) {
-                    const Slot& s = slot[chosen];
-                    s.row[c] = static_cast<std::int8_t>(a);
-                    dotCount[s.r] = static_cast<std::uint8_t>(std::min(dotCount[s.r] + 1, 255));
-                    candidateB[chosen] = Saturate(std::int64_t{candidateB[chosen]} - rowSum);
-                    s.lastChosen[c] = ++commits[c];
-                    if (V > 1) {
-                        Check(usedIn[chosen] == 0, "doh - already used that VPC block");
-                        ++usedIn[chosen];
-                    }
-                }
-                for (int k = 0; k < slots; ++k) {
-                    // Each share has the sign of e and the four add up to e, so
-                    // each fits 32 bits.  The shares are rounded toward zero:
-                    // a negative product is rounded up, by one bias for all.
-                    const std::int64_t e = candidateB[k];
-                    const std::int64_t towardZero = e < 0 ? 255 : 0;
-                    const auto& share = table[slotByte[k]];
-                    const auto e1 = static_cast<std::int32_t>((share[1] * e + towardZero) >> 8);
-                    const auto e2 = static_cast<std::int32_t>((share[2] * e + towardZero) >> 8);
-                    const auto e3 = static_cast<std::int32_t>((share[3] * e + towardZero) >> 8);
-                    const auto e0 = static_cast<std::int32_t>(e - e1 - e2 - e3);
-                    std::int32_t* now = slot[k].errNow;
-                    std::int32_t* later = slot[k].errNext;
-                    AddSaturated(now[nx], e0);
-                    AddSaturated(later[nx], e1);
-                    AddSaturated(later[c], e2);
-                    AddSaturated(later[c1], e3);
-                }
-                c2 = c1;
-                c1 = c;
-                c = nx;
+            phase.slots = slots;
+            phase.first = ascending ? blockStart : Wrap(blockStart + V - 2, W);
+            phase.dir = dir;
+            phase.level = static_cast<std::int8_t>(a);
+            phase.coupleBelow = edgeCoupling && t == A - 1;
+            switch (slots) {
+                case 1: VisitPhaseRow<1>(phase, random); break;
+                case 2: VisitPhaseRow<2>(phase, random); break;
+                case 3: VisitPhaseRow<3>(phase, random); break;
+                case 4: VisitPhaseRow<4>(phase, random); break;
+                case 5: VisitPhaseRow<5>(phase, random); break;
+                case 6: VisitPhaseRow<6>(phase, random); break;
+                case 7: VisitPhaseRow<7>(phase, random); break;
+                case 8: VisitPhaseRow<8>(phase, random); break;
+                default: VisitPhaseRow<0>(phase, random); break;
+            }
+            for (int k = 0; k < slots; ++k) {
+                weightSum[slot[k].r] = static_cast<std::uint16_t>(slot[k].weightSum);
+                dotCount[slot[k].r] = static_cast<std::uint8_t>(slot[k].dots);
             }
             std::swap(errNow, errNext);
             if (t == 0) std::copy_n(errNow, KW, errSaved);
