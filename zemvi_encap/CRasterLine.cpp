@@ -16,15 +16,18 @@ void CRasterLine::Store(const std::uint8_t* bytes, std::uint32_t length, Mode mo
     std::memcpy(data_, bytes, length);
     std::memset(data_ + length, 0, stored - length);
 
-    std::uint32_t first = stored;
-    std::uint32_t end = 0;
-    for (std::uint32_t at = 0; at < stored; at += 4) {
+    // The extent of the non-zero words, found from both ends: a dense row is
+    // not read again in between.
+    auto zero = [&](std::uint32_t at) {
         std::uint32_t word;
         std::memcpy(&word, data_ + at, 4);
-        if (word == 0) continue;
-        if (first == stored) first = at;
-        end = at + 4;
-    }
+        return word == 0;
+    };
+    std::uint32_t first = 0;
+    while (first < stored && zero(first)) first += 4;
+    std::uint32_t end = stored;
+    while (end > first && zero(end - 4)) end -= 4;
+    if (first == stored) end = 0;
     dataStart_ = static_cast<std::uint16_t>(first);
     dataEnd_ = end;
 }

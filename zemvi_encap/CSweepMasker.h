@@ -77,7 +77,7 @@ public:
 
 private:
     // Rows masked together before their columns go out.
-    static constexpr std::uint32_t kBlockRows = 16;
+    static constexpr std::uint32_t kBlockRows = 64;
     // A mask row shorter than this is repeated into a stretch this long or more.
     static constexpr std::size_t kStretchBytes = 64;
 

@@ -60,6 +60,19 @@ void FlushRepeatRun(SweepWordEncoder& state, std::uint32_t word) {
     state.repeatCount = 0;
 }
 
+namespace {
+
+// Words [0, 8) of `words` each differ from the word after them: true when
+// none of the eight can open a run.  Branch-free, so it costs the same
+// whatever the data.
+bool EightSingles(const std::uint32_t* words) {
+    unsigned equal = 0;
+    for (int q = 0; q < 8; ++q) equal |= words[q] == words[q + 1] ? 1u : 0u;
+    return equal == 0;
+}
+
+}  // namespace
+
 // Maximal runs of equal words, found by looking ahead: a run of four or more
 // becomes a repeat, and so does a run of two or three that ends the data;
 // everything else joins the pending literal run.
@@ -76,18 +89,22 @@ const std::uint32_t* EncodeWords(const std::uint32_t* input, std::int64_t span, 
         FlushLiteralRun(state);
     };
     for (std::int64_t i = 0; i < count;) {
-        const std::uint32_t value = word(i);
         std::int64_t end = i + 1;
         if (stride == 1) {  // the common case, scanned without the multiply
-            while (end < count && input[end] == value) ++end;
+            // Dense data is mostly words unlike their neighbours: skip them
+            // eight at a time while a ninth follows.
+            while (i + 8 < count && EightSingles(input + i)) i += 8;
+            end = i + 1;
+            while (end < count && input[end] == input[i]) ++end;
         } else {
+            const std::uint32_t value = word(i);
             while (end < count && word(end) == value) ++end;
         }
         const std::int64_t run = end - i;
         if (run >= sweepcode::kShortestRepeat || (run >= 2 && end == count)) {
             flushLiteral(i);
             state.repeatCount = static_cast<std::uint32_t>(run);
-            FlushRepeatRun(state, value);
+            FlushRepeatRun(state, word(i));
             literalFrom = end;
         }
         i = end;

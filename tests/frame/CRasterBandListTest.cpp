@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "zemvi_encap/CRasterBandList.h"
 
@@ -55,4 +56,30 @@ TEST(CRasterBandList, ViewsStayWithTheirOwner) {
         EXPECT_EQ(list.TakeBands().size(), 1u);  // only its own band
     }
     EXPECT_TRUE(kept->BlackFlag());  // still alive: the list never owned it
+}
+
+// A stored line knows the extent of its non-zero words, whatever lies
+// between them; a line of zeros has none.
+TEST(CRasterLine, ExtentOfNonZeroWords) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> row;
+        std::uint16_t start;
+        std::uint32_t end;
+    };
+    const std::vector<Case> cases = {
+        {"zeros", std::vector<std::uint8_t>(12, 0), 12, 0},
+        {"first word", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, 4},
+        {"last word", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 8, 12},
+        {"middle word", {0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0}, 4, 8},
+        {"both ends, zeros between", {0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0}, 0, 16},
+        {"part of a word at the end", {0, 0, 0, 0, 0, 5}, 4, 8},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> buffer(32, 0xEE);
+        CRasterLine line(buffer.data(), 32);
+        line.Store(c.row.data(), static_cast<std::uint32_t>(c.row.size()), CRasterLine::kCopy);
+        EXPECT_EQ(line.DataStart(), c.start) << c.name;
+        EXPECT_EQ(line.DataEnd(), c.end) << c.name;
+    }
 }

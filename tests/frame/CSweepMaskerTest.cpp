@@ -321,7 +321,7 @@ TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
     CSweepMasker masker;
     SweepData scratch;
     for (int round = 0; round < 60; ++round) {
-        const std::uint32_t rows = 1 + random() % 50;
+        const std::uint32_t rows = 1 + random() % 150;
         const std::size_t rowBytes = 4 + random() % 45;
         const std::size_t leadingBlank = 4 * (random() % 3);  // moves the data start, and so the mask phase
         const std::uint32_t maskRows = 1 + random() % 7;
@@ -335,7 +335,7 @@ TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
 
         std::vector<Bytes> raster(rows, Bytes(rowBytes + leadingBlank, 0));
         for (std::uint32_t j = 0; j < rows; ++j) {
-            if (j % 7 == 3 || (j >= 16 && j < 32)) continue;  // blank rows, and a blank block
+            if (j % 7 == 3 || (j >= 64 && j < 128)) continue;  // blank rows, and a blank block
             const std::size_t end = j % 5 == 1 ? rowBytes / 2 : rowBytes;  // some rows end early
             for (std::size_t b = 0; b < end; ++b) raster[j][leadingBlank + b] = static_cast<std::uint8_t>(random());
         }

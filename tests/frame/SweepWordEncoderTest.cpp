@@ -238,6 +238,99 @@ TEST(SweepWordEncoder, EverySequenceCodesToItsOneForm) {
 
 namespace {
 
+// The coder as a plain four-state machine, one word at a time: what the
+// look-ahead coder must write for any input.
+std::vector<std::uint8_t> EncodeByStates(const std::vector<std::uint32_t>& words) {
+    std::vector<Item> items;
+    std::size_t literalStart = 0, literalCount = 0, repeatCount = 0;
+    std::uint32_t repeatWord = 0;
+    auto flushLiteral = [&] {
+        if (literalCount == 0) return;
+        items.push_back(C(sweepcode::kLiteralRun + static_cast<std::uint32_t>(literalCount)));
+        for (std::size_t i = 0; i < literalCount; ++i) items.push_back(D(words[literalStart + i]));
+        literalCount = 0;
+    };
+    auto flushRepeat = [&] {
+        const auto n = static_cast<std::uint32_t>(repeatCount);
+        if (repeatWord == 0) {
+            items.push_back(C(sweepcode::kZeroRun + n));
+        } else if (repeatWord == 0xFFFFFFFF) {
+            items.push_back(C(sweepcode::kOnesRun + n));
+        } else {
+            items.push_back(C(sweepcode::kWordRun + n));
+            items.push_back(D(repeatWord));
+        }
+        repeatCount = 0;
+    };
+    int state = 0;
+    for (std::size_t at = 0; at < words.size(); ++at) {
+        const std::uint32_t w = words[at];
+        const bool equal = at > 0 && w == words[at - 1];
+        if (state == 0) {
+            literalStart = at;
+            literalCount = 1;
+            state = 1;
+        } else if (state == 1 || state == 2) {
+            if (equal) {
+                literalCount = state == 2 ? literalCount - 1 : 0;
+                repeatCount = 2;
+                repeatWord = w;
+                state = 3;
+            } else {
+                ++literalCount;
+                state = 2;
+            }
+        } else if (equal) {
+            ++repeatCount;
+        } else {
+            if (repeatCount >= 4) {
+                flushLiteral();
+                flushRepeat();
+                literalStart = at;
+                literalCount = 1;
+            } else {
+                if (literalCount == 0) literalStart = at - repeatCount;
+                literalCount += repeatCount + 1;
+                repeatCount = 0;
+            }
+            state = 2;
+        }
+    }
+    flushLiteral();
+    if (state == 3) flushRepeat();
+    return Expected(items);
+}
+
+}  // namespace
+
+// Longer sequences, where dense stretches are passed over several words at a
+// time: runs of 1 to 6 equal words at every place among distinct words,
+// strides 1 and 2, against the plain state machine.
+TEST(SweepWordEncoder, LongSequencesCodeAsTheStateMachine) {
+    std::mt19937 random(99);
+    const std::uint32_t runWords[3] = {0, A, F};
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<std::uint32_t> words;
+        const std::size_t length = 1 + random() % 70;
+        while (words.size() < length) {
+            if (random() % 3 != 0) {
+                words.push_back(0x01000000u + static_cast<std::uint32_t>(random() % 0xFFFFFF));  // never a run word
+                continue;
+            }
+            const std::uint32_t w = runWords[random() % 3];
+            for (std::uint32_t n = 1 + random() % 6; n > 0; --n) words.push_back(w);
+        }
+        const std::vector<std::uint8_t> expected = EncodeByStates(words);
+        ASSERT_EQ(Encode(words), expected) << "round " << round;
+        std::vector<std::uint32_t> strided;
+        for (std::uint32_t w : words) strided.insert(strided.end(), {w, X});
+        strided.pop_back();
+        ASSERT_EQ(Encode(strided, 2), expected) << "round " << round << ", stride 2";
+    }
+}
+
+namespace {
+
 SweepEncodeJob TwoPlaneJob(const std::vector<std::uint32_t>& input, std::vector<std::uint8_t>& out) {
     SweepEncodeJob job;
     job.input = input.data();
