@@ -107,8 +107,8 @@ subtable tr
     type 21 finished
   end
   transition 7 when AdvanceDistance 1 1 1 64 1
-    PrintKColor1 yield 0 1 1 64 600 0 0 0 0 1 64 600 0 0 0 0 40 0 0 0 trailer 1 2 10 10 20 3
-    Advance finished 32 600 0
+    PrintKColor1 yield 0 1 1 64 600 0 0 0 0 1 64 600 0 0 0 0 40 trailer 1 2 10 10 20 3
+    Advance finished 32 600
   end
   transition 9 when Constant 0
     )" + element + R"(
