@@ -230,9 +230,11 @@ const Layout kLayouts[] = {
     {"3/5/6: two groups, black only", 7, {0, 6}},
 };
 
-RasterFormat FormatOf(const Layout& layout, std::uint16_t resolution = 600) {
+RasterFormat FormatOf(const Layout& layout, std::uint16_t resolution = 600, std::uint16_t rows = 0) {
     PlaneTable table{};
-    for (int id : layout.slots) table[static_cast<std::size_t>(id)] = {1, resolution, resolution, 0, id};
+    for (int id : layout.slots) {
+        table[static_cast<std::size_t>(id)] = {1, resolution, rows != 0 ? rows : resolution, 0, id};
+    }
     RasterFormat format(7, true);
     format.Set(static_cast<int>(layout.slots.size()), table, layout.code);
     return format;
@@ -243,10 +245,12 @@ struct Page {
     bool keyRegistered = false;
 };
 
-Page StartPage(CZemviJobWriter& writer, int media, int quality, const RasterFormat& format) {
+Page StartPage(CZemviJobWriter& writer, int media, int quality, const RasterFormat& format, std::uint16_t dpi,
+               std::uint16_t rows = 600) {
     PageInfo info{};
     info.kind = kPageInfoKind;
-    info.horizontalResolution = info.verticalResolution = 600;
+    info.horizontalResolution = dpi;
+    info.verticalResolution = rows;
     info.pageWidth = 4800;
     info.pageHeight = 6000;
     Page page;
@@ -265,8 +269,9 @@ Page StartPage(CZemviJobWriter& writer, int media, int quality, const RasterForm
     return page;
 }
 
-// Every media and quality the host can ask for, on every page layout: the
-// key the page set-up builds is one the print mode registered.  The job mode
+// Every media and quality the host can ask for, on every page layout at the
+// quality's resolution (300 x 600 for superdraft, 600 x 600 for the others): the key
+// the page set-up builds is one the print mode registered.  The job mode
 // (engine option) 16 chooses the alternate database, with print modes for
 // media 0 to 6; the primary one has them for 0 to 8.
 TEST(KestrinDatabases, EveryPageLayoutOfEveryReachableModeMatchesARegisteredKey) {
@@ -283,7 +288,8 @@ TEST(KestrinDatabases, EveryPageLayoutOfEveryReachableModeMatchesARegisteredKey)
             SCOPED_TRACE(layout.name);
             for (int media = 0; media <= 8; ++media) {
                 for (int quality = -2; quality <= 2; ++quality) {
-                    const Page page = StartPage(writer, media, quality, FormatOf(layout));
+                    const std::uint16_t dpi = quality == -2 ? 300 : 600;
+                    const Page page = StartPage(writer, media, quality, FormatOf(layout, dpi, 600), dpi);
                     EXPECT_EQ(page.code, media < mediaWithModes ? 0u : 13u) << "media " << media << " quality " << quality;
                     EXPECT_EQ(page.keyRegistered, page.code == 0) << "media " << media << " quality " << quality;
                 }
@@ -291,7 +297,9 @@ TEST(KestrinDatabases, EveryPageLayoutOfEveryReachableModeMatchesARegisteredKey)
         }
         // A page at a resolution no print mode takes fails; it would
         // otherwise print with the first format at the wrong scale.
-        EXPECT_EQ(StartPage(writer, 0, 0, FormatOf(kLayouts[1], 300)).code, 13u);
+        EXPECT_EQ(StartPage(writer, 0, 0, FormatOf(kLayouts[1], 300), 300, 300).code, 13u);
+        EXPECT_EQ(StartPage(writer, 0, -2, FormatOf(kLayouts[1], 600), 600).code, 13u);
+        EXPECT_EQ(StartPage(writer, 0, -2, FormatOf(kLayouts[1], 300), 300, 300).code, 13u);
         writer.EndJob();
     }
 }

@@ -49,18 +49,20 @@ struct Layout {
 constexpr int kWidth = 256;
 constexpr int kHeight = 480;
 
-// Prints one page of `planes` (slot and its image) at 600 dpi through
+// Prints one page of `planes` (slot and its image) at `dpi` columns and 600
+// rows an inch through
 // kestrin's job writer on `media` at the host's `qualityCode`, blank rows as
 // the frame sends them.
-printer::PrinterModel PrintPage(std::uint32_t jobMode, int media, int qualityCode, int code,
+printer::PrinterModel PrintPage(std::uint32_t jobMode, int media, int qualityCode, int code, std::uint16_t dpi,
                                 const std::vector<std::pair<int, const Image*>>& planes) {
     PlaneTable table{};
-    for (const auto& [id, image] : planes) table[static_cast<std::size_t>(id)] = {1, 600, 600, 0, id};
+    for (const auto& [id, image] : planes) table[static_cast<std::size_t>(id)] = {1, dpi, 600, 0, id};
     RasterFormat format(7, true);
     format.Set(static_cast<int>(planes.size()), table, code);
     PageInfo page{};
     page.kind = kPageInfoKind;
-    page.horizontalResolution = page.verticalResolution = 600;
+    page.horizontalResolution = dpi;
+    page.verticalResolution = 600;
     page.pageWidth = kWidth;
     page.pageHeight = kHeight;
     RecordingStream stream;
@@ -90,10 +92,12 @@ class KestrinPrintedPage : public ::testing::TestWithParam<Case> {};
 // The sweeps every row of ink lies under, by the host's quality code: -2 and
 // -1 (superdraft, draft) one pass; 0 (normal) 2 passes with the masker's
 // masks; 1 (best) 4 with the masker's masks; 2 (marvelous) 2 with stored ones.
+// Superdraft takes its pages at 300 columns an inch, the other qualities at 600.
 int PassesOf(int qualityCode) {
     constexpr int kPasses[] = {1, 1, 2, 4, 2};
     return kPasses[qualityCode + 2];
 }
+std::uint16_t DpiOf(int qualityCode) { return qualityCode == -2 ? 300 : 600; }
 
 TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
     const Case& c = GetParam();
@@ -104,7 +108,7 @@ TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
     for (std::size_t i = 0; i < c.layout.slots.size(); ++i) planes.emplace_back(c.layout.slots[i], &images[i]);
     for (int m = 0; m < media; ++m) {
         SCOPED_TRACE("media " + std::to_string(m));
-        const printer::PrinterModel model = PrintPage(c.jobMode, m, c.qualityCode, c.layout.code, planes);
+        const printer::PrinterModel model = PrintPage(c.jobMode, m, c.qualityCode, c.layout.code, DpiOf(c.qualityCode), planes);
         ASSERT_EQ(model.Pages().size(), 1u);
         const printer::PrintedPage& page = model.Pages()[0];
         EXPECT_TRUE(page.ejected);
