@@ -10,6 +10,7 @@
 #include "kestrin/KestrinShinglerFactory.h"
 #include "kestrin/KestrinProfile.h"
 #include "kestrin/db/KestrinDatabases.h"
+#include "support/AssertRecorder.h"
 #include "support/RecordingStream.h"
 #include "tools/zemvi-dbwrite/DatabaseWriter.h"
 #include "tools/zemvi-dbwrite/PrintModeRecords.h"
@@ -194,6 +195,7 @@ TEST(KestrinDatabases, MaskerModesFireEachPixelInOnePass) {
     }
 }
 
+// Every mode builds its machine and shinglers without a failed check.
 TEST(KestrinDatabases, DirectoriesHold46And36EntriesAndEveryModeBuilds) {
     const struct {
         int which;
@@ -204,9 +206,11 @@ TEST(KestrinDatabases, DirectoriesHold46And36EntriesAndEveryModeBuilds) {
         const std::optional<DatTable> table = OpenDatTable(KestrinDatabase(c.which), DatLayout::Headed);
         ASSERT_TRUE(table);
         EXPECT_EQ(table->entryCount, c.entries);
+        AssertRecorder checks;
         for (const PrintModeFault& f : CheckPrintModes(*table, KestrinEngineProfile())) {
             ADD_FAILURE() << f.nameId << ": " << f.what;
         }
+        for (const std::string& m : checks.Messages()) ADD_FAILURE() << "check failed: " << m;
     }
 }
 

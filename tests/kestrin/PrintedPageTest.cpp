@@ -17,6 +17,7 @@
 #include "printer/PageImage.h"
 #include "printer/PagePrint.h"
 #include "printer/PrinterModel.h"
+#include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "support/RecordingStream.h"
 #include "zemvi_encap/CZemviJobWriter.h"
 
@@ -99,6 +100,15 @@ int PassesOf(int qualityCode) {
 }
 std::uint16_t DpiOf(int qualityCode) { return qualityCode == -2 ? 300 : 600; }
 
+// The checks a page that prints as it should still reports: its print mode
+// has no Quo block (this module reads none), and the black pen's nozzle rows
+// are finer than the data rows (one stream, as the printer reads it).
+bool ExpectedCheck(const AssertFailure& f) {
+    const std::string file = f.file != nullptr ? f.file : "";
+    const std::string message = f.message != nullptr ? f.message : "";
+    return file.ends_with("/quo.cpp") || message == "nozzle pitch per sub-sweep above the data resolution";
+}
+
 TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
     const Case& c = GetParam();
     const int media = c.jobMode == 16 ? 7 : 9;
@@ -108,7 +118,14 @@ TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
     for (std::size_t i = 0; i < c.layout.slots.size(); ++i) planes.emplace_back(c.layout.slots[i], &images[i]);
     for (int m = 0; m < media; ++m) {
         SCOPED_TRACE("media " + std::to_string(m));
-        const printer::PrinterModel model = PrintPage(c.jobMode, m, c.qualityCode, c.layout.code, DpiOf(c.qualityCode), planes);
+        std::vector<std::string> failed;
+        const AssertHook previous = SetAssertHook([&](const AssertFailure& f) {
+            if (!ExpectedCheck(f)) failed.push_back(std::string(f.message) + " at " + f.file + ":" + std::to_string(f.line));
+        });
+        const printer::PrinterModel model =
+            PrintPage(c.jobMode, m, c.qualityCode, c.layout.code, DpiOf(c.qualityCode), planes);
+        SetAssertHook(previous);
+        for (const std::string& f : failed) ADD_FAILURE() << "check failed: " << f;
         ASSERT_EQ(model.Pages().size(), 1u);
         const printer::PrintedPage& page = model.Pages()[0];
         EXPECT_TRUE(page.ejected);
