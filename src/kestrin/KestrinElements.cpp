@@ -1,5 +1,7 @@
 #include "kestrin/KestrinElements.h"
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -20,10 +22,11 @@ enum TrailerWord : std::size_t { BlackSelector = 0, FirstColourSelector = 1, Spe
 
 using Trailer = std::array<std::int32_t, 6>;
 
-// A group's seven words from Pk on, after its colour mask word when it has one
-// (`maskWord` 0: none).  Words past the parameter block read 0: a third
-// colour group of type 8 or 11 and their caps lie past it, so such a group
-// must name no installed plane.
+// A group's seven words from Pk on, with its colour mask from `maskWord` (0:
+// none).  Words past the 25 parameters read 0: the caps of types 8 and 11
+// and the words of type 11's third colour group lie there, so that group can
+// name only planes that are not installed (on an installed one its firing
+// resolution 0 refuses the element).
 PenGroupSpec Group(const ElementParams& p, std::int32_t selector, int maskWord, int k) {
     PenGroupSpec g;
     g.shingleType = selector;
