@@ -141,6 +141,34 @@ TEST(KestrinDatabases, MaskerRecordsWrittenByNameReadBack) {
     EXPECT_EQ(p->splitPeriod, 2);
 }
 
+// A masker description the writer cannot lay out is refused with the reason.
+TEST(KestrinDatabases, MaskerDescriptionsThatDoNotHoldAreRefused) {
+    const struct {
+        const char* words;
+        const char* reason;
+    } cases[] = {
+        {"passes 2 screen 2 2 width 8", "needs its 'height' and 'width'"},
+        {"passes 2 height 256 width 8 colour 3", "unknown word 'colour'"},
+        {"passes 2 height 256 width 8 drops", "'drops' needs its values"},
+        {"passes 70000 height 256 width 8", "passes must lie in 0..65535"},
+        {"passes 2 height 256 width", "'width' needs a value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        const std::string text =
+            std::string("module kestrin\nsubtable common\n  record 1 Features\n    zero Bytes 212\n  end\nend\n"
+                        "entry 0 common common common common common common\n"
+                        "subtable sh\n  shingler 1 passes 2\n    entry pen 0 kind 4 masker ") +
+            c.words + "\n  end\nend\nentry 100 none none none sh none none\n";
+        try {
+            dbwrite::ParseDatabaseSource({{"src", text}});
+            ADD_FAILURE() << "written";
+        } catch (const dbwrite::SourceError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+    }
+}
+
 // The masker modes of both databases split each pixel's one drop among the
 // passes of a band: for every nozzle the mode prints with and every column,
 // exactly one band of the mask fires (band p read at p window heights, as
