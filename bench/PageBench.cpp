@@ -1,7 +1,7 @@
 // Renders Letter pages through a module's job writer (page set-up, swath
 // cutter and state machine, masking, coding, spooler) to a stream that drops
 // the bytes: orvelmod at 600 dpi (model 3's print mode) and 1200 dpi (model
-// 2's resource print mode), black and colour; kestrinmod at 600 dpi (its only resolution), black and
+// 2's resource print mode), black and colour; kestrinmod at 600 dpi (normal quality, 2 passes), black and
 // black plus colour; each with a dense and a sparse image.  Each page's time
 // comes with a reference measured in the same run: one memcpy of the page's
 // raster, so the ratio says what the module costs beyond touching the raster
@@ -110,7 +110,7 @@ const Module kOrvel{"orvel",  "resource print mode of model 2", OrvelProfile, 2,
 // Model 2 prints 1200 dpi rows only; model 3's print mode takes 600.
 const Module kOrvel600{"orvel", "print mode of model 3", OrvelProfile, 3, 1, 2, kMaxPlaneSlots, false, {0}, 0,
                        {1, 4, 2}, 4, "colour (CMY)"};
-const Module kKestrin{"kestrin", "print mode of model 0", KestrinProfile, 0, 1, 1, 7, true, {0}, 1, {0, 1, 2, 3}, 4,
+const Module kKestrin{"kestrin", "print mode of model 0", KestrinProfile, 0, 1, 2, 7, true, {0}, 1, {0, 1, 2, 3}, 4,
                       "black+colour (KCMY)"};
 
 struct Case {

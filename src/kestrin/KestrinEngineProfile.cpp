@@ -1,3 +1,4 @@
+#include "kestrin/KestrinElements.h"
 #include "kestrin/KestrinOverride.h"
 #include "kestrin/KestrinPageSetupRules.h"
 #include "kestrin/KestrinShinglerFactory.h"
@@ -65,6 +66,7 @@ const EngineProfile& KestrinEngineProfile() {
         .allSetsAt = 0,
         .pageSetup = &KestrinPageSetup(),
         .makeShinglers = MakeKestrinShinglers,
+        .buildElement = BuildKestrinElement,
     };
     return profile;
 }

@@ -14,6 +14,25 @@ std::int8_t& At(CKestrinPrintMask& mask, int row, std::uint32_t column) {
     return mask.Row(static_cast<std::size_t>(row))[column];
 }
 
+// Each set from the one-level form: set k fires drop levels 1 to k.
+std::vector<std::uint8_t> DropLevelMaskSet(std::span<const std::uint8_t> pixels, int rows, int columns) {
+    constexpr std::size_t kHeader = 16;
+    constexpr std::uint8_t kSets = 3;
+    std::vector<std::uint8_t> sets;
+    std::vector<std::uint8_t> fires(pixels.size());
+    for (std::uint8_t k = 1; k <= kSets; ++k) {
+        std::transform(pixels.begin(), pixels.end(), fires.begin(),
+                       [k](std::uint8_t v) { return static_cast<std::uint8_t>(v >= 1 && v <= k ? 1 : 0); });
+        const std::vector<std::uint8_t> one = PixelsToMaskSet(fires, rows, columns);
+        if (one.size() <= kHeader) return {};
+        const std::size_t bytes = (one.size() - kHeader) / kSets;
+        const auto from = one.begin() + static_cast<std::ptrdiff_t>(kHeader + (k - 1u) * bytes);
+        if (k == 1) sets.assign(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(kHeader));
+        sets.insert(sets.end(), from, from + static_cast<std::ptrdiff_t>(bytes));
+    }
+    return sets;
+}
+
 }  // namespace
 
 std::optional<KestrinPackedMask> KestrinMasker::Generate(const DbView& record, NeddTables deadNozzleTables,
@@ -47,6 +66,8 @@ std::optional<KestrinPackedMask> KestrinMasker::Generate(const DbView& record, N
     out.packedSize = AllocPackedMask(shape, format, out.packed);
     if (out.packedSize == 0) return std::nullopt;
     if (PackMaskWords(pixels, shape, format, {out.packed.get(), out.packedSize}) != out.packedSize) return std::nullopt;
+    out.maskSet = DropLevelMaskSet(pixels, static_cast<int>(mask->rows), static_cast<int>(mask->columns));
+    if (out.maskSet.empty()) return std::nullopt;
     return out;
 }
 

@@ -32,6 +32,10 @@ struct KestrinPackedMask {
     std::uint16_t dropLevels = 0;   // pixel values run 0 (never) to dropLevels
     std::size_t packedSize = 0;     // bytes of `packed`, both halves
     std::unique_ptr<std::uint8_t[]> packed;
+    // The same mask as the sweep masker reads it: header and three sets of
+    // whole-word rows, set k firing the pixels of drop level 1 to k (the
+    // drops a pixel of data level k takes).
+    std::vector<std::uint8_t> maskSet;
 };
 
 class KestrinMasker {

@@ -200,6 +200,8 @@ std::optional<std::vector<MaskDescriptor>> KestrinShingleSelectorDescriptor::Bui
             d.topLevel = mask->dropLevels;
             d.ownedMask.assign(mask->packed.get(), mask->packed.get() + mask->packedSize);
             d.packedMask = d.ownedMask.empty() ? nullptr : d.ownedMask.data();
+            d.ownedData = std::move(mask->maskSet);
+            d.maskData = d.ownedData.data();
         } else if (packedOffset != 0) {
             const std::size_t size = ::GetPackedMaskSize(MaskShape{d.rows, d.columns}, format);
             if (size == 0 || !record.Has(packedOffset, size)) return std::nullopt;

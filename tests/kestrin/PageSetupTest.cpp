@@ -107,8 +107,8 @@ subtable tr
     type 21 finished
   end
   transition 7 when AdvanceDistance 1 1 1 64 1
-    PrintKColor1 yield 0 1 1 64 600 0 0 0 0 1 64 600 0 0 0 0 40 0 0 0 trailer 1 2 10 10 20 3
-    Advance finished 32 600 0
+    PrintKColor1 yield 0 1 1 64 600 0 0 0 0 1 64 600 0 0 0 0 40 trailer 1 2 10 10 20 3
+    Advance finished 32 600
   end
   transition 9 when Constant 0
     )" + element + R"(
@@ -145,12 +145,13 @@ entry 5489 ms none pm sh tr none
 // the test's lifetime.
 class OverrideDatabase {
 public:
-    explicit OverrideDatabase(const std::string& text = DatabaseText())
+    // `cut`: bytes left off the file's end.
+    explicit OverrideDatabase(const std::string& text = DatabaseText(), std::size_t cut = 0)
         : saved_(KestrinOverrideFile().Path()),
           path_((std::filesystem::temp_directory_path() / ("kestrin-page-" + std::to_string(getpid()) + ".dll")).string()) {
         const dbwrite::BuiltDatabase db = dbwrite::BuildDatabaseFromText(text, "page-setup");
         std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(db.bytes.data()),
-                                                      static_cast<std::streamsize>(db.bytes.size()));
+                                                      static_cast<std::streamsize>(db.bytes.size() - cut));
         KestrinOverrideFile().SetPath(path_);
     }
     ~OverrideDatabase() {
@@ -181,7 +182,7 @@ RasterFormat ColourPage(std::uint16_t colourResolution = 600) {
 }
 
 struct Job {
-    explicit Job(const std::string& text = DatabaseText()) : database(text) {
+    explicit Job(const std::string& text = DatabaseText(), std::size_t cut = 0) : database(text, cut) {
         penMap.SetEntry(1, 0, 6);
         penMap.SetEntry(4, 0, -5);
         writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, &options);
@@ -346,6 +347,18 @@ TEST(KestrinPageSetup, PageRecordTakesKestrinsMediaSpeedBytes) {
     EXPECT_EQ(record.mediaSpeed58, 54u | 55u << 8 | 56u << 16 | 57u << 24);
     EXPECT_EQ(record.mediaSpeed16, 16);
     EXPECT_EQ(record.mediaSpeed62, 58u | 59u << 8 | 60u << 16 | 61u << 24);
+}
+
+// A file whose last record runs past its end is not used at all: the page
+// takes the compiled-in mode of media 2 at best quality and its media records.
+TEST(KestrinPageSetup, AnOverrideFileThatDoesNotHoldIsIgnoredWhole) {
+    Job job(DatabaseText(), 100);
+    ASSERT_EQ(job.StartPage(2, 1, ColourPage()), 0u);
+    const PageRecord& record = job.Manager().GetPageRecord();
+    EXPECT_EQ(record.mediaSpeed53, 4);
+    EXPECT_EQ(record.dryTime, 0);
+    ASSERT_NE(job.Manager().Config(), nullptr);
+    EXPECT_EQ(job.Manager().Config()->GetPlaneNpi(0), 1200) << "the compiled-in heads, not the file's";
 }
 
 TEST(KestrinPageSetup, AModeWithoutMediaRecordsKeepsKestrinsDefaults) {

@@ -17,6 +17,7 @@
 #include "printer/PageImage.h"
 #include "printer/PagePrint.h"
 #include "printer/PrinterModel.h"
+#include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "support/RecordingStream.h"
 #include "zemvi_encap/CZemviJobWriter.h"
 
@@ -46,21 +47,23 @@ struct Layout {
     std::vector<int> slots;
 };
 
-constexpr int kWidth = 512;
-constexpr int kHeight = 700;
+constexpr int kWidth = 256;
+constexpr int kHeight = 480;
 
-// Prints one page of `planes` (slot and its image) at 600 dpi through
-// kestrin's job writer at the host's `qualityCode`, blank rows as the frame
-// sends them.
-printer::PrinterModel PrintPage(std::uint32_t jobMode, int qualityCode, int code,
+// Prints one page of `planes` (slot and its image) at `dpi` columns and 600
+// rows an inch through
+// kestrin's job writer on `media` at the host's `qualityCode`, blank rows as
+// the frame sends them.
+printer::PrinterModel PrintPage(std::uint32_t jobMode, int media, int qualityCode, int code, std::uint16_t dpi,
                                 const std::vector<std::pair<int, const Image*>>& planes) {
     PlaneTable table{};
-    for (const auto& [id, image] : planes) table[static_cast<std::size_t>(id)] = {1, 600, 600, 0, id};
+    for (const auto& [id, image] : planes) table[static_cast<std::size_t>(id)] = {1, dpi, 600, 0, id};
     RasterFormat format(7, true);
     format.Set(static_cast<int>(planes.size()), table, code);
     PageInfo page{};
     page.kind = kPageInfoKind;
-    page.horizontalResolution = page.verticalResolution = 600;
+    page.horizontalResolution = dpi;
+    page.verticalResolution = 600;
     page.pageWidth = kWidth;
     page.pageHeight = kHeight;
     RecordingStream stream;
@@ -68,7 +71,7 @@ printer::PrinterModel PrintPage(std::uint32_t jobMode, int qualityCode, int code
     const JobOptions options{{jobMode, 0, 0, 0, 0, 0}};
     CZemviJobWriter writer(KestrinProfile(), 0, 1);
     writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, &options);
-    writer.StartPage(0, &page, qualityCode, format);
+    writer.StartPage(media, &page, qualityCode, format);
     pageprint::SendRows(writer, format, planes);
     writer.EndPage();
     writer.EndJob();
@@ -77,29 +80,52 @@ printer::PrinterModel PrintPage(std::uint32_t jobMode, int qualityCode, int code
     return model;
 }
 
-class KestrinPrintedPage : public ::testing::TestWithParam<Layout> {};
-
-// A database and a quality the host asks for, and the sweeps every row of
-// ink must lie under.
-struct Key {
+// A page layout, the database the job mode chooses, and a quality the host
+// asks for; each case prints the layout on every media that database has.
+struct Case {
+    Layout layout;
     std::uint32_t jobMode;  // 16 chooses the alternate database
     int qualityCode;
-    int passes;
 };
 
-// Only best quality of the primary database prints in 2 passes, with masks
-// splitting each row's dots between its sweeps.
-constexpr Key kKeys[] = {{0, 0, 1}, {16, 0, 1}, {0, 1, 2}, {16, 1, 1}};
+class KestrinPrintedPage : public ::testing::TestWithParam<Case> {};
+
+// The sweeps every row of ink lies under, by the host's quality code: -2 and
+// -1 (superdraft, draft) one pass; 0 (normal) 2 passes with the masker's
+// masks; 1 (best) 4 with the masker's masks; 2 (marvelous) 2 with stored ones.
+// Superdraft takes its pages at 300 columns an inch, the other qualities at 600.
+int PassesOf(int qualityCode) {
+    constexpr int kPasses[] = {1, 1, 2, 4, 2};
+    return kPasses[qualityCode + 2];
+}
+std::uint16_t DpiOf(int qualityCode) { return qualityCode == -2 ? 300 : 600; }
+
+// The checks a page that prints as it should still reports: its print mode
+// has no Quo block (this module reads none), and the black pen's nozzle rows
+// are finer than the data rows (one stream, as the printer reads it).
+bool ExpectedCheck(const AssertFailure& f) {
+    const std::string file = f.file != nullptr ? f.file : "";
+    const std::string message = f.message != nullptr ? f.message : "";
+    return file.ends_with("/quo.cpp") || message == "nozzle pitch per sub-sweep above the data resolution";
+}
 
 TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
-    const Layout& layout = GetParam();
-    for (const Key& key : kKeys) {
-        SCOPED_TRACE("job mode " + std::to_string(key.jobMode) + ", quality code " + std::to_string(key.qualityCode));
-        std::vector<Image> images;
-        for (int slot : layout.slots) images.push_back(Draw(kWidth, kHeight, static_cast<unsigned>(slot + 1)));
-        std::vector<std::pair<int, const Image*>> planes;
-        for (std::size_t i = 0; i < layout.slots.size(); ++i) planes.emplace_back(layout.slots[i], &images[i]);
-        const printer::PrinterModel model = PrintPage(key.jobMode, key.qualityCode, layout.code, planes);
+    const Case& c = GetParam();
+    const int media = c.jobMode == 16 ? 7 : 9;
+    std::vector<Image> images;
+    for (int slot : c.layout.slots) images.push_back(Draw(kWidth, kHeight, static_cast<unsigned>(slot + 1)));
+    std::vector<std::pair<int, const Image*>> planes;
+    for (std::size_t i = 0; i < c.layout.slots.size(); ++i) planes.emplace_back(c.layout.slots[i], &images[i]);
+    for (int m = 0; m < media; ++m) {
+        SCOPED_TRACE("media " + std::to_string(m));
+        std::vector<std::string> failed;
+        const AssertHook previous = SetAssertHook([&](const AssertFailure& f) {
+            if (!ExpectedCheck(f)) failed.push_back(std::string(f.message) + " at " + f.file + ":" + std::to_string(f.line));
+        });
+        const printer::PrinterModel model =
+            PrintPage(c.jobMode, m, c.qualityCode, c.layout.code, DpiOf(c.qualityCode), planes);
+        SetAssertHook(previous);
+        for (const std::string& f : failed) ADD_FAILURE() << "check failed: " << f;
         ASSERT_EQ(model.Pages().size(), 1u);
         const printer::PrintedPage& page = model.Pages()[0];
         EXPECT_TRUE(page.ejected);
@@ -108,14 +134,29 @@ TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
         for (const auto& [slot, image] : planes) {
             ASSERT_EQ(page.planes.count(slot), 1u) << "slot " << slot << " printed nothing";
             pageprint::ExpectPrinted(page, slot, *image, 1);
-            pageprint::ExpectPasses(model, printer::KestrinHead(), slot, *image, key.passes);
+            pageprint::ExpectPasses(model, printer::KestrinHead(), slot, *image, PassesOf(c.qualityCode));
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, KestrinPrintedPage,
-                         ::testing::Values(Layout{"black", 1, {0}}, Layout{"black_and_colour", 4, {0, 1, 2, 3}},
-                                           Layout{"colour", 4, {1, 2, 3}}),
-                         [](const ::testing::TestParamInfo<Layout>& param) { return std::string(param.param.name); });
+std::vector<Case> Cases() {
+    const Layout layouts[] = {{"black", 1, {0}}, {"black_and_colour", 4, {0, 1, 2, 3}}, {"colour", 4, {1, 2, 3}}};
+    std::vector<Case> cases;
+    for (const Layout& layout : layouts) {
+        for (const std::uint32_t jobMode : {0u, 16u}) {
+            for (int quality = -2; quality <= 2; ++quality) cases.push_back({layout, jobMode, quality});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KestrinPrintedPage, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             const Case& c = param.param;
+                             const std::string quality =
+                                 c.qualityCode < 0 ? "m" + std::to_string(-c.qualityCode) : std::to_string(c.qualityCode);
+                             return std::string(c.layout.name) + (c.jobMode == 16 ? "_alternate" : "_primary") +
+                                    "_quality_" + quality;
+                         });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kestrin/KestrinMasker.h"
+#include "kestrin/KestrinMaskerParameters.h"
 #include "kestrin/KestrinModeDb.h"
 #include "kestrin/KestrinShinglerFactory.h"
 #include "kestrin/MaskerRecord.h"
@@ -363,6 +364,37 @@ TEST(KestrinShinglers, GeneratedMasksComeFromTheMasker) {
     EXPECT_EQ(r->blockSize, expected->packedSize);
     ASSERT_NE(r->firstHalf[0], nullptr);
     EXPECT_TRUE(std::equal(r->firstHalf[0], r->firstHalf[0] + expected->packedSize, expected->packed.get()));
+
+    // The sweep masker's form of the same mask: three sets of whole-word rows,
+    // the columns repeated; set k fires the pixels of drop level 1 to k.
+    KestrinMasker masker;
+    const auto read = KestrinMaskerParameters::Read(DbView(spec.parameters));
+    ASSERT_TRUE(read && masker.ReconstructParms(*read, {}));
+    const auto mask = masker.FWGenerateMask();
+    ASSERT_NE(mask, nullptr);
+    ASSERT_NE(r->maskSet, nullptr);
+    auto u32 = [&](std::size_t at) {
+        return std::uint32_t{r->maskSet[at]} | std::uint32_t{r->maskSet[at + 1]} << 8 |
+               std::uint32_t{r->maskSet[at + 2]} << 16 | std::uint32_t{r->maskSet[at + 3]} << 24;
+    };
+    const std::uint32_t rows = u32(0), rowBytes = u32(4);
+    ASSERT_EQ(rows, mask->rows);
+    ASSERT_EQ(u32(8), 3u);
+    ASSERT_EQ(rowBytes % 4, 0u);
+    ASSERT_EQ((rowBytes * 8) % mask->columns, 0u);
+    int fired = 0;
+    for (std::uint32_t set = 0; set < 3; ++set) {
+        for (std::uint32_t row = 0; row < rows; ++row) {
+            for (std::uint32_t x = 0; x < rowBytes * 8; ++x) {
+                const int v = mask->Row(row)[x % mask->columns];
+                const bool want = v >= 1 && v <= static_cast<int>(set) + 1;
+                const std::uint8_t byte = r->maskSet[16 + (set * rows + row) * rowBytes + x / 8];
+                ASSERT_EQ((byte & (0x80 >> (x % 8))) != 0, want) << "set " << set << " row " << row << " x " << x;
+                fired += want ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(fired, 0);
 }
 
 TEST(KestrinShinglers, RecordsThatDoNotHoldRefuseThePrintMode) {

@@ -9,8 +9,11 @@ trap 'rm -rf "$d"' EXIT
 "$print" "$d/s.zemvi" -o "$d/pages" | grep -q '0 dots off the page'
 head -c 2 "$d/pages/page-1-pen-1.pbm" | grep -q P4
 "$dump" --planes "$d/s.zemvi" | grep -q '^sweep 1: .*dots'
-"$render" --module kestrin --sample -o "$d/k.zemvi"
-"$print" --module kestrin "$d/k.zemvi" -o "$d/kpages" | grep -q '0 dots off the page'
+# kestrin's print-quality settings at 600 dpi: best, normal, marvelous, draft.
+for q in 0 1 3 5; do
+  "$render" --module kestrin --sample --quality "$q" -o "$d/k.zemvi"
+  "$print" --module kestrin "$d/k.zemvi" -o "$d/kpages" | grep -q '0 dots off the page'
+done
 head -c 2 "$d/kpages/page-1-pen-1.pbm" | grep -q P4
 if "$print" --module other "$d/k.zemvi" -o "$d/x" 2>/dev/null; then exit 1; fi
 if "$print" "$d/missing" -o "$d/x" 2>/dev/null; then exit 1; fi

@@ -202,7 +202,7 @@ void AddShingler(SubTable& table, const ShinglerDesc& shingler, Module module) {
         for (std::size_t p = 0; p < passes; ++p) {
             Level level{e.maskRows, e.maskColumns, 0, 0, e.maskValueA, e.maskValueB};
             if (e.kind == 4) {
-                std::vector<std::uint8_t> words;
+                std::vector<std::uint8_t> words = e.maskerRecord;
                 for (std::uint32_t w : e.maskerParameters) {
                     for (int b = 0; b < 4; ++b) words.push_back(static_cast<std::uint8_t>(w >> (8 * b)));
                 }

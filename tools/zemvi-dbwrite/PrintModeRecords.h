@@ -91,6 +91,7 @@ struct ShinglerEntryDesc {
     std::int32_t maskValueA = -1;
     std::int32_t maskValueB = -1;
     std::vector<std::uint32_t> maskerParameters;  // kind 4: the parameter record's words
+    std::vector<std::uint8_t> maskerRecord;       // kind 4: the record's bytes, in place of the words
 };
 
 struct ShinglerDesc {

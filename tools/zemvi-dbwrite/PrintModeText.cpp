@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "tools/zemvi-dbwrite/KestrinMaskerRecord.h"
 #include "tools/zemvi-dbwrite/UberModeRecords.h"
 
 namespace dbwrite {
@@ -193,6 +194,10 @@ public:
             } else if (key == "values") {
                 e.maskValueA = Small<std::int32_t>(value(), INT32_MIN, INT32_MAX, "a value");
                 e.maskValueB = Small<std::int32_t>(value(), INT32_MIN, INT32_MAX, "a value");
+            } else if (key == "masker" && module_ == Module::Kestrin) {
+                const std::vector<std::string> rest(t.begin() + static_cast<std::ptrdiff_t>(i) + 1, t.end());
+                e.maskerRecord = ParseKestrinMasker(rest, [this](const std::string& token) { return N(token); }).Write();
+                i = t.size();
             } else if (key == "params") {
                 while (i + 1 < t.size()) e.maskerParameters.push_back(Small<std::uint32_t>(t[++i], 0, UINT32_MAX, "a word"));
             } else {
