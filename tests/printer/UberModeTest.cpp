@@ -81,30 +81,62 @@ uberfix::Description OneLevel(uberfix::Description d) {
 
 // What each fixture mode's printed page is held to beyond the page itself:
 // every inked row of black (slot 0) and of colour (slots 1, 2) under as many
-// sweeps as its plane's passes, and black dot for dot.  The checks left out
-// still fail: the ramps of overlap, the black of sub-sweeps and the
-// smart-pass groups of the full machine.  Colour goes out at half the fed
-// page's columns, so it cannot print dot for dot yet.
+// sweeps as its pen's passes, one more where overlapping swaths ramp their
+// masks into each other, and a smart-pass machine's black under the passes
+// of whichever group its search picked; every plane dot for dot.  Sub-sweep
+// black still prints one of its two sub-sweeps.
 struct Checks {
     const char* mode;
-    bool blackPasses;
-    bool colourPasses;
-    bool blackDots;
+    int extraSweeps;       // sweeps a row may have beyond its passes
+    bool smartPassBlack;   // black rows under the passes of any group
+    bool blackPrinted;     // black dot for dot and under its passes
 };
 constexpr Checks kChecks[] = {
-    {"simple", true, true, true},
-    {"overlap", false, false, false},
-    {"sub-sweeps", false, true, false},
-    {"smart pass", true, true, true},
-    {"full machine", false, true, false},
+    {"simple", 0, false, true},      {"overlap", 1, false, true},      {"sub-sweeps", 0, false, false},
+    {"smart pass", 0, true, true},   {"full machine", 0, true, true},  {"fine nozzles", 0, false, true},
 };
 
 const Checks& ChecksOf(const char* mode) {
-    static constexpr Checks none{"", false, false, false};
     for (const Checks& c : kChecks) {
         if (std::string(c.mode) == mode) return c;
     }
-    return none;
+    ADD_FAILURE() << "no checks for " << mode;
+    return kChecks[0];
+}
+
+// A pen whose masks have blocks of several columns (block width b) is sent
+// one data dot per block: each pass uses at most one column of a block, so
+// the dot stands for that column's drop and the printer places it by the
+// mask block it holds.  Its page is judged at the mask resolution: every
+// block fires once for each inked pixel under it.
+void ExpectPrintedInBlocks(const printer::PrintedPage& page, int slot, const Image& image, int dpi) {
+    if (page.planes.count(slot) == 0) {
+        for (int y = 0; y < image.height; ++y) ASSERT_TRUE(image.RowBlank(y)) << "slot " << slot << " printed nothing";
+        return;
+    }
+    const printer::PrintedPlane& plane = page.planes.at(slot);
+    ASSERT_EQ(dpi % plane.xResolution, 0) << "slot " << slot;
+    ASSERT_EQ(plane.yResolution, dpi) << "slot " << slot;
+    const int block = dpi / plane.xResolution;
+    if (block == 1) {
+        ExpectPrinted(page, slot, image, 1);
+        return;
+    }
+    int wrong = 0;
+    for (int y = 0; y < plane.height; ++y) {
+        for (int x = 0; x < plane.width; ++x) {
+            int ink = 0;
+            for (int i = 0; i < block; ++i) {
+                const int column = x * block + i;
+                if (column < image.width && y < image.height && image.Bit(column, y)) ++ink;
+            }
+            if (plane.Fired(x, y) != ink && ++wrong <= 5) {
+                ADD_FAILURE() << "slot " << slot << " block " << x << "," << y << " of " << block << " fired "
+                              << int(plane.Fired(x, y)) << " times over " << ink << " inked pixels";
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "slot " << slot;
 }
 
 class UberModes : public ::testing::TestWithParam<Picture> {};
@@ -117,9 +149,6 @@ TEST_P(UberModes, PagesPrintThroughThePrinter) {
     const int height = 900;
     for (const uberfix::NamedMode& mode : uberfix::kModes) {
         SCOPED_TRACE(mode.name);
-        // Known gap: a colour pen finer than its data (1200 npi under 600
-        // rows) announces a window the printer reads as no rows.
-        if (std::string(mode.name) == "fine nozzles") continue;
         const uberfix::Description d = OneLevel(mode.make());
         FixtureBytes() = uberfix::BuildDatabase(d).bytes;
         const printer::Head head = FixtureHead();
@@ -142,14 +171,26 @@ TEST_P(UberModes, PagesPrintThroughThePrinter) {
         EXPECT_EQ(page.dotsOutsidePage, 0u);
         EXPECT_EQ(page.dotsOutsideData, 0u);
         const Checks& checks = ChecksOf(mode.name);
-        if (checks.blackPasses) ExpectPasses(model, head, 0, black, d.planes[0]->passes);
-        if (checks.blackDots) ExpectPrinted(page, 0, black, 1);
-        if (checks.colourPasses) {
-            // Colour data goes out at the fed page's row pitch, so its rows
-            // are the image's rows.
-            for (unsigned i = 0; i < 2; ++i) {
-                ExpectPasses(model, head, 1 + static_cast<int>(i), colours[i], d.planes[1]->passes);
+        if (checks.blackPrinted) {
+            int fewest = d.planes[0]->passes;
+            int most = fewest;
+            if (checks.smartPassBlack) {
+                for (const auto& plane : d.planes) {
+                    if (!plane || plane->penMask != 1) continue;
+                    fewest = std::min<int>(fewest, plane->passes);
+                    most = std::max<int>(most, plane->passes);
+                }
             }
+            ExpectPasses(model, head, 0, black, fewest, most + checks.extraSweeps);
+            ExpectPrintedInBlocks(page, 0, black, kDpi);
+        }
+        // Colour data goes out at the fed page's row pitch, so its rows are
+        // the image's rows.
+        for (unsigned i = 0; i < 2; ++i) {
+            const int slot = 1 + static_cast<int>(i);
+            const int passes = d.planes[1]->passes;
+            ExpectPasses(model, head, slot, colours[i], passes, passes + checks.extraSweeps);
+            ExpectPrintedInBlocks(page, slot, colours[i], kDpi);
         }
     }
 }

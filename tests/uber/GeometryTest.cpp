@@ -116,7 +116,7 @@ TEST(UberGeometry, MaskGeometryBlockWidth) {
 }
 
 // The masker splits sub-sweeps and overloads only one column per block: such
-// masks keep the resolution of the block width they would have had.
+// masks are at the pen's resolution, so each data dot is one column.
 TEST(UberGeometry, SplitAndOverloadedMasksUseOneColumnBlocks) {
     for (const auto& [subSweeps, overload] : {std::pair{2, 100}, std::pair{1, 130}}) {
         CUberEngine e;
@@ -125,7 +125,7 @@ TEST(UberGeometry, SplitAndOverloadedMasksUseOneColumnBlocks) {
         e.Selector(1, 1).overloadPercent = static_cast<std::uint8_t>(overload);
         e.ComputeMaskGeometry();
         EXPECT_EQ(e.Selector(1, 1).vpc, 1);
-        EXPECT_EQ(e.Selector(1, 1).maskResX, 300);
+        EXPECT_EQ(e.Selector(1, 1).maskResX, 1200);
     }
 }
 

@@ -489,11 +489,11 @@ void CUberEngine::ComputeMaskGeometry() {
                 Check(b <= 256, "\nuber, should have found somehting by now");
             }
             b = std::min(b, 4);
-            if (sel.doubleHor > 1) b = 1;
             // The masker splits sub-sweeps and overloads only masks of one
-            // column per block; their resolution keeps the block width.
-            const bool oneColumnBlocks = sel.subSweeps > 1 || sel.overloadPercent != 100;
-            if (featuresFlag != 0) sel.vpc = Narrow<std::uint8_t>(oneColumnBlocks ? 1 : b);
+            // column per block, and such a mask is sent at the pen's own
+            // resolution: a data dot per block is a dot per column.
+            if (sel.doubleHor > 1 || sel.subSweeps > 1 || sel.overloadPercent != 100) b = 1;
+            if (featuresFlag != 0) sel.vpc = Narrow<std::uint8_t>(b);
             const std::int32_t e = SideOf(s, grp.blackEffRes, grp.colorEffRes);
             const UberPlaneState& plane = Plane(slotPlane[static_cast<std::size_t>(s)]);
             if (!Require(plane.unitsPerNozzle != 0 && sel.doubleVert != 0, "\nuber, how could that be")) return;
