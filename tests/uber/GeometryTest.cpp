@@ -131,11 +131,24 @@ TEST(UberGeometry, SplitAndOverloadedMasksUseOneColumnBlocks) {
 
 TEST(UberGeometry, MaskGeometryRefusesZeroLevels) {
     CUberEngine e;
-    MaskGeometryEngine(e, 2, 4, 2, 1);  // highest level / expVert = 0
+    MaskGeometryEngine(e, 2, 4, 2, 0);  // no drops at all
     AssertRecorder checks;
     e.ComputeMaskGeometry();
     EXPECT_TRUE(checks.Fired("\nuber, how could that be"));
     EXPECT_FALSE(e.IsUsable());
+}
+
+// A pixel of three drops over two nozzle rows asks two of each row: blocks
+// wide enough for one drop a row would leave a third of its drops unfired.
+TEST(UberGeometry, DropsThatAreNoMultipleOfTheRowsRoundUp) {
+    CUberEngine e;
+    MaskGeometryEngine(e, 2, 4, 2, 3);
+    e.Selector(1, 1).overloadPercent = 100;
+    AssertRecorder checks;
+    e.ComputeMaskGeometry();
+    EXPECT_TRUE(checks.Messages().empty());
+    EXPECT_EQ(e.Selector(1, 1).vpc, 2);
+    EXPECT_EQ(e.Selector(1, 1).maskResX, 600);
 }
 
 TEST(UberGeometry, ExpansionTablesByRatio) {

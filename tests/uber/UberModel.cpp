@@ -168,7 +168,7 @@ ModelResult Compute(const uberfix::Description& d) {
             s.expVert = npi < pitch.dataY ? 1 : npi / pitch.dataY;
             s.expHor = effRes / side.dataX;
             const int doubleVert = s.expVert > 1 && side.highest % s.expVert == 0 ? s.expVert : 1;
-            const int b0 = s.expHor * s.maskPasses / s.expVert / (side.highest / s.expVert) - side.fullTaper;
+            const int b0 = s.expHor * s.maskPasses / s.expVert / ((side.highest + s.expVert - 1) / s.expVert) - side.fullTaper;
             // Split and overloaded masks are made one column per block.
             const bool oneColumn = side.subSweeps > 1 || side.overload != 100;
             const int block = oneColumn ? 1 : std::min(LargestPowerOfTwoUpTo(std::max(b0, 1)), 4);

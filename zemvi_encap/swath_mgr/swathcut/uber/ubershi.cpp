@@ -479,7 +479,10 @@ void CUberEngine::ComputeMaskGeometry() {
             UberSelector& sel = Selector(g, s);
             if (sel.active == 0) continue;
             if (!Require(sel.expVert != 0, "\nuber, how could that be")) return;
-            const std::int32_t h = sel.highestLevel / sel.expVert;
+            // Drops a pixel asks of each of its nozzle rows, rounded up: a
+            // level that is no multiple of the rows would otherwise leave the
+            // blocks too few firings for its drops.
+            const std::int32_t h = (sel.highestLevel + sel.expVert - 1) / sel.expVert;
             const std::int32_t q = sel.expHor * sel.maskPasses / sel.expVert;
             if (!Require(h != 0 && q != 0, "\nuber, how could that be")) return;
             const std::int32_t b0 = q / h - (sel.fullTaper != 0 ? 1 : 0);
