@@ -492,10 +492,13 @@ void CUberEngine::ComputeMaskGeometry() {
                 Check(b <= 256, "\nuber, should have found somehting by now");
             }
             b = std::min(b, 4);
-            // The masker splits sub-sweeps and overloads only masks of one
-            // column per block, and such a mask is sent at the pen's own
-            // resolution: a data dot per block is a dot per column.
-            if (sel.doubleHor > 1 || sel.subSweeps > 1 || sel.overloadPercent != 100) b = 1;
+            // The masker splits sub-sweeps, overloads and replaces nozzles
+            // only in masks of one column per block, and such a mask is sent
+            // at the pen's own resolution: a data dot per block is a dot per
+            // column.
+            if (sel.doubleHor > 1 || sel.subSweeps > 1 || sel.overloadPercent != 100 || sel.nozzleReplacement != 0) {
+                b = 1;
+            }
             if (featuresFlag != 0) sel.vpc = Narrow<std::uint8_t>(b);
             const std::int32_t e = SideOf(s, grp.blackEffRes, grp.colorEffRes);
             const UberPlaneState& plane = Plane(slotPlane[static_cast<std::size_t>(s)]);
