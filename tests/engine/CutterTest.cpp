@@ -23,7 +23,7 @@ struct Model2 {
     std::unique_ptr<CSwathCutter> Cutter(int media, std::array<std::int32_t, 6> offsets = {}) {
         SwathCutterInputs inputs;
         inputs.media = media;
-        inputs.quality = 2;
+        inputs.quality = 4;  // superdraft: the resource print mode
         inputs.geometry = {1200, 1200, 2400, 2400, 0, 0, 0, 0};
         inputs.planeOffsets = offsets;
         return std::make_unique<CSwathCutter>(inputs, &config, OrvelEngineProfile());

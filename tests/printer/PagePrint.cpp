@@ -118,7 +118,8 @@ void ExpectPrinted(const printer::PrintedPage& page, int slot, const Image& imag
 }
 
 void ExpectPasses(const printer::PrinterModel& model, const printer::Head& head, int slot, const Image& image,
-                  int passes) {
+                  int passes, int most) {
+    most = std::max(most, passes);
     std::map<std::int64_t, int> under;
     for (const printer::AnnouncedSweep& sweep : model.Sweeps()) {
         const auto found = sweep.pens.find(slot);
@@ -137,7 +138,9 @@ void ExpectPasses(const printer::PrinterModel& model, const printer::Head& head,
     for (int y = 0; y < image.height; ++y) {
         if (image.RowBlank(y)) continue;
         const int n = under.count(y) != 0 ? under[y] : 0;
-        if (n != passes && ++wrong <= 3) ADD_FAILURE() << "slot " << slot << " row " << y << " under " << n << " sweeps";
+        if ((n < passes || n > most) && ++wrong <= 3) {
+            ADD_FAILURE() << "slot " << slot << " row " << y << " under " << n << " sweeps";
+        }
     }
     EXPECT_EQ(wrong, 0);
 }

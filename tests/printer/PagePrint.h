@@ -41,8 +41,9 @@ printer::PrinterModel PrintPage(const ModuleProfile& profile, int model, int med
 // differences are reported.
 void ExpectPrinted(const printer::PrintedPage& page, int slot, const Image& image, int firesPerDot);
 
-// Every row of ink lies under exactly `passes` sweeps of its pen.
+// Every row of ink lies under exactly `passes` sweeps of its pen, or under
+// `passes` to `most` when `most` is given.
 void ExpectPasses(const printer::PrinterModel& model, const printer::Head& head, int slot, const Image& image,
-                  int passes);
+                  int passes, int most = 0);
 
 }  // namespace pageprint

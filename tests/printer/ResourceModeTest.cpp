@@ -76,6 +76,21 @@ std::vector<AuthoredMode> AuthoredModes() {
                 const DbView entry = table->Entry(i);
                 const std::uint16_t key = EntryKey(entry);
                 if (key == 0 || SlotOffset(entry, 2) == kNoSubTable || SlotOffset(entry, 2) == common) continue;
+                // A key whose job finds a computed print mode first does not
+                // reach this one.
+                if (const int inputs = (key - 1) / 32; (key - 1) % 32 == 0 && inputs < 50) {
+                    CPrintModeConfig host("sorvalen.cfg", &files);
+                    std::array<std::uint16_t, 6> installed{};
+                    for (int plane = 0; plane < 6; ++plane) {
+                        installed[static_cast<std::size_t>(plane)] = host.GetPlaneNozzleCount(plane) != 0 ? 1 : 0;
+                    }
+                    host.SetPlanesInstalled(installed);
+                    const int variant = SplitModeWord(static_cast<std::uint32_t>(OrvelProfile().jobWriterMode)).variant;
+                    if (host.FindDatResource(variant, inputs % 10, inputs / 10, 0, CPrintModeConfig::kProbePenSet) != 0 &&
+                        SlotOffset(files.ResourceCursor().entry, 2) == common) {
+                        continue;
+                    }
+                }
                 const auto id = std::make_tuple(table->image.Data(), SlotOffset(entry, 2), SlotOffset(entry, 3),
                                                 SlotOffset(entry, 4));
                 if (!seen.insert(id).second) continue;

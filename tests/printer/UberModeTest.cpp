@@ -1,26 +1,35 @@
 // Uber print modes printed end to end: orvelmod's page set-up finds a mode
 // whose directory entry carries an uber description, the engine computes its
 // machine and masks, and the printer model, reading only the stream, prints
-// what the module was fed.  A mode the engine refuses fails the page.
+// what the module was fed.  A mode the engine refuses fails the page.  The
+// fixture modes print with pens of one column; database 4's modes that jobs
+// reach print on model 2's heads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
-#include <string>
+#include <set>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "orvel/OrvelProfile.h"
 #include "printer/ModuleHead.h"
 #include "printer/PagePrint.h"
+#include "support/AssertRecorder.h"
 #include "support/RecordingStream.h"
 #include "uber/UberFixture.h"
 #include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/CZemviJobWriter.h"
 #include "zemvi_encap/ModuleProfile.h"
+#include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
+#include "zemvi_encap/swath_mgr/swathcut/dbdir.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/upmd.h"
 
 namespace {
 
@@ -81,30 +90,91 @@ uberfix::Description OneLevel(uberfix::Description d) {
 
 // What each fixture mode's printed page is held to beyond the page itself:
 // every inked row of black (slot 0) and of colour (slots 1, 2) under as many
-// sweeps as its plane's passes, and black dot for dot.  The checks left out
-// still fail: the ramps of overlap, the black of sub-sweeps and the
-// smart-pass groups of the full machine.  Colour goes out at half the fed
-// page's columns, so it cannot print dot for dot yet.
+// sweeps as its pen's passes, one more where overlapping swaths ramp their
+// masks into each other, and a smart-pass machine's black under the passes
+// of whichever group its search picked; every plane dot for dot.  Sub-sweep
+// black still prints one of its two sub-sweeps.
 struct Checks {
     const char* mode;
-    bool blackPasses;
-    bool colourPasses;
-    bool blackDots;
+    int extraSweeps;       // sweeps a row may have beyond its passes
+    bool smartPassBlack;   // black rows under the passes of any group
+    bool blackPrinted;     // black dot for dot and under its passes
 };
 constexpr Checks kChecks[] = {
-    {"simple", true, true, true},
-    {"overlap", false, false, false},
-    {"sub-sweeps", false, true, false},
-    {"smart pass", true, true, true},
-    {"full machine", false, true, false},
+    {"simple", 0, false, true},      {"overlap", 1, false, true},      {"sub-sweeps", 0, false, false},
+    {"smart pass", 0, true, true},   {"full machine", 0, true, true},  {"fine nozzles", 0, false, true},
 };
 
 const Checks& ChecksOf(const char* mode) {
-    static constexpr Checks none{"", false, false, false};
     for (const Checks& c : kChecks) {
         if (std::string(c.mode) == mode) return c;
     }
-    return none;
+    ADD_FAILURE() << "no checks for " << mode;
+    return kChecks[0];
+}
+
+// A pen whose masks have blocks of several columns (block width b) is sent
+// one data dot per block: each pass uses at most one column of a block, so
+// the dot stands for that column's drop and the printer places it by the
+// mask block it holds.  Its page is judged at the mask resolution: every
+// block fires once for each inked pixel under it.
+void ExpectPrintedInBlocks(const printer::PrintedPage& page, int slot, const Image& image, int dpi) {
+    if (page.planes.count(slot) == 0) {
+        for (int y = 0; y < image.height; ++y) ASSERT_TRUE(image.RowBlank(y)) << "slot " << slot << " printed nothing";
+        return;
+    }
+    const printer::PrintedPlane& plane = page.planes.at(slot);
+    ASSERT_EQ(dpi % plane.xResolution, 0) << "slot " << slot;
+    ASSERT_EQ(plane.yResolution, dpi) << "slot " << slot;
+    const int block = dpi / plane.xResolution;
+    if (block == 1) {
+        ExpectPrinted(page, slot, image, 1);
+        return;
+    }
+    int wrong = 0;
+    for (int y = 0; y < plane.height; ++y) {
+        for (int x = 0; x < plane.width; ++x) {
+            int ink = 0;
+            for (int i = 0; i < block; ++i) {
+                const int column = x * block + i;
+                if (column < image.width && y < image.height && image.Bit(column, y)) ++ink;
+            }
+            if (plane.Fired(x, y) != ink && ++wrong <= 5) {
+                ADD_FAILURE() << "slot " << slot << " block " << x << "," << y << " of " << block << " fired "
+                              << int(plane.Fired(x, y)) << " times over " << ink << " inked pixels";
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "slot " << slot;
+}
+
+// Prints a page through `print` and checks what every printed page must
+// show: one page, ejected, no dot off the page or outside its pen's data.
+// Null when the page failed or did not come out whole.
+const printer::PrintedPage* PrintWhole(std::optional<printer::PrinterModel>& printed,
+                                       const std::function<printer::PrinterModel()>& print) {
+    try {
+        printed.emplace(print());
+    } catch (const CZeltException& e) {
+        ADD_FAILURE() << "the page failed with " << e.GetErrorCode();
+        return nullptr;
+    }
+    if (printed->Pages().size() != 1) {
+        ADD_FAILURE() << printed->Pages().size() << " pages";
+        return nullptr;
+    }
+    const printer::PrintedPage& page = printed->Pages()[0];
+    EXPECT_TRUE(page.ejected);
+    EXPECT_GT(page.sweeps, 0);
+    EXPECT_EQ(page.dotsOutsidePage, 0u);
+    EXPECT_EQ(page.dotsOutsideData, 0u);
+    return &page;
+}
+
+std::string PictureName(const ::testing::TestParamInfo<Picture>& param) {
+    std::string name = NameOf(param.param);
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
 }
 
 class UberModes : public ::testing::TestWithParam<Picture> {};
@@ -117,9 +187,6 @@ TEST_P(UberModes, PagesPrintThroughThePrinter) {
     const int height = 900;
     for (const uberfix::NamedMode& mode : uberfix::kModes) {
         SCOPED_TRACE(mode.name);
-        // Known gap: a colour pen finer than its data (1200 npi under 600
-        // rows) announces a window the printer reads as no rows.
-        if (std::string(mode.name) == "fine nozzles") continue;
         const uberfix::Description d = OneLevel(mode.make());
         FixtureBytes() = uberfix::BuildDatabase(d).bytes;
         const printer::Head head = FixtureHead();
@@ -128,39 +195,38 @@ TEST_P(UberModes, PagesPrintThroughThePrinter) {
         for (unsigned i = 0; i < 2; ++i) colours.push_back(Draw(GetParam(), width, height, 2 + i));
         const Planes planes = {{0, &black}, {1, &colours[0]}, {2, &colours[1]}};
         std::optional<printer::PrinterModel> printed;
-        try {
-            printed.emplace(PrintPage(FixtureModule(), kModel, kMedia, kQuality, planes, kDpi, head));
-        } catch (const CZeltException& e) {
-            ADD_FAILURE() << "the page failed with " << e.GetErrorCode();
-            continue;
-        }
+        const printer::PrintedPage* whole = PrintWhole(
+            printed, [&] { return PrintPage(FixtureModule(), kModel, kMedia, kQuality, planes, kDpi, head); });
+        if (whole == nullptr) continue;
         const printer::PrinterModel& model = *printed;
-        ASSERT_EQ(model.Pages().size(), 1u);
-        const printer::PrintedPage& page = model.Pages()[0];
-        EXPECT_TRUE(page.ejected);
-        EXPECT_GT(page.sweeps, 0);
-        EXPECT_EQ(page.dotsOutsidePage, 0u);
-        EXPECT_EQ(page.dotsOutsideData, 0u);
+        const printer::PrintedPage& page = *whole;
         const Checks& checks = ChecksOf(mode.name);
-        if (checks.blackPasses) ExpectPasses(model, head, 0, black, d.planes[0]->passes);
-        if (checks.blackDots) ExpectPrinted(page, 0, black, 1);
-        if (checks.colourPasses) {
-            // Colour data goes out at the fed page's row pitch, so its rows
-            // are the image's rows.
-            for (unsigned i = 0; i < 2; ++i) {
-                ExpectPasses(model, head, 1 + static_cast<int>(i), colours[i], d.planes[1]->passes);
+        if (checks.blackPrinted) {
+            int fewest = d.planes[0]->passes;
+            int most = fewest;
+            if (checks.smartPassBlack) {
+                for (const auto& plane : d.planes) {
+                    if (!plane || plane->penMask != 1) continue;
+                    fewest = std::min<int>(fewest, plane->passes);
+                    most = std::max<int>(most, plane->passes);
+                }
             }
+            ExpectPasses(model, head, 0, black, fewest, most + checks.extraSweeps);
+            ExpectPrintedInBlocks(page, 0, black, kDpi);
+        }
+        // Colour data goes out at the fed page's row pitch, so its rows are
+        // the image's rows.
+        for (unsigned i = 0; i < 2; ++i) {
+            const int slot = 1 + static_cast<int>(i);
+            const int passes = d.planes[1]->passes;
+            ExpectPasses(model, head, slot, colours[i], passes, passes + checks.extraSweeps);
+            ExpectPrintedInBlocks(page, slot, colours[i], kDpi);
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, UberModes,
-                         ::testing::Values(Picture::Solid, Picture::Checkerboard, Picture::SparseText),
-                         [](const ::testing::TestParamInfo<Picture>& param) {
-                             std::string name = NameOf(param.param);
-                             std::replace(name.begin(), name.end(), ' ', '_');
-                             return name;
-                         });
+                         ::testing::Values(Picture::Solid, Picture::Checkerboard, Picture::SparseText), PictureName);
 
 // A description the engine refuses (a depth the masks cannot hold) fails the
 // page with invalid data, and nothing of it was sent.
@@ -177,5 +243,157 @@ TEST(UberModes, ARefusedModeFailsThePage) {
     }
     EXPECT_TRUE(failed);
 }
+
+// Every computed print mode of orvelmod's database 4 that a job reaches:
+// model 2 with all its pens, the media, quality and job kind of the mode's
+// first directory entry of variant 0, a page at the mode's data resolution.
+struct ReachedMode {
+    std::string name;
+    int media = 0;
+    int qualityCode = 0;
+    int jobKind = 0;
+    int dpi = 0;
+    bool black = false;
+    bool colour = false;
+    std::map<int, std::pair<int, int>> passes;  // fewest and most sweeps over a row, by pen slot
+    std::map<int, int> drops;                   // drops of an inked pixel, by pen slot (0: varies)
+};
+
+constexpr int kQualityCodes[] = {2, 1, 0, -1, -2};
+constexpr int kColourSlots[] = {1, 2, 3, 4, 5, 6};
+
+std::vector<ReachedMode> ReachedModes() {
+    std::vector<ReachedMode> modes;
+    DatFileSet files = DatFileSet::ForModel(OrvelEngineProfile(), kModel);
+    const DatTable& table = files.PrimaryTable();
+    std::set<std::int32_t> seen;
+    for (std::int32_t i = 1; i < table.entryCount; ++i) {
+        const DbView entry = table.Entry(i);
+        const std::int32_t records = SlotOffset(entry, 5);
+        const int key = EntryKey(entry) - 1;
+        // Modes under another variant wait there until they print as fed.
+        if (records == kNoSubTable || key % 32 != 0 || !seen.insert(records).second) continue;
+        const int inputs = key / 32;
+        ReachedMode mode;
+        mode.name = "NameID " + std::to_string(key + 1);
+        mode.media = inputs % 10;
+        mode.qualityCode = kQualityCodes[inputs / 10 % 6 % 5];
+        mode.jobKind = inputs / 60 % 5;
+        EXPECT_EQ(inputs / 300, 2) << mode.name << ": not reached with model 2's pens";
+        files.ResourceCursor() = CursorRecord{table.Tables(), entry};
+        CPrintModeConfig config("sorvalen.cfg", &files);
+        UPMD upmd("", &files);
+        PrintJobParams job = uberfix::StandardJob();
+        const DerivedPrintParams derived;
+        AssertRecorder checks;
+        if (!upmd.BuildEngine(&config, &job, &derived) || upmd.Engine() == nullptr) {
+            ADD_FAILURE() << mode.name << ": the engine refuses it";
+            continue;
+        }
+        const CUberEngine& e = *upmd.Engine();
+        const UberFile& file = *upmd.GetUberFile();
+        mode.dpi = file.colorDataResY;
+        mode.black = e.colorOnly == 0;
+        mode.colour = e.blackOnly == 0;
+        for (int g = 0; g < uber::kGroups; ++g) {
+            const UberPenGroup& grp = e.Group(g);
+            if (grp.installed == 0) continue;
+            for (int s = 0; s <= 6; ++s) {
+                const UberSelector& sel = e.Selector(g, s);
+                if (sel.active == 0) continue;
+                const int passes = s == 0 ? grp.blackPasses : grp.colorPasses;
+                const int extra = sel.overlap != 0 || sel.sineAmplitude != 0 ? 1 : 0;
+                auto [range, fresh] = mode.passes.try_emplace(s, passes, passes + extra);
+                range->second.first = std::min(range->second.first, passes);
+                range->second.second = std::max(range->second.second, passes + extra);
+                auto [drops, first] = mode.drops.try_emplace(s, sel.highestLevel);
+                if (!first && drops->second != sel.highestLevel) drops->second = 0;
+            }
+        }
+        modes.push_back(mode);
+    }
+    files.ResourceCursor() = CursorRecord{};
+    return modes;
+}
+
+// The module as the host drives it for a job of `jobKind`.
+ModuleProfile ModuleFor(int jobKind) {
+    ModuleProfile m = OrvelProfile();
+    m.jobWriterMode = (jobKind << 8) | (m.jobWriterMode & 0xFF);
+    return m;
+}
+
+// Each printed dot of `slot` fires the drops of the inked pixels it covers:
+// the page is judged in cells of the coarser of the fed and printed pitches.
+void ExpectDrops(const printer::PrintedPage& page, int slot, const Image& image, int dpi, int drops) {
+    if (page.planes.count(slot) == 0) {
+        for (int y = 0; y < image.height; ++y) ASSERT_TRUE(image.RowBlank(y)) << "slot " << slot << " printed nothing";
+        return;
+    }
+    const printer::PrintedPlane& plane = page.planes.at(slot);
+    // Cells at the coarser pitch: fed pixels and printed dots each land in one.
+    const int cellX = std::min<int>(dpi, plane.xResolution);
+    const int cellY = std::min<int>(dpi, plane.yResolution);
+    ASSERT_EQ(std::max<int>(dpi, plane.xResolution) % cellX, 0) << "slot " << slot;
+    ASSERT_EQ(std::max<int>(dpi, plane.yResolution) % cellY, 0) << "slot " << slot;
+    const int fedX = dpi / cellX, fedY = dpi / cellY;
+    const int printedX = plane.xResolution / cellX, printedY = plane.yResolution / cellY;
+    std::map<std::pair<int, int>, std::pair<int, int>> cells;  // fed drops, printed drops
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (image.Bit(x, y)) cells[{x / fedX, y / fedY}].first += drops;
+        }
+    }
+    int wrong = 0;
+    for (int y = 0; y < plane.height; ++y) {
+        for (int x = 0; x < plane.width; ++x) {
+            const int fired = plane.Fired(x, y);
+            if (fired == 0) continue;
+            cells[{x / printedX, y / printedY}].second += fired;
+        }
+    }
+    for (const auto& [cell, counts] : cells) {
+        const bool right = drops != 0 ? counts.first == counts.second : (counts.first == 0) == (counts.second == 0);
+        if (!right && ++wrong <= 5) {
+            ADD_FAILURE() << "slot " << slot << " cell " << cell.first << "," << cell.second << " fired "
+                          << counts.second << " drops for " << counts.first;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "slot " << slot;
+}
+
+class ReachedUberModes : public ::testing::TestWithParam<Picture> {};
+
+TEST_P(ReachedUberModes, PrintTheFedBitmapDropForDrop) {
+    const int width = 256;
+    const int height = 320;
+    for (const ReachedMode& mode : ReachedModes()) {
+        SCOPED_TRACE(mode.name);
+        const printer::Head head = printer::OrvelHead(kModel);
+        std::vector<Image> images;
+        for (int slot = 0; slot <= 6; ++slot) images.push_back(Draw(GetParam(), width, height, static_cast<unsigned>(slot + 1)));
+        Planes planes;
+        if (mode.black) planes.emplace_back(0, &images[0]);
+        if (mode.colour) {
+            for (int slot : kColourSlots) planes.emplace_back(slot, &images[static_cast<std::size_t>(slot)]);
+        }
+        const ModuleProfile module = ModuleFor(mode.jobKind);
+        std::optional<printer::PrinterModel> printed;
+        const printer::PrintedPage* page = PrintWhole(
+            printed, [&] { return PrintPage(module, kModel, mode.media, mode.qualityCode, planes, mode.dpi, head); });
+        if (page == nullptr) continue;
+        for (const auto& [slot, image] : planes) {
+            const auto drops = mode.drops.find(slot);
+            if (drops == mode.drops.end()) {
+                ADD_FAILURE() << "slot " << slot << " has no pen in the mode";
+                continue;
+            }
+            ExpectDrops(*page, slot, *image, mode.dpi, drops->second);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, ReachedUberModes,
+                         ::testing::Values(Picture::Solid, Picture::Checkerboard, Picture::SparseText), PictureName);
 
 }  // namespace

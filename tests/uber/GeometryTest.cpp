@@ -115,27 +115,45 @@ TEST(UberGeometry, MaskGeometryBlockWidth) {
     }
 }
 
-// The masker splits sub-sweeps and overloads only one column per block: such
-// masks keep the resolution of the block width they would have had.
-TEST(UberGeometry, SplitAndOverloadedMasksUseOneColumnBlocks) {
-    for (const auto& [subSweeps, overload] : {std::pair{2, 100}, std::pair{1, 130}}) {
+// The masker splits sub-sweeps, overloads and replaces nozzles only with one
+// column per block: such masks are at the pen's resolution, so each data dot
+// is one column.
+TEST(UberGeometry, SplitOverloadedAndReplacingMasksUseOneColumnBlocks) {
+    struct Case {
+        int subSweeps, overload, replacement;
+    };
+    for (const Case& c : {Case{2, 100, 0}, Case{1, 130, 0}, Case{1, 100, 1}}) {
         CUberEngine e;
         MaskGeometryEngine(e, 2, 4, 1, 2);
-        e.Selector(1, 1).subSweeps = static_cast<std::uint8_t>(subSweeps);
-        e.Selector(1, 1).overloadPercent = static_cast<std::uint8_t>(overload);
+        e.Selector(1, 1).subSweeps = static_cast<std::uint8_t>(c.subSweeps);
+        e.Selector(1, 1).overloadPercent = static_cast<std::uint8_t>(c.overload);
+        e.Selector(1, 1).nozzleReplacement = static_cast<std::uint8_t>(c.replacement);
         e.ComputeMaskGeometry();
         EXPECT_EQ(e.Selector(1, 1).vpc, 1);
-        EXPECT_EQ(e.Selector(1, 1).maskResX, 300);
+        EXPECT_EQ(e.Selector(1, 1).maskResX, 1200);
     }
 }
 
 TEST(UberGeometry, MaskGeometryRefusesZeroLevels) {
     CUberEngine e;
-    MaskGeometryEngine(e, 2, 4, 2, 1);  // highest level / expVert = 0
+    MaskGeometryEngine(e, 2, 4, 2, 0);  // no drops at all
     AssertRecorder checks;
     e.ComputeMaskGeometry();
     EXPECT_TRUE(checks.Fired("\nuber, how could that be"));
     EXPECT_FALSE(e.IsUsable());
+}
+
+// A pixel of three drops over two nozzle rows asks two of each row: blocks
+// wide enough for one drop a row would leave a third of its drops unfired.
+TEST(UberGeometry, DropsThatAreNoMultipleOfTheRowsRoundUp) {
+    CUberEngine e;
+    MaskGeometryEngine(e, 2, 4, 2, 3);
+    e.Selector(1, 1).overloadPercent = 100;
+    AssertRecorder checks;
+    e.ComputeMaskGeometry();
+    EXPECT_TRUE(checks.Messages().empty());
+    EXPECT_EQ(e.Selector(1, 1).vpc, 2);
+    EXPECT_EQ(e.Selector(1, 1).maskResX, 600);
 }
 
 TEST(UberGeometry, ExpansionTablesByRatio) {

@@ -168,10 +168,11 @@ ModelResult Compute(const uberfix::Description& d) {
             s.expVert = npi < pitch.dataY ? 1 : npi / pitch.dataY;
             s.expHor = effRes / side.dataX;
             const int doubleVert = s.expVert > 1 && side.highest % s.expVert == 0 ? s.expVert : 1;
-            const int b0 = s.expHor * s.maskPasses / s.expVert / (side.highest / s.expVert) - side.fullTaper;
-            const int block = std::min(LargestPowerOfTwoUpTo(std::max(b0, 1)), 4);
+            const int b0 = s.expHor * s.maskPasses / s.expVert / ((side.highest + s.expVert - 1) / s.expVert) - side.fullTaper;
             // Split and overloaded masks are made one column per block.
-            s.vpc = side.subSweeps > 1 || side.overload != 100 ? 1 : block;
+            const bool oneColumn = side.subSweeps > 1 || side.overload != 100;
+            const int block = oneColumn ? 1 : std::min(LargestPowerOfTwoUpTo(std::max(b0, 1)), 4);
+            s.vpc = block;
             s.maskResX = effRes / block;
             s.maskResY = npi / doubleVert;
             const int first = slot == 0 ? blackFirst : colorFirst;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <iostream>
 #include <set>
 #include <span>
 #include <string>
@@ -26,20 +25,10 @@ constexpr int kDotmapSlot = 5;
 
 const ModelRecord& ModelTwo() { return OrvelEngineProfile().database->modelTable[kModel]; }
 
-// The SRAM plan's two checks that a group's pixel cache leaves no room for
-// masks: model 2's heads (a 1056-nozzle black pen and 720-nozzle colour pens,
-// a pixel cache of 8 bytes a nozzle) outgrow the 24 KiB of SRAM as soon as a
-// group prints black with three colour pens, or six colour pens.  They
-// decide only how the masks are swung through SRAM, which no part of the
-// stream carries.
-bool PixelCacheOutgrowsSram(const std::string& message) {
-    return message == "\nuber, doh, no memory left for masks after pixel cache and column config" ||
-           message == "\nuber, doh sram not big enough to put dotmap swings into";
-}
-
 // Whether some group's pixel cache (8 bytes a nozzle of each pen it prints,
 // a column's extra bytes, per nozzle column) leaves the SRAM without room,
-// beside the black pen's row of bytes.
+// beside the black pen's row of bytes.  Model 2's heads are sized so that
+// black with all six colour pens fits page set-up's 24 KiB.
 bool SomeGroupOutgrowsSram(const CUberEngine& e, const PrintJobParams& job) {
     const auto rows = [&e](int s) {
         const UberPlaneState& plane = e.Plane(e.slotPlane[static_cast<std::size_t>(s)]);
@@ -113,7 +102,7 @@ struct Installed {
     std::array<std::uint16_t, 6> planes;
 };
 
-TEST(AuthoredUberModes, EverySetsUpWithoutAFailedCheckSaveModelTwosPixelCache) {
+TEST(AuthoredUberModes, EverySetsUpWithoutAFailedCheck) {
     DatFileSet files = DatFileSet::ForModel(OrvelEngineProfile(), kModel);
     const DatTable& table = files.PrimaryTable();
     ASSERT_TRUE(table.Present());
@@ -122,7 +111,6 @@ TEST(AuthoredUberModes, EverySetsUpWithoutAFailedCheckSaveModelTwosPixelCache) {
     std::set<std::int32_t> uberModes;
     std::set<std::int32_t> resourceModes;
     std::set<std::string> shapes;
-    int outgrowing = 0;  // modes whose pixel cache outgrows the SRAM
     // Pen set 2 (plane 2 with pens) and pen set 1 (without).
     for (const Installed& heads : {Installed{"all planes", {1, 1, 1, 0, 0, 0}}, Installed{"no plane 2", {1, 1, 0, 0, 0, 0}}}) {
         std::set<std::int32_t> seen;
@@ -148,17 +136,8 @@ TEST(AuthoredUberModes, EverySetsUpWithoutAFailedCheckSaveModelTwosPixelCache) {
             ASSERT_TRUE(upmd.BuildEngine(&config, &job, &derived));
             const CUberEngine* engine = upmd.Engine();
             ASSERT_NE(engine, nullptr);
-            const bool outgrows = SomeGroupOutgrowsSram(*engine, job);
-            bool reported = false;
-            for (const std::string& message : checks.Messages()) {
-                if (outgrows && PixelCacheOutgrowsSram(message)) {
-                    reported = true;
-                    continue;
-                }
-                ADD_FAILURE() << "failed check:" << message;
-            }
-            EXPECT_EQ(reported, outgrows);
-            outgrowing += outgrows ? 1 : 0;
+            for (const std::string& message : checks.Messages()) ADD_FAILURE() << "failed check:" << message;
+            EXPECT_FALSE(SomeGroupOutgrowsSram(*engine, job));
             ExpectSoundGeometry(*engine);
             // The machine the mode names is the one it runs: no group the
             // machine needs was dropped on the way.
@@ -184,7 +163,6 @@ TEST(AuthoredUberModes, EverySetsUpWithoutAFailedCheckSaveModelTwosPixelCache) {
         EXPECT_TRUE(shapes.count(shape) != 0) << shape;
     }
     EXPECT_EQ(resourceModes.size(), 1u);
-    std::cout << outgrowing << " of " << 2 * uberModes.size() << " set-ups outgrow the SRAM with their pixel cache\n";
 }
 
 TEST(AuthoredUberModes, ModelTwoReachesDatabaseFourAlone) {

@@ -8,6 +8,7 @@
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 #include "zemvi_encap/swath_mgr/swathcut/ris.h"
 #include "zemvi_encap/swath_mgr/swathcut/swathcut.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/ubermcache.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ CSwathManager::CSwathManager(int model, int mode, int slots, const EngineProfile
     jobKind_ = static_cast<std::uint16_t>((static_cast<std::uint32_t>(mode) >> 8) & 0xFF);
     planeRowsUsed_.fill(-1);
     SetupDatFiles();
+    maskCache_ = std::make_unique<CUberMaskCache>();
 }
 
 CSwathManager::~CSwathManager() { ReleasePage(); }
@@ -98,6 +100,7 @@ void CSwathManager::SetupEngine(const PageSetup& setup) {
                        info.leftEdge,             info.rightEdge,          info.topEdge,    info.bottomEdge};
     inputs.planeOffsets = penOffsets;
     rules_.SetJobParams(inputs.jobParams, setup, info, *model, perNative);
+    inputs.jobParams.maskCache = maskCache_.get();
     cutter_ = std::make_unique<CSwathCutter>(inputs, config_.get(), *engine_);
     if (!cutter_->HasMachine()) throw CZeltException(kInvalidData);
 

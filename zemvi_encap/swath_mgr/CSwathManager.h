@@ -25,6 +25,7 @@
 
 class CPrintModeConfig;
 class CSwathCutter;
+class CUberMaskCache;
 struct EngineProfile;
 
 // What the load-page and eject packets read of the page's media records.
@@ -134,6 +135,8 @@ private:
     // The page's engine: the cutter reads the configuration, so it goes first.
     std::unique_ptr<CPrintModeConfig> config_;
     std::unique_ptr<CSwathCutter> cutter_;
+    // Masks computed print modes generated for earlier pages of the job.
+    std::unique_ptr<CUberMaskCache> maskCache_;
     std::vector<std::uint8_t> planeMap_;  // of the selected raster format
     PageRecord pageRecord_{};
     std::uint32_t rowCounter_ = 0;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+class CUberMaskCache;
+
 struct PrintJobParams {
     std::uint32_t rasterStore = 0;    // bytes of printer memory for raster data
     std::uint32_t rasterWidth = 0;    // dots
@@ -26,4 +28,5 @@ struct PrintJobParams {
     std::uint32_t penEnableMask = 0;      // bit s enables pen slot s; 0: all
     std::uint32_t jobOption1 = 0;         // carried, read by nothing
     std::uint32_t unused32 = 0;
+    CUberMaskCache* maskCache = nullptr;  // the job's generated masks (not owned); none: made afresh
 };

@@ -19,7 +19,10 @@ bool CutPenWindow(CRasterInputStore& store, const PenWindowCut& cut, std::int32_
         store.FreeLines(plane, LineRange{static_cast<std::uint8_t>(plane), u, first - 1, step});
     }
 
-    const std::int32_t e = store.GetRunEnd(plane, last) + cut.rowHeight - 1;
+    // The run ends where its last row ends: a row of data coarser than the
+    // nozzles spans several of them.
+    const std::int32_t e =
+        store.GetRunEnd(plane, last) + std::max(cut.rowHeight, store.GetPgLocsPerIR(plane)) - 1;
     const std::int32_t stride = std::max(step, cut.rowHeight);
     while (first < u) first += step;
     ZASSERT(first >= u, 0, "Should always be >=");

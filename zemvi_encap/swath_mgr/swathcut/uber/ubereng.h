@@ -27,6 +27,7 @@
 #include "zemvi_encap/swath_mgr/swathcut/uber/uberfile.h"
 
 class CPrintModeConfig;
+class CUberMaskCache;
 
 namespace uber {
 inline constexpr int kSlots = 28;
@@ -307,6 +308,7 @@ public:
     std::uint16_t colorStoreRows = 0;
     std::uint16_t stateMachineKind = 0;
     std::array<std::uint16_t, 4> swingSizes{};  // copied, not pointed at
+    CUberMaskCache* maskCache = nullptr;         // the job's generated masks; none: made afresh
     std::uint16_t colorPenHeight = 0;
     std::uint16_t blackPenHeight = 0;
     std::uint16_t colorFirstNozzle = 0;

@@ -32,6 +32,7 @@ void CUberEngine::Load(UberFile* file, CPrintModeConfig* cfg, const PrintJobPara
     sramSize = job->sramSize;
     Check(sramSize != 0, "\nuber, zero sram?");
     swingSizes = job->swingSizes;
+    maskCache = job->maskCache;
     pixelCacheExtra = job->pixelCacheExtra;
     vertAlign = job->vertAlign;
     blockSize = job->blockSize;

@@ -479,7 +479,10 @@ void CUberEngine::ComputeMaskGeometry() {
             UberSelector& sel = Selector(g, s);
             if (sel.active == 0) continue;
             if (!Require(sel.expVert != 0, "\nuber, how could that be")) return;
-            const std::int32_t h = sel.highestLevel / sel.expVert;
+            // Drops a pixel asks of each of its nozzle rows, rounded up: a
+            // level that is no multiple of the rows would otherwise leave the
+            // blocks too few firings for its drops.
+            const std::int32_t h = (sel.highestLevel + sel.expVert - 1) / sel.expVert;
             const std::int32_t q = sel.expHor * sel.maskPasses / sel.expVert;
             if (!Require(h != 0 && q != 0, "\nuber, how could that be")) return;
             const std::int32_t b0 = q / h - (sel.fullTaper != 0 ? 1 : 0);
@@ -489,11 +492,14 @@ void CUberEngine::ComputeMaskGeometry() {
                 Check(b <= 256, "\nuber, should have found somehting by now");
             }
             b = std::min(b, 4);
-            if (sel.doubleHor > 1) b = 1;
-            // The masker splits sub-sweeps and overloads only masks of one
-            // column per block; their resolution keeps the block width.
-            const bool oneColumnBlocks = sel.subSweeps > 1 || sel.overloadPercent != 100;
-            if (featuresFlag != 0) sel.vpc = Narrow<std::uint8_t>(oneColumnBlocks ? 1 : b);
+            // The masker splits sub-sweeps, overloads and replaces nozzles
+            // only in masks of one column per block, and such a mask is sent
+            // at the pen's own resolution: a data dot per block is a dot per
+            // column.
+            if (sel.doubleHor > 1 || sel.subSweeps > 1 || sel.overloadPercent != 100 || sel.nozzleReplacement != 0) {
+                b = 1;
+            }
+            if (featuresFlag != 0) sel.vpc = Narrow<std::uint8_t>(b);
             const std::int32_t e = SideOf(s, grp.blackEffRes, grp.colorEffRes);
             const UberPlaneState& plane = Plane(slotPlane[static_cast<std::size_t>(s)]);
             if (!Require(plane.unitsPerNozzle != 0 && sel.doubleVert != 0, "\nuber, how could that be")) return;

@@ -5,6 +5,7 @@
 
 #include "zemvi_encap/swath_mgr/swathcut/uber/maskconv.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/ubereng.h"
+#include "zemvi_encap/swath_mgr/swathcut/uber/ubermcache.h"
 
 namespace {
 
@@ -138,22 +139,36 @@ std::optional<std::vector<MaskDescriptor>> CUberEngine::GenerateMasks(int g, int
                             static_cast<std::uint16_t>(Plane(plane).columns), sel.packedMaskParam};
     const MaskShape shape{sel.nozzleCount, sel.maskWidth};
     packedSize = static_cast<std::uint32_t>(GetPackedMaskSize(shape, format));
-    std::vector<MaskDescriptor> masks(static_cast<std::size_t>(count));
+    std::vector<std::unique_ptr<FWGeneratedMaskDesc>> maskers;
+    CUberMaskCache::Key key{format.type, format.subSweeps, format.align, shape.rows, shape.columns, featuresFlag};
     for (int k = 0; k < count; ++k) {
-        MaskDescriptor& d = masks[static_cast<std::size_t>(k)];
-        d.rows = sel.nozzleCount;
-        d.columns = sel.maskWidth;
-        FWGeneratedMaskDesc masker;
+        auto& masker = maskers.emplace_back(std::make_unique<FWGeneratedMaskDesc>());
         // Every mask after the first carries the mirrored overload.
         const std::uint8_t overload = sel.overloadPercent;
         if (k > 0) sel.overloadPercent = static_cast<std::uint8_t>(200 - overload);
-        const bool filled = FillMaskGenParams(masker, g, s, sel.subSweeps >= 2 ? k + 1 : 1, nedd);
+        const bool filled = FillMaskGenParams(*masker, g, s, sel.subSweeps >= 2 ? k + 1 : 1, nedd);
         sel.overloadPercent = overload;
-        std::unique_ptr<CPrintMask> mask = filled ? masker.FWGenerateMask() : nullptr;
+        if (!Check(filled, "\nuber, the masker made no mask")) return std::nullopt;
+        CUberMaskCache::AddMaskerInputs(*masker, key);
+    }
+    CUberMaskCache::Masks made;
+    if (maskCache != nullptr && maskCache->Find(key, made)) {
+        sel.dropTarget = made.dropTarget;
+        rowsPerPass = made.rowsPerPass;
+        return std::move(made.descriptors);
+    }
+    made.descriptors.resize(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        MaskDescriptor& d = made.descriptors[static_cast<std::size_t>(k)];
+        d.rows = sel.nozzleCount;
+        d.columns = sel.maskWidth;
+        FWGeneratedMaskDesc& masker = *maskers[static_cast<std::size_t>(k)];
+        std::unique_ptr<CPrintMask> mask = masker.FWGenerateMask();
         if (!Check(mask != nullptr && mask->Valid(), "\nuber, the masker made no mask")) return std::nullopt;
         // The pen mask reads the packed mask with the descriptor's geometry.
-        const MaskShape made{mask->allocatedRows, mask->allocatedColumns};
-        if (!Check(made.rows == shape.rows && made.columns == shape.columns, "\nuber, mask not the pen's size")) {
+        const MaskShape generated{mask->allocatedRows, mask->allocatedColumns};
+        if (!Check(generated.rows == shape.rows && generated.columns == shape.columns,
+                   "\nuber, mask not the pen's size")) {
             return std::nullopt;
         }
         d.topLevel = masker.NumDropLevels;
@@ -185,7 +200,12 @@ std::optional<std::vector<MaskDescriptor>> CUberEngine::GenerateMasks(int g, int
         SetDotMap(d, *mask);
         mask->Release();
     }
-    return masks;
+    if (maskCache != nullptr) {
+        made.dropTarget = sel.dropTarget;
+        made.rowsPerPass = rowsPerPass;
+        maskCache->Store(std::move(key), made);
+    }
+    return std::move(made.descriptors);
 }
 
 std::optional<ShinglerList> CUberEngine::BuildShinglers(int selector, NeddTables nedd) {
