@@ -1,5 +1,6 @@
 #include "dalmor/DalmorElements.h"
 #include "dalmor/DalmorOverride.h"
+#include "dalmor/DalmorPageSetupRules.h"
 #include "dalmor/DalmorPrintData.h"
 #include "dalmor/DalmorShinglerFactory.h"
 #include "dalmor/db/DalmorDatabases.h"
@@ -80,6 +81,7 @@ const EngineProfile& DalmorEngineProfile() {
                     .firstShingleSelector = 1,
                     .emptyElementType = 16,
                     .conditionTypes = 5},
+        .pageSetup = &DalmorPageSetup(),
         .makeShinglers = DalmorShinglerFactory::Make,
         .printData = dalmor::BuildPrintData,
         .buildElement = BuildDalmorElement,

@@ -75,47 +75,30 @@ void CSwathManager::SetupEngine(const PageSetup& setup) {
     page.alternatingMedia = alternating;
     page.oneDirection = rules_.OneDirection(setup, info);
 
-    config_ = std::make_unique<CPrintModeConfig>("sorvalen.cfg", &datFiles_);
-    if (!config_->HasFeatures()) throw CZeltException(kInvalidData);
-    const std::array<std::int32_t, kPlanes> penOffsets = rules_.InstallPlanes(*config_, setup);
-    config_->SetNozzleReplacementOff(0);
-    config_->SetDeadNozzleTables(1, {});
-
     const ModelRecord* model = ModelRecordOf();
     if (model == nullptr) throw CZeltException(kInvalidData);
-    const std::int32_t native = config_->GetNativeVerticalResolution();
-    const std::int32_t perNative = native > 0 ? 7200 / native : 0;
-    if (perNative <= 0) throw CZeltException(kInvalidData);
-
-    SwathCutterInputs inputs;
-    const ModeWordParts parts = SplitModeWord(static_cast<std::uint32_t>(mode_));
-    inputs.variant = parts.variant;
-    inputs.media = setup.mediaCode;
-    inputs.quality = CPageSetupRules::PrintModeQuality(setup.qualityCode);
-    inputs.jobKind = jobKind_;
-    inputs.jobValue = 0;
-    inputs.geometry = {info.horizontalResolution, info.verticalResolution, info.pageHeight, info.pageWidth,
-                       info.leftEdge,             info.rightEdge,          info.topEdge,    info.bottomEdge};
-    inputs.planeOffsets = penOffsets;
-    rules_.SetJobParams(inputs.jobParams, setup, info, *model, perNative);
-    cutter_ = std::make_unique<CSwathCutter>(inputs, config_.get(), *engine_);
-    if (!cutter_->HasMachine()) throw CZeltException(kInvalidData);
-
-    page.verticalOrigin =
-        info.edgeFlag == 1
-            ? static_cast<std::int32_t>(info.verticalExtent22 * -1200 / std::max<int>(info.verticalResolution, 1)) * 2
-            : rules_.DefaultVerticalOrigin();
-    cutter_->SetPlaneAdvanceCounters(rules_.AdvanceCounters(*config_, *model, perNative));
-    cutter_->Restart();
+    std::unique_ptr<PageRecord> moduleRecord;
+    if (rules_.MakesOwnEngine()) {
+        const ModeWordParts parts = SplitModeWord(static_cast<std::uint32_t>(mode_));
+        ModulePageEngine engine = rules_.MakeEngine(setup, datFiles_, parts.variant, jobKind_);
+        config_ = std::move(engine.config);
+        cutter_ = std::move(engine.cutter);
+        if (!config_ || !cutter_ || !cutter_->HasMachine()) throw CZeltException(kInvalidData);
+        page.verticalOrigin = engine.verticalOrigin;
+        moduleRecord = std::move(engine.pageRecord);
+    } else {
+        StartCutter(setup, *model, page);
+    }
 
     page.mediaSpeed = rules_.DefaultMediaSpeed();
     cutter_->GetMediaSpeedRecord(page.mediaSpeed);
     cutter_->GetMediaDryTimeRecord(page.mediaDryTime);
     rules_.FillPageRecord(pageRecord_, page.mediaSpeed, page.mediaDryTime);
+    if (moduleRecord) pageRecord_ = *moduleRecord;
 
     page.format = *setup.format;
     const RasterStoreInfo* storeInfo = nullptr;
-    const SwathRasterFormat* format = cutter_->SelectRasterFormat(rules_.KeyOf(page.format), storeInfo);
+    const SwathRasterFormat* format = rules_.SelectRasterFormat(*cutter_, page.format, storeInfo);
     if (format == nullptr || storeInfo == nullptr) throw CZeltException(kInvalidData);
     if (!cutter_->KeyMatched() && rules_.RefusesUnmatchedKey()) throw CZeltException(kInvalidData);
     planeMap_ = format->planeMap;
@@ -141,6 +124,43 @@ void CSwathManager::SetupEngine(const PageSetup& setup) {
     page.startDirection = lastDirection_;
     page.alternateDatabaseFlag = datFiles_.AlternateDatabaseFlag();
     page_ = page;
+}
+
+// The shared page set-up up to the started cutter: configuration, installed
+// planes, job parameters, cutter, vertical origin and advance counters.
+void CSwathManager::StartCutter(const PageSetup& setup, const ModelRecord& model, SweepPage& page) {
+    const PageInfo& info = *setup.page;
+    config_ = std::make_unique<CPrintModeConfig>("sorvalen.cfg", &datFiles_);
+    if (!config_->HasFeatures()) throw CZeltException(kInvalidData);
+    const std::array<std::int32_t, kPlanes> penOffsets = rules_.InstallPlanes(*config_, setup);
+    config_->SetNozzleReplacementOff(0);
+    config_->SetDeadNozzleTables(1, {});
+
+    const std::int32_t native = config_->GetNativeVerticalResolution();
+    const std::int32_t perNative = native > 0 ? 7200 / native : 0;
+    if (perNative <= 0) throw CZeltException(kInvalidData);
+
+    SwathCutterInputs inputs;
+    const ModeWordParts parts = SplitModeWord(static_cast<std::uint32_t>(mode_));
+    inputs.variant = parts.variant;
+    inputs.media = setup.mediaCode;
+    inputs.quality = CPageSetupRules::PrintModeQuality(setup.qualityCode);
+    inputs.jobKind = jobKind_;
+    inputs.jobValue = 0;
+    inputs.geometry = {info.horizontalResolution, info.verticalResolution, info.pageHeight, info.pageWidth,
+                       info.leftEdge,             info.rightEdge,          info.topEdge,    info.bottomEdge};
+    inputs.planeOffsets = penOffsets;
+    rules_.SetJobParams(inputs.jobParams, setup, info, model, perNative);
+    cutter_ = std::make_unique<CSwathCutter>(inputs, config_.get(), *engine_);
+    if (!cutter_->HasMachine()) throw CZeltException(kInvalidData);
+
+    page.verticalOrigin =
+        info.edgeFlag == 1
+            ? static_cast<std::int32_t>(info.verticalExtent22 * -1200 / std::max<int>(info.verticalResolution, 1)) * 2
+            : rules_.DefaultVerticalOrigin();
+    cutter_->SetPlaneAdvanceCounters(rules_.AdvanceCounters(*config_, model, perNative));
+    cutter_->Restart();
+
 }
 
 std::uint32_t CSwathManager::GetSweepWidth() const {
@@ -314,13 +334,13 @@ void CSwathManager::FillPageFields(const SweepInfo& info) {
     record_.verticalPosition = page.verticalOrigin + perRow * (info.position - config.GetPlaneNozzleOffset(0));
 
     std::uint32_t kind = info.direction;
-    if (page.oneDirection) kind = 1;
-    if (page.mediaSpeed.U32(0) != 0) kind = page.mediaSpeed.U32(0);
+    if (page.oneDirection) kind = rules_.OneDirectionKind();
+    const MediaSpeedBytes media = rules_.MediaBytes();
+    if (media.directionWord && page.mediaSpeed.U32(0) != 0) kind = page.mediaSpeed.U32(0);
     record_.direction = Direction(kind);
 
     record_.carriageSpeed = static_cast<std::uint8_t>(info.carriageSpeed);
     record_.returnSpeed = static_cast<std::uint8_t>(info.returnSpeed != 0 ? info.returnSpeed : info.carriageSpeed);
-    const MediaSpeedBytes media = rules_.MediaBytes();
     record_.mediaByte52 = page.mediaSpeed.U8(media.byte52);
     record_.mediaByte56 = page.mediaSpeed.U8(media.byte56);
     record_.nearbyData = 1;
@@ -364,7 +384,9 @@ void CSwathManager::FillPen(const ::SweepPen& pen, std::int32_t position) {
     record_.firstBandRow[s] = BandRow(pen.range.first, plane);
     record_.lastBandRow[s] = BandRow(pen.range.last, plane);
 
-    if (pen.maskRecord != nullptr) {
+    if (pen.planeMask != nullptr) {
+        FillPlaneMask(*pen.planeMask, s);
+    } else if (pen.maskRecord != nullptr) {
         const PenMaskRecord& mask = *pen.maskRecord;
         record_.maskSet[s] = mask.maskSet;
         record_.maskFirstRow[s] = static_cast<std::int32_t>(mask.firstNozzleRow);
@@ -416,6 +438,22 @@ void CSwathManager::FillPen(const ::SweepPen& pen, std::int32_t position) {
     if (slot == 0 && (page.alternateDatabaseFlag == 2 || config.GetPlaneNozzleOffset(plane) == 0)) {
         record_.firstPlane = 1;
     }
+}
+
+// A plane mask: its mask rows are whole bytes of the mask width, one set of
+// the mask height's rows (three for two-level data); the data takes the
+// mask's two resolutions.
+void CSwathManager::FillPlaneMask(const PlaneMaskRecord& mask, std::size_t s) {
+    record_.maskSet[s] = mask.maskData;
+    record_.maskFirstRow[s] = static_cast<std::int32_t>(mask.reserved);
+    record_.dataHorizontalResolution[s] = mask.maskResolution;
+    record_.dataVerticalResolution[s] = mask.secondMaskResolution;
+    record_.subSweeps[s] = 1;
+    record_.bitsPerDot[s] = 1;
+    record_.maskColumns[s] = static_cast<std::uint16_t>(std::min<std::uint32_t>(mask.maskWidth, UINT16_MAX));
+    record_.subSweepRows[s] = static_cast<std::uint16_t>(std::min<std::uint32_t>(mask.maskHeight, UINT16_MAX));
+    record_.maskBlockLength[s] =
+        mask.maskData != nullptr ? static_cast<std::int32_t>(std::min<std::size_t>(mask.maskDataSize, INT32_MAX)) : 0;
 }
 
 const CRasterBandList& CSwathManager::CollectBands() {
