@@ -146,17 +146,19 @@ void AddShingler(dbwrite::SubTable& table, std::uint32_t selector, std::vector<s
 const std::vector<Mode>& Modes() {
     static const std::vector<Mode> modes = {
         {"black, 1 pass", 2, Pens::Black},
+        {"black and colour, 1 pass", 1, Pens::BlackColour},
+        {"black, colour and photo, 1 pass", 0, Pens::BlackColourPhoto},
     };
     return modes;
 }
 
-dbwrite::DatabaseSource ModesSource() {
+dbwrite::DatabaseSource ModesSource(const std::vector<Mode>& modes) {
     dbwrite::DatabaseSource source = DalmorHeadsSource();
     dbwrite::SubTable& shinglers = source.AddSubTable("shinglers");
     AddShingler(shinglers, kBlackSelector, {0});
     AddShingler(shinglers, kColourSelector, {1, 2, 3});
     AddShingler(shinglers, kPhotoSelector, {4, 5, 6});
-    for (const Mode& mode : Modes()) {
+    for (const Mode& mode : modes) {
         const std::string name = std::to_string(static_cast<int>(mode.pens));
         AddPmSpec(source.AddSubTable("pm" + name), mode.pens);
         AddTransitions(source.AddSubTable("tr" + name), mode.pens);
@@ -169,7 +171,9 @@ dbwrite::DatabaseSource ModesSource() {
     return source;
 }
 
-std::vector<std::uint8_t> ModesDatabase() { return dbwrite::BuildDatabase(ModesSource()).bytes; }
+std::vector<std::uint8_t> ModesDatabase(const std::vector<Mode>& modes) {
+    return dbwrite::BuildDatabase(ModesSource(modes)).bytes;
+}
 
 OverrideDatabase::OverrideDatabase(const std::vector<std::uint8_t>& bytes)
     : saved_(DalmorOverrideFile().Path()),

@@ -25,14 +25,16 @@ struct Mode {
 // The authored modes.
 const std::vector<Mode>& Modes();
 
-dbwrite::DatabaseSource ModesSource();
-std::vector<std::uint8_t> ModesDatabase();
+// A database of the modes' directory entries (and entry 0).
+dbwrite::DatabaseSource ModesSource(const std::vector<Mode>& modes);
+std::vector<std::uint8_t> ModesDatabase(const std::vector<Mode>& modes);
 
 // Rows of 600 per inch between black nozzle 1 and colour (and photo) nozzle 1.
 inline constexpr int kColourRowsBelowBlack = 4;
 
 // Points the module's override path at a file holding `bytes` for the
-// object's lifetime.
+// object's lifetime.  An override file holds one print mode: its first
+// entry past entry 0 answers every key.
 class OverrideDatabase {
 public:
     explicit OverrideDatabase(const std::vector<std::uint8_t>& bytes);

@@ -85,16 +85,13 @@ void PrintPage(Printed& out, const dalmortest::Mode& mode, const pageprint::Plan
     EXPECT_TRUE(out.ran) << out.model.Error();
 }
 
-class DalmorPrinted : public ::testing::Test {
-protected:
-    dalmortest::OverrideDatabase database{dalmortest::ModesDatabase()};
-};
-
-TEST_F(DalmorPrinted, EveryModePrintsEveryPlaneAsItsImageCodedAndUncoded) {
+TEST(DalmorPrinted, EveryModePrintsEveryPlaneAsItsImageCodedAndUncoded) {
     int codedPackets = 0;
     for (const dalmortest::Mode& mode : dalmortest::Modes()) {
-        for (Picture picture : {Picture::SparseText, Picture::BlankBandInTheMiddle, Picture::InkOnTheEdges,
-                                Picture::Checkerboard}) {
+        // An override file holds one print mode.
+        const dalmortest::OverrideDatabase database(dalmortest::ModesDatabase({mode}));
+        for (Picture picture : {Picture::Solid, Picture::SparseText, Picture::BlankBandInTheMiddle,
+                                Picture::InkOnTheEdges, Picture::Checkerboard}) {
             for (bool coded : {true, false}) {
                 SCOPED_TRACE(std::string(mode.name) + ", " + pageprint::NameOf(picture) + (coded ? ", coded" : ", uncoded"));
                 std::vector<Image> images;
