@@ -8,6 +8,7 @@
 
 #include "DalmorBench.h"
 #include "dalmor/DalmorOverride.h"
+#include "tools/zemvi-dbwrite/DalmorModeRecords.h"
 
 namespace dalmortest {
 
@@ -35,32 +36,22 @@ constexpr std::int32_t kBlackSelector = 1;
 constexpr std::int32_t kColourSelector = 2;
 constexpr std::int32_t kPhotoSelector = 3;
 constexpr std::int32_t kNoSelector = 10;
-// Mask rows are read by nozzle; a two-byte row repeats across the page.
-constexpr std::uint16_t kMaskBytesPerRow = 2;
+// Mask rows are read by nozzle (nozzle n from row n - 1); a row of 32
+// columns repeats across the page.
+constexpr std::uint16_t kMaskColumns = 32;
 constexpr std::uint16_t kMaskRows = 136;
 
-struct ElementRecord {
-    std::uint32_t type;
-    std::uint32_t status;
-    std::vector<std::int32_t> params;
-    std::vector<std::int32_t> trailer;  // types 5 to 12: five words
-};
+dbwrite::ElementDesc EmptyElement() { return {Empty, Finished, {}, std::nullopt}; }
 
 void AddTransition(dbwrite::SubTable& table, std::uint32_t id, std::uint32_t condition,
-                   std::vector<std::int32_t> conditionParams, const std::vector<ElementRecord>& elements) {
-    dbwrite::Record& r = table.Add(id, "transition " + std::to_string(id));
-    const auto count = static_cast<std::int64_t>(conditionParams.size());
-    conditionParams.resize(9, 0);
-    r.U32("id", id).U32("condition", condition).U32("count", count);
-    r.Add(dbwrite::FieldType::I32, "condition params", {conditionParams.begin(), conditionParams.end()});
-    for (const ElementRecord& e : elements) {
-        r.U32("type", e.type).U32("status", e.status).U32("count", static_cast<std::int64_t>(e.params.size()));
-        if (!e.params.empty()) r.Add(dbwrite::FieldType::I32, "params", {e.params.begin(), e.params.end()});
-        if (!e.trailer.empty()) r.Add(dbwrite::FieldType::I32, "trailer", {e.trailer.begin(), e.trailer.end()});
-    }
+                   std::vector<std::int32_t> conditionParams, std::vector<dbwrite::ElementDesc> elements) {
+    dbwrite::TransitionDesc t;
+    t.id = id;
+    t.conditionType = condition;
+    t.conditionParams = std::move(conditionParams);
+    t.elements = std::move(elements);
+    dbwrite::AddDalmorTransition(table, t);
 }
-
-ElementRecord EmptyElement() { return {Empty, Finished, {}, {}}; }
 
 // A group's seven words: nozzles, firing resolution, no overlap, mask value
 // 0, shingler pass 0, default partitions.
@@ -68,7 +59,7 @@ void AppendGroup(std::vector<std::int32_t>& p, std::int32_t first, std::int32_t 
     p.insert(p.end(), {first, last, kFiring, 0, 0, 0, 0});
 }
 
-ElementRecord PrintOf(Pens pens) {
+dbwrite::ElementDesc PrintOf(Pens pens) {
     std::vector<std::int32_t> p = {0};  // line-select mode
     AppendGroup(p, kBlackFirst, kBlackLast);
     std::uint32_t type = PrintK;
@@ -83,7 +74,7 @@ ElementRecord PrintOf(Pens pens) {
     p.push_back(kReturnCap);
     const std::int32_t colour = pens != Pens::Black ? kColourSelector : kNoSelector;
     const std::int32_t photo = pens == Pens::BlackColourPhoto ? kPhotoSelector : kNoSelector;
-    return {type, Yield, p, {kBlackSelector, colour, photo, kSpeed, kDirection}};
+    return {type, Yield, p, std::vector<std::int32_t>{kBlackSelector, colour, photo, kSpeed, kDirection}};
 }
 
 // Machine 2: start -> 5; 5: advance to the next data (20, to 2) or end (12);
@@ -93,52 +84,42 @@ void AddTransitions(dbwrite::SubTable& table, Pens pens) {
     for (std::uint32_t id : {10u, 11u, 12u, 19u}) AddTransition(table, id, Constant, {1}, {EmptyElement()});
     for (std::uint32_t id : {9u, 21u, 22u}) AddTransition(table, id, Constant, {0}, {EmptyElement()});
     AddTransition(table, 7, Distance, window,
-                  {PrintOf(pens), {Advance, Finished, {kSwathRows, 600, 0}, {}}});
+                  {PrintOf(pens), {Advance, Finished, {kSwathRows, 600, 0}, std::nullopt}});
     AddTransition(table, 20, DistanceAbs, window,
-                  {{AdvanceUntil, Finished, {1, kBlackFirst, kBlackLast, 1, kPenFirst, kPenLast, 1}, {}}});
+                  {{AdvanceUntil, Finished, {1, kBlackFirst, kBlackLast, 1, kPenFirst, kPenLast, 1}, std::nullopt}});
 }
 
 void AddPmSpec(dbwrite::SubTable& table, Pens pens) {
-    // The plane map in its 20-byte field: the pens in order, then the end.
-    const std::int64_t pensUsed = pens == Pens::Black ? 1 : pens == Pens::BlackColour ? 2 : 3;
-    std::vector<std::int64_t> map(20, 0);
-    for (std::int64_t p = 0; p < pensUsed; ++p) map[static_cast<std::size_t>(p)] = p;
-    map[static_cast<std::size_t>(pensUsed)] = 3;
-    const std::int64_t length = pensUsed + 1;
-    table.Add(1, "pmspec")
-        .U32("unread", 0)
-        .Add(dbwrite::FieldType::U8, "plane map", map)
-        .U8("machine", 2)
-        .U8("store info count", length - 1)
-        .U8("plane map length", length)
-        .U8("zero", 0)
-        .U32("spec", 0)
-        .U32("reserved", 0);
-    dbwrite::Record& store = table.Add(3, "store info");
-    for (std::int64_t plane = 0; plane < length - 1; ++plane) {
-        store.U16("row", 0).U16("h", 600).U16("v", 600).U8("divisions", 1).U8("plane", plane);
+    dbwrite::PmSpecDesc spec;
+    spec.stateMachine = 2;
+    const std::uint8_t pensUsed = pens == Pens::Black ? 1 : pens == Pens::BlackColour ? 2 : 3;
+    for (std::uint8_t plane = 0; plane < pensUsed; ++plane) {
+        spec.planeMap.push_back(plane);
+        spec.storeInfo.push_back({.rowValue = 0, .horizontalResolution = 600, .verticalResolution = 600,
+                                  .divisions = 1, .plane = plane});
     }
+    spec.planeMap.push_back(dbwrite::kDalmorPlaneEnd);
+    dbwrite::AddDalmorPmSpec(table, spec);
 }
 
 // One pass, masks of every dot; the colour and photo selectors' second and
 // third masks are the first's.
-void AddShingler(dbwrite::SubTable& table, std::uint32_t selector, std::vector<std::uint8_t> planes) {
-    const std::size_t m = planes.size();
-    dbwrite::Record& r = table.Add(selector, "shingler " + std::to_string(selector));
-    r.U32("zero", 0).U32("selector", selector).U32("zero", 0).U32("constructor type", 1);
-    r.U16("masks", static_cast<std::int64_t>(m)).U16("plane ids per mask", 1).U16("selector value", 0).U16("unread", 0);
-    r.U16("passes", 1).U16("unread", 0).U16("mask resolution", 600).U16("second mask resolution", 600);
-    for (std::size_t i = 0; i < m; ++i) {
-        r.U32("mask value", 0).U32("kind", 1).U16("unread", 0).U16("plane value", planes[i]);
-        r.U8("plane id", planes[i]).Zero("plane ids", 11);
-        r.U16("redirect", i == 0 ? 0 : 1).U16("redirect index", i == 0 ? 99 : 0);
+void AddShingler(dbwrite::SubTable& table, std::uint32_t selector, const std::vector<std::uint8_t>& planes) {
+    dbwrite::DalmorShinglerDesc s;
+    s.selector = selector;
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+        dbwrite::DalmorMaskDesc m;
+        m.planeId = planes[i];
+        m.planeValue = planes[i];
+        if (i == 0) {
+            m.rows = kMaskRows;
+            m.columns = kMaskColumns;
+        } else {
+            m.redirect = 0;
+        }
+        s.masks.push_back(m);
     }
-    // Pass entries of every mask record (the redirected ones are not read).
-    const std::size_t dataAt = 32 + 28 * m + 8 * m;
-    for (std::size_t i = 0; i < m; ++i) {
-        r.U16("width", kMaskBytesPerRow).U16("height", kMaskRows).U32("data offset", static_cast<std::int64_t>(dataAt));
-    }
-    r.Add(dbwrite::FieldType::U8, "mask", std::vector<std::int64_t>(std::size_t{kMaskBytesPerRow} * kMaskRows, 0xFF));
+    dbwrite::AddDalmorShingler(table, s);
 }
 
 }  // namespace

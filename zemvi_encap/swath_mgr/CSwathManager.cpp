@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zemvi_encap/CSweepMasker.h"
 #include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
@@ -440,20 +441,29 @@ void CSwathManager::FillPen(const ::SweepPen& pen, std::int32_t position) {
     }
 }
 
-// A plane mask: its mask rows are whole bytes of the mask width, one set of
-// the mask height's rows (three for two-level data); the data takes the
-// mask's two resolutions.
+// A plane mask: a mask set (header, then one set of the mask's rows, three
+// for two-level data) that must lie within its record; the data takes the
+// mask's two resolutions.  A mask that does not fit leaves the pen without
+// one, and the sweep's data is refused.
 void CSwathManager::FillPlaneMask(const PlaneMaskRecord& mask, std::size_t s) {
-    record_.maskSet[s] = mask.maskData;
     record_.maskFirstRow[s] = static_cast<std::int32_t>(mask.reserved);
     record_.dataHorizontalResolution[s] = mask.maskResolution;
     record_.dataVerticalResolution[s] = mask.secondMaskResolution;
     record_.subSweeps[s] = 1;
     record_.bitsPerDot[s] = 1;
-    record_.maskColumns[s] = static_cast<std::uint16_t>(std::min<std::uint32_t>(mask.maskWidth, UINT16_MAX));
-    record_.subSweepRows[s] = static_cast<std::uint16_t>(std::min<std::uint32_t>(mask.maskHeight, UINT16_MAX));
-    record_.maskBlockLength[s] =
-        mask.maskData != nullptr ? static_cast<std::int32_t>(std::min<std::size_t>(mask.maskDataSize, INT32_MAX)) : 0;
+    if (mask.maskData == nullptr || mask.maskDataSize < MaskSetView::kHeaderBytes) return;
+    const MaskSetView set = MaskSetView::Of(mask.maskData);
+    const std::size_t setBytes = static_cast<std::size_t>(set.rows) * set.bytesPerRow;
+    const std::size_t room = mask.maskDataSize - MaskSetView::kHeaderBytes;
+    if (!set.Usable() || set.rows != mask.maskHeight || set.bytesPerRow > UINT16_MAX || set.rows > UINT16_MAX ||
+        setBytes > room) {
+        ZASSERT(false, 0, "plane mask does not fit its record");
+        return;
+    }
+    record_.maskSet[s] = set.data;
+    record_.maskColumns[s] = static_cast<std::uint16_t>(set.bytesPerRow);
+    record_.subSweepRows[s] = static_cast<std::uint16_t>(set.rows);
+    record_.maskBlockLength[s] = static_cast<std::int32_t>(std::min<std::size_t>(room, INT32_MAX));
 }
 
 const CRasterBandList& CSwathManager::CollectBands() {
