@@ -17,6 +17,10 @@
 namespace dalmor {
 
 inline constexpr int kPlaneSlots = 7;
+// Where the black, colour and photo pens' nozzle 1 sit when a page starts,
+// page locations from its top: on a page with its own top edge, and without.
+inline constexpr std::array<std::int32_t, 3> kNozzlePlacesWithEdge = {-56, -48, -48};
+inline constexpr std::array<std::int32_t, 3> kNozzlePlaces = {-620, -612, -612};
 
 // What the page set-up is given.
 struct JobSetupInputs {

@@ -221,36 +221,37 @@ bool DalmorPrinterModel::Print(AnnouncedSweep& sweep) {
     std::vector<std::pair<int, std::uint32_t>> slots;  // slot, rows
     std::uint32_t t = 0;
     for (const auto& [slot, pen] : sweep.pens) {
-        const std::uint32_t rows =
-            ((pen.lastNozzle - pen.firstNozzle + 1u) * pen.dataYResolution + pen.nozzlePitch / 2u) / pen.nozzlePitch;
+        const std::uint32_t npi = head_.slots[static_cast<std::size_t>(slot)].nozzlesPerInch;
+        if (npi == 0) return Fail("slot " + std::to_string(slot) + " is not on the head");
+        const std::uint32_t rows = ((pen.lastNozzle - pen.firstNozzle + 1u) * pen.dataYResolution + npi / 2u) / npi;
         slots.emplace_back(slot, rows);
         t += rows;
     }
     if (t == 0) return sweep.rawBytes == 0 ? true : Fail("sweep data for a sweep without rows");
     if (sweep.rawBytes % (2 * t) != 0) return Fail("sweep data not a whole number of columns");
     const std::uint32_t columns = sweep.rawBytes / (2 * t);
+    const std::int64_t yStep = 4800 / rowsPerInch_;
     std::uint32_t before = 0;
     for (const auto& [slot, rows] : slots) {
         const AnnouncedPen& pen = sweep.pens.at(slot);
         const HeadSlot& h = head_.slots[static_cast<std::size_t>(slot)];
-        if (h.nozzlesPerInch == 0) return Fail("slot " + std::to_string(slot) + " is not on the head");
         PrintedPlane& plane = page.planes[slot];
         if (plane.xResolution == 0) {
             plane.xResolution = pen.dataXResolution;
-            plane.yResolution = pen.dataYResolution;
+            plane.yResolution = rowsPerInch_;
             plane.width = static_cast<std::int32_t>(std::uint64_t{page.width} * pen.dataXResolution / 2400);
-            plane.height = static_cast<std::int32_t>(std::uint64_t{page.height} * pen.dataYResolution / 2400);
+            plane.height = static_cast<std::int32_t>(std::uint64_t{page.height} * rowsPerInch_ / 2400);
             plane.fired.assign(static_cast<std::size_t>(plane.width) * static_cast<std::size_t>(plane.height), 0);
         }
-        if (plane.xResolution != pen.dataXResolution || plane.yResolution != pen.dataYResolution) {
+        if (plane.xResolution != pen.dataXResolution) {
             return Fail("slot " + std::to_string(slot) + " changes its data resolution within the page");
         }
         const std::int64_t x0 = FloorDiv(std::int64_t{pen.dataStart} * pen.dataXResolution, 4800);
-        const std::int64_t yStep = 4800 / pen.dataYResolution;
         std::uint64_t dots = 0;
         for (std::uint32_t j = 0; j < rows; ++j) {
-            const std::int64_t nozzle = pen.firstNozzle + std::int64_t{j} * pen.nozzlePitch / pen.dataYResolution;
+            const std::int64_t nozzle = pen.firstNozzle + std::int64_t{j} * h.nozzlesPerInch / pen.dataYResolution;
             const std::int64_t at = sweep.verticalPosition + h.nozzleOffset + nozzle * 4800 / h.nozzlesPerInch - head_.pageTop;
+            if (at % yStep != 0) return Fail("slot " + std::to_string(slot) + " fires a row between the page's rows");
             const std::int64_t y = FloorDiv(at, yStep);
             for (std::uint32_t c = 0; c < columns; ++c) {
                 const std::size_t word = (std::size_t{c} * t + before + j) * 2;

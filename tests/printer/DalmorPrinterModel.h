@@ -5,7 +5,10 @@
 // is column by column in the order the head crosses, each column holding the
 // rows of the announced slots in slot order; a word is 16 dots at the slot's
 // data resolution, its first byte the left one, bit 7 the leftmost dot.
-// Where each pen's nozzles sit comes from the head description.
+// Where each pen's nozzles sit and their pitch come from the head
+// description (the wire's nozzle pitch is the effective one, halved when one
+// of two nozzle partitions prints).  Each data row lands where its nozzle is;
+// the printed bitmaps have `rowsPerInch` rows per inch.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +27,8 @@ bool DecodeWordRuns(std::span<const std::uint8_t> coded, std::size_t rawLength, 
 
 class DalmorPrinterModel {
 public:
-    explicit DalmorPrinterModel(const Head& head) : head_(head) {}
+    explicit DalmorPrinterModel(const Head& head, std::uint16_t rowsPerInch = 600)
+        : head_(head), rowsPerInch_(rowsPerInch) {}
 
     bool Run(std::span<const std::uint8_t> stream);
 
@@ -46,6 +50,7 @@ private:
     bool Fail(std::string error);
 
     Head head_;
+    std::uint16_t rowsPerInch_;
     std::string error_;
     std::vector<PrintedPage> pages_;
     bool pageOpen_ = false;
