@@ -1,8 +1,9 @@
 // Renders Letter pages through a module's job writer (page set-up, swath
 // cutter and state machine, masking, coding, spooler) to a stream that drops
 // the bytes: orvelmod at 600 dpi (model 3's print mode) and 1200 dpi (model
-// 2's resource print mode), black and colour; kestrinmod at 600 dpi (normal quality, 2 passes), black and
-// black plus colour; each with a dense and a sparse image.  Each page's time
+// 2's resource print mode), black and colour; kestrinmod at 600 dpi (normal
+// quality, 2 passes), black and black plus colour; dalmormod at 600 dpi on
+// photo media, black and all three pens; each with a dense and a sparse image.  Each page's time
 // comes with a reference measured in the same run: one memcpy of the page's
 // raster, so the ratio says what the module costs beyond touching the raster
 // once, and the last ratio what it costs beyond one copy per pass.
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "dalmor/DalmorProfile.h"
 #include "kestrin/KestrinProfile.h"
 #include "orvel/OrvelProfile.h"
 #include "zemvi_encap/COutputStream.h"
@@ -103,6 +105,7 @@ struct Module {
     std::vector<int> colourIds;
     int colourCode;
     const char* colourName;
+    int media = 0;  // the host's media code of the pages
 };
 
 const Module kOrvel{"orvel",  "resource print mode of model 2", OrvelProfile, 2, 1, 2, kMaxPlaneSlots, false, {0}, 0,
@@ -112,6 +115,8 @@ const Module kOrvel600{"orvel", "print mode of model 3", OrvelProfile, 3, 1, 2, 
                        {1, 4, 2}, 4, "colour (CMY)"};
 const Module kKestrin{"kestrin", "print mode of model 0", KestrinProfile, 0, 1, 2, 7, true, {0}, 1, {0, 1, 2, 3}, 4,
                       "black+colour (KCMY)"};
+const Module kDalmor{"dalmor", "photo-media print mode", DalmorProfile, 0, 1, 1, 7, true, {0}, 1, {0, 1, 2, 3, 4, 5, 6},
+                     4, "three pens (KCMYcmy)", 3};
 
 struct Case {
     const Module* module;
@@ -196,7 +201,7 @@ Result RenderPage(const Page& page, const Case& c, bool digest) {
         const std::int64_t before = liveBytes.load();
         peakBytes = before;
         const double start = Seconds();
-        writer.StartPage(0, &info, 0, format);
+        writer.StartPage(module.media, &info, 0, format);
         constexpr int kBandRows = 64;
         std::uint32_t blank = 0;
         for (int y0 = 0; y0 < page.height; y0 += kBandRows) {
@@ -268,7 +273,9 @@ int main(int argc, char** argv) {
                           Case{&kOrvel, 1200, false, true},   Case{&kOrvel, 1200, false, false},
                           Case{&kOrvel, 1200, true, true},    Case{&kOrvel, 1200, true, false},
                           Case{&kKestrin, 600, false, true},  Case{&kKestrin, 600, false, false},
-                          Case{&kKestrin, 600, true, true},   Case{&kKestrin, 600, true, false}};
+                          Case{&kKestrin, 600, true, true},   Case{&kKestrin, 600, true, false},
+                          Case{&kDalmor, 600, false, true},   Case{&kDalmor, 600, false, false},
+                          Case{&kDalmor, 600, true, true},    Case{&kDalmor, 600, true, false}};
     auto nameOf = [](const Case& c) {
         return std::string(c.module->name) + " " + std::to_string(c.dpi) + " dpi " +
                (c.colour ? c.module->colourName : "black") + " " + (c.dense ? "dense" : "sparse");

@@ -10,6 +10,7 @@
 #include "dalmor/CPrintKPhotoElement.h"
 #include "dalmor/CPrintSinglePenElement.h"
 #include "zemvi_encap/swath_mgr/swathcut/advmodix.h"
+#include "zemvi_encap/swath_mgr/swathcut/advuntil.h"
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/elemfact.h"
@@ -24,6 +25,10 @@ enum DalmorElementType : int {
     PrintKCmy = 9, PrintKPhoto = 10, PrintCmyPhoto = 11, PrintKCmyPhoto = 12, SetModIndex = 13,
     AdvanceModIndex = 14, Unrecognised = 15,
 };
+
+// The advance-until never takes this black nozzle past the page's last
+// usable row, so the last rows still come under the windows.
+constexpr std::int32_t kLastNozzleOnPage = 258;
 
 // The trailer: shingle types of the black, colour and photo groups, then the
 // carriage speed and direction.
@@ -142,9 +147,16 @@ bool BuildDalmorElement(int type, const ElementParams& params, const Trailer& tr
     const CPrintModeConfig* config = build.abstraction != nullptr ? build.abstraction->GetConfig() : nullptr;
     if (config == nullptr || build.modIndex == nullptr) return Refused(out);
     switch (type) {
-    case AdvanceUntil:
-        ZASSERT(params.P(7) >= 1 && params.P(7) <= 4, 0, "Unseen vaules!");
-        return false;
+    case AdvanceUntil: {
+        // The window search steps by the granularity.
+        const bool granularity = params.P(7) >= 1 && params.P(7) <= 4;
+        ZASSERT(granularity, 0, "Unseen vaules!");
+        if (!granularity) return Refused(out);
+        std::array<std::int32_t, 7> p{};
+        for (int k = 1; k <= 7; ++k) p[static_cast<std::size_t>(k - 1)] = params.P(k);
+        out = ElementBuild{true, std::make_unique<CAdvanceUntilElement>(p, kLastNozzleOnPage)};
+        return true;
+    }
     case Advance:
     case AdvanceMod: return BuildAdvance(type, params, trailer, build, *config, out);
     case PrintKMod: return BuildKMod(params, trailer, *build.modIndex, config, out);

@@ -1,5 +1,6 @@
 #include "dalmor/DalmorElements.h"
 #include "dalmor/DalmorOverride.h"
+#include "dalmor/DalmorPageSetupRules.h"
 #include "dalmor/DalmorPrintData.h"
 #include "dalmor/DalmorShinglerFactory.h"
 #include "dalmor/db/DalmorDatabases.h"
@@ -55,7 +56,8 @@ const EngineProfile& DalmorEngineProfile() {
         .maxPens = 7,
         .inputPlanes = 3,
         .planeAll = 3,
-        .planeAllColour = -1,
+        // Its colour side: the colour and photo pens together.
+        .planeAllColour = 4,
         .storeTopBlankRows = 0,
         .database = &kDatabase,
         // Colour without store info takes black's rate, photo colour's.
@@ -79,7 +81,10 @@ const EngineProfile& DalmorEngineProfile() {
                     .shingleSelectors = 9,
                     .firstShingleSelector = 1,
                     .emptyElementType = 16,
-                    .conditionTypes = 5},
+                    .conditionTypes = 5,
+                    .windowsWatchAllPlanes = false,
+                    .absoluteWindowFromTop = true},
+        .pageSetup = &DalmorPageSetup(),
         .makeShinglers = DalmorShinglerFactory::Make,
         .printData = dalmor::BuildPrintData,
         .buildElement = BuildDalmorElement,

@@ -10,10 +10,7 @@ namespace dalmor {
 
 namespace {
 
-// Head places below the page's top: with the page's own top edge, and without.
 constexpr std::int32_t kOriginLead = 168;
-constexpr std::array<std::int32_t, 3> kOffsetsWithEdge = {-56, -48, -48};
-constexpr std::array<std::int32_t, 3> kOffsetsWithoutEdge = {-620, -612, -612};
 constexpr std::uint32_t kGroupsValid = 0x10000;
 constexpr int kLastPassVariant = 4;
 constexpr int kFirstSelector = 1;
@@ -79,10 +76,10 @@ bool CDalmorJobSetup::SetupPage(const JobSetupInputs& in, DatFileSet* datFiles) 
 
     if (page.edgeFlag == 1 && page.verticalResolution != 0) {
         origin_ = -(static_cast<std::int32_t>(page.verticalExtent22) * 1200 / page.verticalResolution) * 2 - kOriginLead;
-        cutterOffsets_ = kOffsetsWithEdge;
+        cutterOffsets_ = kNozzlePlacesWithEdge;
     } else {
         origin_ = 0;
-        cutterOffsets_ = kOffsetsWithoutEdge;
+        cutterOffsets_ = kNozzlePlaces;
     }
     const std::array<std::int32_t, 6> counters = {cutterOffsets_[0], cutterOffsets_[1], cutterOffsets_[2], 0, 0, 0};
     cutter_->SetPlaneAdvanceCounters(counters);

@@ -17,10 +17,14 @@
 namespace dalmor {
 
 inline constexpr int kPlaneSlots = 7;
+// Where the black, colour and photo pens' nozzle 1 sit when a page starts,
+// page locations from its top: on a page with its own top edge, and without.
+inline constexpr std::array<std::int32_t, 3> kNozzlePlacesWithEdge = {-56, -48, -48};
+inline constexpr std::array<std::int32_t, 3> kNozzlePlaces = {-620, -612, -612};
 
 // What the page set-up is given.
 struct JobSetupInputs {
-    int newPageFlag = 0;
+    int newPageFlag = 0;  // the print mode's variant
     std::int32_t mediaCode = 0;    // the host's media code: the print mode's media
     std::int32_t qualityCode = 0;  // the host's quality code
     const PageInfo* page = nullptr;
@@ -71,6 +75,9 @@ public:
     bool SetupPage(const JobSetupInputs& inputs, DatFileSet* datFiles);
 
     CPrintModeConfig* Config() const { return config_.get(); }
+    // The page's configuration and cutter, for the swath manager to keep.
+    std::unique_ptr<CPrintModeConfig> TakeConfig() { return std::move(config_); }
+    std::unique_ptr<CDalmorSwathCutter> TakeCutter() { return std::move(cutter_); }
     CDalmorSwathCutter* Cutter() const { return cutter_.get(); }
     int PassVariant() const { return passVariant_; }
     bool FirstPageMark() const { return firstPageMark_; }

@@ -1,6 +1,7 @@
 #include "dalmor/DalmorProfile.h"
 
 #include "dalmor/CDalmorJobWriter.h"
+#include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
 const ModuleProfile& DalmorProfile() {
     static const ModuleProfile profile{
@@ -16,6 +17,7 @@ const ModuleProfile& DalmorProfile() {
         .makeJobWriter = MakeDalmorJobWriter,
         .blankRowsByContent = true,
         .planeDataByExtents = true,
+        .engineProfile = DalmorEngineProfile,
     };
     return profile;
 }

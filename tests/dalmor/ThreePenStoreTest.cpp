@@ -57,8 +57,9 @@ TEST(ThreePenStore, RowsLandAtEachPensOffsetWithTheHalfRowBlackBelow) {
     EXPECT_EQ(Lines(s, kPhoto), (Runs{{10, 10}}));
     EXPECT_EQ(Blank(s, s->BlankIdOfPlane(kPhoto)), (Runs{{8, 8}, {12, 12}}));
     EXPECT_EQ(s->GetPosition(), 6);
-    // The largest offset magnitude is black's 16.
-    EXPECT_EQ(s->GetFilledPgLoc(), 6 - 16);
+    // The last row filled, a row step above the position, less the largest
+    // offset magnitude, black's 16.
+    EXPECT_EQ(s->GetFilledPgLoc(), 6 - 2 - 16);
     EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
 }
 
@@ -68,7 +69,8 @@ TEST(ThreePenStore, FilledLocationIsThePositionLessTheLargestOffset) {
         std::int32_t photo;
         std::int32_t filled;
     };
-    for (const Case& c : {Case{0, 0, 4}, Case{-16, 8, 4 - 16}, Case{4, -12, 4 - 12}, Case{-2, 6, 4 - 6}}) {
+    // Two rows of step 2: the last row filled is at 2.
+    for (const Case& c : {Case{0, 0, 2}, Case{-16, 8, 2 - 16}, Case{4, -12, 2 - 12}, Case{-2, 6, 2 - 6}}) {
         SCOPED_TRACE(testing::Message() << c.black << " " << c.photo);
         TestStore s(Dalmor(), HalfRows(2, c.black, c.photo));
         Row(s, {1, 1, 1, 1});

@@ -441,8 +441,8 @@ TEST(CompiledDatabases, KestrinDirectoriesHaveTheSizesTheModuleSearches) {
 
 TEST(CompiledDatabases, DalmorHasNoHeaderAndItsPenGroups) {
     const Container dalmor = OpenContainer(DalmorDatabase(), false, 0);
-    EXPECT_EQ(dalmor.entries, 1u);
-    ASSERT_EQ(dalmor.features.size(), 16u);
+    EXPECT_EQ(dalmor.entries, 701u);  // entry 0 and every NameID 1..700 the host can ask for
+    ASSERT_GE(dalmor.features.size(), 16u);
     const std::uint32_t expected[] = {1200, 1200, 1200, 300, 300, 2, 1, 1};
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(Le(dalmor.features, 2 * i, 2), expected[i]) << i;
 }

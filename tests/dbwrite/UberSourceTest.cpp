@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "SourceEdits.h"
 #include "tools/zemvi-dbwrite/DatabaseWriter.h"
 
 namespace {
@@ -41,17 +42,8 @@ dbwrite::BuiltDatabase Build(const std::string& mode) {
     return dbwrite::BuildDatabase(dbwrite::ParseDatabaseSource({{"heads.db", ModelTwoHeads()}, {"mode.db", mode}}));
 }
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-    const std::size_t at = text.find(from);
-    if (at == std::string::npos) throw std::logic_error("no '" + from + "' in the mode");
-    return text.replace(at, from.size(), to);
-}
-
-std::uint32_t Le(const std::vector<std::uint8_t>& b, std::size_t at, int width) {
-    std::uint32_t v = 0;
-    for (int i = width - 1; i >= 0; --i) v = v << 8 | b[at + static_cast<std::size_t>(i)];
-    return v;
-}
+using source_edits::Le;
+using source_edits::Replaced;
 
 TEST(UberSource, WritesTheRecordLayouts) {
     const std::string text = Replaced(Replaced(kMode, "machine 3", "machine 3\n    flags depletion overload-side\n    minadvance 8"),

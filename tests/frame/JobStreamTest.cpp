@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,10 +177,15 @@ TEST_F(JobStream, DalmorOpensWithCommand11AndItsOwnLayouts) {
     m.Page();
     m.module.EndJob();
     std::vector<ZemviPacket> packets = Parse(m.stream.Bytes());
-    // Command 11 follows the job start: the syncs bring the printer into step first.
-    EXPECT_EQ(Kinds(packets), (std::vector<std::string>{"sync", "sync complete", "sync", "sync complete", "job start",
-                                                        "command 11", "date", "load page", "eject page", "end job",
-                                                        "end job mode"}));
+    // Command 11 follows the job start: the syncs bring the printer into step
+    // first.  The page's sweeps come between its load and its eject.
+    std::vector<std::string> kinds = Kinds(packets);
+    const auto sweepPacket = [](const std::string& k) { return k == "load sweep" || k == "sweep data"; };
+    EXPECT_TRUE(std::count(kinds.begin(), kinds.end(), "load sweep") > 0);
+    kinds.erase(std::remove_if(kinds.begin(), kinds.end(), sweepPacket), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"sync", "sync complete", "sync", "sync complete", "job start",
+                                               "command 11", "date", "load page", "eject page", "end job",
+                                               "end job mode"}));
     for (std::size_t i = 0; i < packets.size(); ++i) EXPECT_EQ(packets[i].reference, i);
     EXPECT_EQ(packets[4].headerLength, 16);
     EXPECT_EQ(BE32(packets[4].payload, 1), 0xCAFEF00Du);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "dalmor/DalmorJobSetup.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
@@ -46,5 +47,26 @@ Head OrvelHead(const DatFileSet& files) { return HeadOf(files, 0, 600); }
 // The sweep's vertical position is its nozzle row 0 (each plane's pens start
 // their first-nozzle offset below it); the page's top is 168/2400 inch down.
 Head KestrinHead() { return HeadOf(DatFileSet::ForModel(KestrinEngineProfile(), 0), -1, 336); }
+
+// The sweep's vertical position is black nozzle 1 (the cutter's position is
+// the black pen's); colour and photo nozzle 1 sit where the page set-up
+// places them below it.  The page's top is the vertical origin, 0.
+Head DalmorHead(const DatFileSet& set) {
+    DatFileSet files = set;
+    const CPrintModeConfig config("sorvalen.cfg", &files);
+    const std::int32_t toPrinter = 4800 / std::max<int>(config.GetNativeVerticalResolution(), 1);
+    Head head;
+    const std::array<int, 7> group = {0, 1, 1, 1, 2, 2, 2};
+    for (std::size_t pen = 0; pen < group.size(); ++pen) {
+        const auto g = static_cast<std::size_t>(group[pen]);
+        HeadSlot& slot = head.slots[pen];
+        slot.nozzlesPerInch = config.GetPlaneNpi(group[pen]);
+        slot.nozzleOffset = (dalmor::kNozzlePlaces[g] - dalmor::kNozzlePlaces[0]) * toPrinter -
+                            4800 / std::max<int>(slot.nozzlesPerInch, 1);
+    }
+    return head;
+}
+
+Head DalmorHead() { return DalmorHead(DatFileSet::ForModel(DalmorEngineProfile(), 0)); }
 
 }  // namespace printer

@@ -14,5 +14,9 @@ Head OrvelHead(int model);
 Head OrvelHead(const DatFileSet& files);
 // Kestrin's one printer: its black pen and its two colour heads.
 Head KestrinHead();
+// Dalmor's printer: its black, colour and photo pens, with the database
+// set's nozzle pitches (none given: the compiled-in database).
+Head DalmorHead(const DatFileSet& files);
+Head DalmorHead();
 
 }  // namespace printer

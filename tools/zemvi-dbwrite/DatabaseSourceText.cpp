@@ -1,6 +1,7 @@
 // The text form of a database description; README.md next to this file
 // describes it for the people who write the sources.
 #include "tools/zemvi-dbwrite/DatabaseWriter.h"
+#include "tools/zemvi-dbwrite/NameIdKeys.h"
 #include "tools/zemvi-dbwrite/PrintModeText.h"
 
 #include <algorithm>
@@ -84,6 +85,15 @@ private:
 
     void Line(const std::vector<std::string>& tokens) {
         const std::string& word = tokens[0];
+        // A template's lines stand where it is used: inside a sub-table or
+        // a print-mode block as well.
+        if (word == "use") {
+            for (const std::string& line : Placed([&] { return templates_.Expand(tokens); })) {
+                const std::vector<std::string> expanded = Tokens(line);
+                if (!expanded.empty()) Line(expanded);
+            }
+            return;
+        }
         if (record_) return RecordLine(tokens);
         if (block_) return BlockLine(tokens);
         if (word == "end") {
@@ -114,13 +124,6 @@ private:
             return;
         }
         if (word == "template") return Placed([&] { templates_.Start(tokens); });
-        if (word == "use") {
-            for (const std::string& line : Placed([&] { return templates_.Expand(tokens); })) {
-                const std::vector<std::string> expanded = Tokens(line);
-                if (!expanded.empty()) Line(expanded);
-            }
-            return;
-        }
         if (word == "module") return ModuleLine(tokens);
         if (word == "format") {
             Arity(tokens, 2, 2, "format VALUE");
@@ -143,6 +146,7 @@ private:
             return;
         }
         if (word == "entry") return Entry(tokens);
+        if (word == "keys") return Keys(tokens);
         Error("unknown statement '" + word + "'");
     }
 
@@ -176,15 +180,33 @@ private:
         else Error("unknown module '" + tokens[1] + "' (orvel, kestrin or dalmor)");
     }
 
-    void Entry(const std::vector<std::string>& tokens) {
-        Arity(tokens, 8, 8, "entry NAMEID SLOT0 .. SLOT5 (each 'none', 'common' or a sub-table name)");
+    static std::array<SlotRef, kSlotCount> Slots(const std::vector<std::string>& tokens, std::size_t from) {
         std::array<SlotRef, kSlotCount> slots;
         for (std::size_t i = 0; i < slots.size(); ++i) {
-            const std::string& name = tokens[2 + i];
+            const std::string& name = tokens[from + i];
             slots[i] = name == "none" ? SlotRef::None() : name == kCommonTable ? SlotRef::Common() : SlotRef::Table(name);
         }
-        DirectoryEntry& entry = source_.AddEntry(Unsigned(tokens[1], "a NameID"), std::move(slots));
+        return slots;
+    }
+
+    void Entry(const std::vector<std::string>& tokens) {
+        Arity(tokens, 8, 8, "entry NAMEID SLOT0 .. SLOT5 (each 'none', 'common' or a sub-table name)");
+        DirectoryEntry& entry = source_.AddEntry(Unsigned(tokens[1], "a NameID"), Slots(tokens, 2));
         entry.place = place_;
+    }
+
+    // One entry for each NameID the inputs name, all on the same sub-tables.
+    void Keys(const std::vector<std::string>& tokens) {
+        const std::size_t inputs = NameIdInputs(source_.module);
+        if (tokens.size() != 1 + inputs + kSlotCount) {
+            Error("expected: keys VARIANT MEDIA QUALITY JOBKIND" + std::string(inputs == 5 ? " PENSET" : "") +
+                  " SLOT0 .. SLOT5 (each input N, FIRST..LAST or *)");
+        }
+        const std::vector<std::uint32_t> ids = Placed([&] {
+            return ExpandNameIds(source_.module, {tokens.begin() + 1, tokens.begin() + 1 + static_cast<std::ptrdiff_t>(inputs)},
+                                 [this](const std::string& t) { return Number(t); });
+        });
+        for (std::uint32_t id : ids) source_.AddEntry(id, Slots(tokens, 1 + inputs)).place = place_;
     }
 
     void RecordLine(std::vector<std::string> tokens) {

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <utility>
 
+#include "tools/zemvi-dbwrite/DalmorModeRecords.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/maskconv.h"
 
 namespace dbwrite {
@@ -45,6 +46,7 @@ std::vector<std::int64_t> Widen(std::span<const std::int32_t> values) { return {
 }  // namespace
 
 std::optional<std::uint32_t> ElementTypeByName(std::string_view name, Module module) {
+    if (module == Module::Dalmor) return DalmorElementTypeByName(name);
     if (module == Module::Kestrin) {
         constexpr std::uint32_t kUnknown = 20;
         constexpr std::uint32_t kEmpty = 21;
@@ -70,7 +72,20 @@ std::optional<MaskPattern> MaskPatternByName(std::string_view name) {
     return std::nullopt;
 }
 
-void AddPmSpec(SubTable& table, const PmSpecDesc& spec) {
+Record& AddStoreInfo(SubTable& table, const std::vector<StoreInfoDesc>& entries) {
+    Record& store = table.Add(3, "StoreInfo");
+    for (const StoreInfoDesc& e : entries) {
+        store.U16("RowValue", e.rowValue)
+            .U16("HorizontalResolution", e.horizontalResolution)
+            .U16("VerticalResolution", e.verticalResolution)
+            .U8("Divisions", e.divisions)
+            .U8("Plane", e.plane);
+    }
+    return store;
+}
+
+void AddPmSpec(SubTable& table, const PmSpecDesc& spec, Module module) {
+    if (module == Module::Dalmor) return AddDalmorPmSpec(table, spec);
     if (spec.planeMap.size() > 20) throw SourceError("a plane map holds at most 20 bytes");
     std::vector<std::uint8_t> map = spec.planeMap;
     map.resize(20, 0);
@@ -84,14 +99,7 @@ void AddPmSpec(SubTable& table, const PmSpecDesc& spec) {
         .U8("DivisionColumns", spec.divisionColumns)
         .U16("Zero26", 0)
         .U32("SpecValue", spec.specValue);
-    Record& store = table.Add(3, "StoreInfo");
-    for (const StoreInfoDesc& e : spec.storeInfo) {
-        store.U16("RowValue", e.rowValue)
-            .U16("HorizontalResolution", e.horizontalResolution)
-            .U16("VerticalResolution", e.verticalResolution)
-            .U8("Divisions", e.divisions)
-            .U8("Plane", e.plane);
-    }
+    Record& store = AddStoreInfo(table, spec.storeInfo);
     if (spec.storeInfo.empty()) store.Zero("NoEntries", 8);
     if (spec.divisionOrder.empty()) {
         table.Alias(2, 3);
@@ -100,7 +108,11 @@ void AddPmSpec(SubTable& table, const PmSpecDesc& spec) {
     }
 }
 
-void AddTransition(SubTable& table, const TransitionDesc& transition) {
+void CheckTransition(const TransitionDesc& transition, Module module) {
+    if (module == Module::Dalmor) CheckDalmorTransition(transition);
+}
+
+void WriteTransition(SubTable& table, const TransitionDesc& transition, const TransitionLayout& layout) {
     Record& r = table.Add(transition.id, std::string("Transition ") + std::to_string(transition.id));
     std::vector<std::int32_t> condition = transition.conditionParams;
     const auto count = static_cast<std::int64_t>(transition.conditionCount.value_or(
@@ -110,18 +122,24 @@ void AddTransition(SubTable& table, const TransitionDesc& transition) {
         .U32("ConditionType", transition.conditionType)
         .U32("ConditionCount", count)
         .Add(FieldType::I32, "ConditionParams", Widen(condition), 12);
+    const std::string words = layout.trailerWordsText;
     for (const ElementDesc& e : transition.elements) {
-        const std::string name = ElementTypeName(e.type);
+        const std::string name = layout.elementName(e.type);
         r.U32(name + ".Type", e.type).U32(name + ".Status", e.status).U32(name + ".Count",
                                                                           static_cast<std::int64_t>(e.params.size()));
         if (!e.params.empty()) r.Add(FieldType::I32, name + ".Params", Widen(e.params));
-        const bool wantsTrailer = e.type >= kFirstTrailerType && e.type <= kLastTrailerType;
-        if (e.trailer && e.trailer->size() != 6) throw SourceError(name + ": a trailer has six words");
+        const bool wantsTrailer = e.type >= layout.firstTrailerType && e.type <= layout.lastTrailerType;
+        if (e.trailer && e.trailer->size() != layout.trailerWords) throw SourceError(name + ": a trailer has " + words + " words");
         if (wantsTrailer && e.trailer) r.Add(FieldType::I32, name + ".Trailer", Widen(*e.trailer));
         if (wantsTrailer != e.trailer.has_value()) {
-            throw SourceError(name + (wantsTrailer ? " needs the six trailer words" : " takes no trailer"));
+            throw SourceError(name + (wantsTrailer ? " needs the " + words + " trailer words" : " takes no trailer"));
         }
     }
+}
+
+void AddTransition(SubTable& table, const TransitionDesc& transition, Module module) {
+    if (module == Module::Dalmor) return AddDalmorTransition(table, transition);
+    WriteTransition(table, transition, {kFirstTrailerType, kLastTrailerType, 6, "six", ElementTypeName});
 }
 
 int PatternPass(MaskPattern pattern, int row, int column, int passes) {

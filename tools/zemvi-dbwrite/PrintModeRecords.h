@@ -34,8 +34,11 @@ struct PmSpecDesc {
     std::vector<std::uint8_t> divisionOrder;
 };
 
-// Keys 1, 2 and 3 of a PMSpec sub-table.
-void AddPmSpec(SubTable& table, const PmSpecDesc& spec);
+// Key 3 of a PMSpec sub-table: the store info entries.
+Record& AddStoreInfo(SubTable& table, const std::vector<StoreInfoDesc>& entries);
+
+// Keys 1, 2 and 3 of a PMSpec sub-table (dalmor: its 36-byte form, keys 1 and 3).
+void AddPmSpec(SubTable& table, const PmSpecDesc& spec, Module module = Module::Orvel);
 
 struct ElementDesc {
     std::uint32_t type = 23;
@@ -52,7 +55,20 @@ struct TransitionDesc {
     std::vector<ElementDesc> elements;
 };
 
-void AddTransition(SubTable& table, const TransitionDesc& transition);
+// In the module's layout: dalmor's print types carry five trailer words.
+void AddTransition(SubTable& table, const TransitionDesc& transition, Module module = Module::Orvel);
+// The record as written: the print types first..last carry the trailer.
+struct TransitionLayout {
+    std::uint32_t firstTrailerType;
+    std::uint32_t lastTrailerType;
+    std::size_t trailerWords;
+    const char* trailerWordsText;  // for messages
+    const char* (*elementName)(std::uint32_t type);
+};
+void WriteTransition(SubTable& table, const TransitionDesc& transition, const TransitionLayout& layout);
+
+// What the module's readers would refuse in a transition written so far.
+void CheckTransition(const TransitionDesc& transition, Module module);
 
 // Names of element types, condition types and statuses in the text form.
 // Element types are the module's: kestrin numbers "Unknown" 20 and "Empty"

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "tools/zemvi-dbwrite/DalmorModeText.h"
 #include "tools/zemvi-dbwrite/KestrinMaskerRecord.h"
 #include "tools/zemvi-dbwrite/UberModeRecords.h"
 
@@ -37,7 +38,7 @@ private:
 
 class PmSpecBlock : public Block {
 public:
-    using Block::Block;
+    PmSpecBlock(Number number, Module module) : Block(std::move(number)), module_(module) {}
     void Line(const std::vector<std::string>& t) override {
         const std::string& w = t[0];
         if (w == "planes") {
@@ -61,9 +62,10 @@ public:
                  "'division ROWS COLUMNS ORDER...', not '" + w + "'");
         }
     }
-    void Close(SubTable& table) override { AddPmSpec(table, spec_); }
+    void Close(SubTable& table) override { AddPmSpec(table, spec_, module_); }
 
 private:
+    Module module_;
     PmSpecDesc spec_;
 };
 
@@ -89,6 +91,7 @@ public:
             Fail("unknown condition '" + t[3] + "'");
         }
         if (transition_.conditionParams.size() > 9) Fail("a condition holds at most nine parameters");
+        CheckTransition(transition_, module_);
     }
     void Line(const std::vector<std::string>& t) override {
         ElementDesc e;
@@ -114,8 +117,9 @@ public:
         }
         e.params = Words(t, at + 1, end);
         transition_.elements.push_back(std::move(e));
+        CheckTransition(transition_, module_);
     }
-    void Close(SubTable& table) override { AddTransition(table, transition_); }
+    void Close(SubTable& table) override { AddTransition(table, transition_, module_); }
 
 private:
     Module module_;
@@ -325,9 +329,12 @@ private:
 std::unique_ptr<PrintModeBlock> PrintModeBlock::Open(const std::vector<std::string>& tokens, Number number,
                                                      Module module) {
     const std::string& w = tokens[0];
+    if (module == Module::Dalmor) {
+        if (auto block = OpenDalmorBlock(tokens, number)) return block;
+    }
     if (w == "pmspec") {
         if (tokens.size() != 1) Fail("expected: pmspec");
-        return std::make_unique<PmSpecBlock>(std::move(number));
+        return std::make_unique<PmSpecBlock>(std::move(number), module);
     }
     if (w == "transition") return std::make_unique<TransitionBlock>(tokens, std::move(number), module);
     if (w == "shingler") return std::make_unique<ShinglerBlock>(tokens, std::move(number), module);

@@ -36,16 +36,19 @@ std::uint32_t FileOutputStream::Write(std::uint32_t length, const std::uint8_t* 
     return length;
 }
 
-PageRasterSource::PageRasterSource(int planes, int rowBytes, int height, int dpi, int bandRows)
-    : planes_(planes),
+PageRasterSource::PageRasterSource(int blackPlanes, int colourPlanes, int rowBytes, int height, int dpi, int bandRows)
+    : planes_(blackPlanes + colourPlanes),
       rowBytes_(rowBytes),
       height_(height),
       dpi_(dpi),
       bandCapacity_(std::min(bandRows, height)),
-      band_(std::size_t(planes) * std::size_t(bandCapacity_) * std::size_t(rowBytes)),
-      colour_(*this, planes == 3 ? 3 : 0),
-      black_(*this, planes == 1 ? 1 : 0) {
-    if (planes != 1 && planes != 3) throw std::invalid_argument("a page has one plane or three");
+      band_(std::size_t(planes_) * std::size_t(bandCapacity_) * std::size_t(rowBytes)),
+      colour_(*this, blackPlanes, colourPlanes),
+      black_(*this, 0, blackPlanes) {
+    if ((blackPlanes != 0 && blackPlanes != 1) || (colourPlanes != 0 && colourPlanes != 3 && colourPlanes != 6) ||
+        planes_ == 0) {
+        throw std::invalid_argument("a page has a black plane, three or six colour planes, or both");
+    }
 }
 
 std::uint8_t* PageRasterSource::BandRow(int plane, int row) {
@@ -54,9 +57,8 @@ std::uint8_t* PageRasterSource::BandRow(int plane, int row) {
 
 void PageRasterSource::SelectBand(int rows) { bandRows_ = std::clamp(rows, 0, bandCapacity_); }
 
-// Grey pages are a black group alone, colour pages a colour group alone.
 std::int32_t PageRasterSource::IsGroupPresent(std::int32_t group) {
-    return (group == 0 && planes_ == 3) || (group == 1 && planes_ == 1);
+    return (group == 0 && colour_.Count() != 0) || (group == 1 && black_.Count() != 0);
 }
 
 std::int32_t PageRasterSource::GroupHasData(std::int32_t group) {
@@ -71,12 +73,12 @@ CRasterGroupBand* PageRasterSource::GetGroupBand(std::int32_t group) {
 
 const std::uint8_t* PageRasterSource::GroupBand::LineAddress(std::int32_t row, std::int32_t plane, std::int32_t line) {
     if (row < 0 || row >= page_.bandRows_ || plane < 0 || plane >= planes_ || line != 0) return nullptr;
-    return page_.BandRow(plane, row);
+    return page_.BandRow(first_ + plane, row);
 }
 
 bool PageRasterSource::GroupBand::HasData() const {
     for (int plane = 0; plane < planes_; ++plane) {
-        const std::uint8_t* begin = page_.BandRow(plane, 0);
+        const std::uint8_t* begin = page_.BandRow(first_ + plane, 0);
         const std::uint8_t* end = begin + std::size_t(page_.bandRows_) * std::size_t(page_.rowBytes_);
         if (std::any_of(begin, end, [](std::uint8_t b) { return b != 0; })) return true;
     }

@@ -39,19 +39,21 @@ private:
     std::string error_;
 };
 
-// One page: group 0 holds the colour planes (cyan, magenta, yellow), group 1
-// the black plane of a grey page.  The host fills one band at a time into
-// the source's band buffer and offers it to the module; the page itself is
-// never held whole.
+// One page: group 0 holds the colour planes (cyan, magenta, yellow, and for a
+// module with a photo pen its light cyan, magenta and yellow after them),
+// group 1 the black plane.  The band buffer holds black first, then the
+// colour planes.  The host fills one band at a time into the source's band
+// buffer and offers it to the module; the page itself is never held whole.
 class PageRasterSource : public CRasterSource {
 public:
-    // planes: 1 (black) or 3 (cyan, magenta, yellow); rowBytes per plane row.
-    PageRasterSource(int planes, int rowBytes, int height, int dpi, int bandRows);
+    // blackPlanes: 0 or 1; colourPlanes: 0, 3 or 6; rowBytes per plane row.
+    PageRasterSource(int blackPlanes, int colourPlanes, int rowBytes, int height, int dpi, int bandRows);
     PageRasterSource(const PageRasterSource&) = delete;
     PageRasterSource& operator=(const PageRasterSource&) = delete;
 
     int Height() const { return height_; }
     int BandCapacity() const { return bandCapacity_; }
+    int Planes() const { return planes_; }
     // Row `row` (0 to the band capacity) of a plane of the band buffer.
     std::uint8_t* BandRow(int plane, int row);
     // The band that the next render call offers: the buffer's first `rows` rows.
@@ -64,7 +66,7 @@ public:
 private:
     class GroupBand : public CRasterGroupBand {
     public:
-        GroupBand(PageRasterSource& page, int planes) : page_(page), planes_(planes) {}
+        GroupBand(PageRasterSource& page, int first, int planes) : page_(page), first_(first), planes_(planes) {}
         std::int32_t RowCount() override { return page_.bandRows_; }
         std::int32_t HorizontalResolution() override { return page_.dpi_; }
         std::int32_t VerticalResolution() override { return page_.dpi_; }
@@ -75,8 +77,11 @@ private:
         const std::uint8_t* LineAddress(std::int32_t row, std::int32_t plane, std::int32_t line) override;
         bool HasData() const;
 
+        int Count() const { return planes_; }
+
     private:
         PageRasterSource& page_;
+        int first_;  // its first plane in the band buffer
         int planes_;
     };
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -30,7 +31,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: zemvi-render [--module orvel|kestrin|dalmor] [--dpi N] [--paper letter|legal|a4]\n"
     "                    [--media N] [--quality N] [--band-rows N] (--sample | IMAGE...) -o FILE\n"
-    "  IMAGE        a PBM, PGM or PPM file; each image is one page\n"
+    "  IMAGE        a PBM, PGM or PPM file; each image is one page (colour pages\n"
+    "               of dalmor print black, colour and photo inks)\n"
     "  -o FILE      the ZEMVI stream; - is standard output\n"
     "  --sample     render the built-in sample page\n"
     "  --dpi N      raster resolution, 75 to 2400 (default: the resolution the\n"
@@ -312,6 +314,29 @@ void CheckImages(const Options& options) {
     }
 }
 
+// The module whose printer has a photo pen: its colour pages are black, the
+// three colours and their three light (photo) inks.
+bool HasPhotoPen(const Options& options) { return options.module == "dalmor"; }
+constexpr int kPhotoPageInks = 7;
+
+// One colour row as the seven inks of a photo-pen printer, as samples (255
+// no ink): black the grey the three colours share, each colour's dark tones
+// its full ink and its light tones its light ink.
+void SplitPhotoInks(const std::uint8_t* rgb, int width, std::uint8_t* inks) {
+    for (int x = 0; x < width; ++x, rgb += 3, inks += kPhotoPageInks) {
+        const int c = 255 - rgb[0], m = 255 - rgb[1], y = 255 - rgb[2];
+        const int k = std::min({c, m, y});
+        inks[0] = static_cast<std::uint8_t>(255 - k);
+        const int colours[3] = {c - k, m - k, y - k};
+        for (int i = 0; i < 3; ++i) {
+            const int dark = std::max(0, 2 * colours[i] - 255);
+            const int light = std::min(2 * colours[i], 255) - dark;
+            inks[1 + i] = static_cast<std::uint8_t>(255 - dark);
+            inks[4 + i] = static_cast<std::uint8_t>(255 - light);
+        }
+    }
+}
+
 void RenderJob(const Options& options, const ModuleLibrary& library, COutputStream& stream) {
     HostProperties properties;
     properties.ints[HostProperty::Media] = options.media;
@@ -329,10 +354,15 @@ void RenderJob(const Options& options, const ModuleLibrary& library, COutputStre
         // Each page is read, dithered and handed over one band at a time.
         std::unique_ptr<ImageRows> image = OpenPage(options, index);
         const int width = image->Width(), height = image->Height(), channels = image->Channels();
-        page = std::make_unique<PageRasterSource>(channels, HalftoneRowBytes(width), height, options.dpi,
+        const bool photoInks = channels == 3 && HasPhotoPen(options);
+        const int black = channels == 1 || photoInks ? 1 : 0;
+        const int colour = photoInks ? 6 : channels == 3 ? 3 : 0;
+        page = std::make_unique<PageRasterSource>(black, colour, HalftoneRowBytes(width), height, options.dpi,
                                                   options.bandRows);
+        const int planes = page->Planes();
         std::vector<std::uint8_t> samples(std::size_t(width) * std::size_t(channels));
-        std::uint8_t* planeRows[3] = {};
+        std::vector<std::uint8_t> inks(photoInks ? std::size_t(width) * kPhotoPageInks : 0);
+        std::uint8_t* planeRows[kPhotoPageInks] = {};
 
         Check(module->Attach(&settings, page.get()), "Attach");
         if (index == 0) Check(module->StartJob(), "StartJob");
@@ -341,8 +371,13 @@ void RenderJob(const Options& options, const ModuleLibrary& library, COutputStre
             const int rows = std::min(page->BandCapacity(), height - row);
             for (int r = 0; r < rows; ++r) {
                 image->ReadRow(samples.data());
-                for (int p = 0; p < channels; ++p) planeRows[p] = page->BandRow(p, r);
-                HalftoneRow(samples.data(), width, channels, row + r, planeRows);
+                for (int p = 0; p < planes; ++p) planeRows[p] = page->BandRow(p, r);
+                if (photoInks) {
+                    SplitPhotoInks(samples.data(), width, inks.data());
+                    HalftoneRow(inks.data(), width, kPhotoPageInks, row + r, planeRows);
+                } else {
+                    HalftoneRow(samples.data(), width, channels, row + r, planeRows);
+                }
             }
             page->SelectBand(rows);
             Check(module->RenderBand(row + rows >= height), "RenderBand");

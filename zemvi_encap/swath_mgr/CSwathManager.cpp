@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "zemvi_encap/CSweepMasker.h"
 #include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
@@ -77,48 +78,30 @@ void CSwathManager::SetupEngine(const PageSetup& setup) {
     page.alternatingMedia = alternating;
     page.oneDirection = rules_.OneDirection(setup, info);
 
-    config_ = std::make_unique<CPrintModeConfig>("sorvalen.cfg", &datFiles_);
-    if (!config_->HasFeatures()) throw CZeltException(kInvalidData);
-    const std::array<std::int32_t, kPlanes> penOffsets = rules_.InstallPlanes(*config_, setup);
-    config_->SetNozzleReplacementOff(0);
-    config_->SetDeadNozzleTables(1, {});
-
     const ModelRecord* model = ModelRecordOf();
     if (model == nullptr) throw CZeltException(kInvalidData);
-    const std::int32_t native = config_->GetNativeVerticalResolution();
-    const std::int32_t perNative = native > 0 ? 7200 / native : 0;
-    if (perNative <= 0) throw CZeltException(kInvalidData);
-
-    SwathCutterInputs inputs;
-    const ModeWordParts parts = SplitModeWord(static_cast<std::uint32_t>(mode_));
-    inputs.variant = parts.variant;
-    inputs.media = setup.mediaCode;
-    inputs.quality = CPageSetupRules::PrintModeQuality(setup.qualityCode);
-    inputs.jobKind = jobKind_;
-    inputs.jobValue = 0;
-    inputs.geometry = {info.horizontalResolution, info.verticalResolution, info.pageHeight, info.pageWidth,
-                       info.leftEdge,             info.rightEdge,          info.topEdge,    info.bottomEdge};
-    inputs.planeOffsets = penOffsets;
-    rules_.SetJobParams(inputs.jobParams, setup, info, *model, perNative);
-    inputs.jobParams.maskCache = maskCache_.get();
-    cutter_ = std::make_unique<CSwathCutter>(inputs, config_.get(), *engine_);
-    if (!cutter_->HasMachine()) throw CZeltException(kInvalidData);
-
-    page.verticalOrigin =
-        info.edgeFlag == 1
-            ? static_cast<std::int32_t>(info.verticalExtent22 * -1200 / std::max<int>(info.verticalResolution, 1)) * 2
-            : rules_.DefaultVerticalOrigin();
-    cutter_->SetPlaneAdvanceCounters(rules_.AdvanceCounters(*config_, *model, perNative));
-    cutter_->Restart();
+    std::unique_ptr<PageRecord> moduleRecord;
+    if (rules_.MakesOwnEngine()) {
+        const ModeWordParts parts = SplitModeWord(static_cast<std::uint32_t>(mode_));
+        ModulePageEngine engine = rules_.MakeEngine(setup, datFiles_, parts.variant, jobKind_);
+        config_ = std::move(engine.config);
+        cutter_ = std::move(engine.cutter);
+        if (!config_ || !cutter_ || !cutter_->HasMachine()) throw CZeltException(kInvalidData);
+        page.verticalOrigin = engine.verticalOrigin;
+        moduleRecord = std::move(engine.pageRecord);
+    } else {
+        StartCutter(setup, *model, page);
+    }
 
     page.mediaSpeed = rules_.DefaultMediaSpeed();
     cutter_->GetMediaSpeedRecord(page.mediaSpeed);
     cutter_->GetMediaDryTimeRecord(page.mediaDryTime);
     rules_.FillPageRecord(pageRecord_, page.mediaSpeed, page.mediaDryTime);
+    if (moduleRecord) pageRecord_ = *moduleRecord;
 
     page.format = *setup.format;
     const RasterStoreInfo* storeInfo = nullptr;
-    const SwathRasterFormat* format = cutter_->SelectRasterFormat(rules_.KeyOf(page.format), storeInfo);
+    const SwathRasterFormat* format = rules_.SelectRasterFormat(*cutter_, page.format, storeInfo);
     if (format == nullptr || storeInfo == nullptr) throw CZeltException(kInvalidData);
     // The cutter's fallback format was built for another raster layout: a
     // page printed with it comes out at the wrong scale.
@@ -146,6 +129,44 @@ void CSwathManager::SetupEngine(const PageSetup& setup) {
     page.startDirection = lastDirection_;
     page.alternateDatabaseFlag = datFiles_.AlternateDatabaseFlag();
     page_ = page;
+}
+
+// The shared page set-up up to the started cutter: configuration, installed
+// planes, job parameters, cutter, vertical origin and advance counters.
+void CSwathManager::StartCutter(const PageSetup& setup, const ModelRecord& model, SweepPage& page) {
+    const PageInfo& info = *setup.page;
+    config_ = std::make_unique<CPrintModeConfig>("sorvalen.cfg", &datFiles_);
+    if (!config_->HasFeatures()) throw CZeltException(kInvalidData);
+    const std::array<std::int32_t, kPlanes> penOffsets = rules_.InstallPlanes(*config_, setup);
+    config_->SetNozzleReplacementOff(0);
+    config_->SetDeadNozzleTables(1, {});
+
+    const std::int32_t native = config_->GetNativeVerticalResolution();
+    const std::int32_t perNative = native > 0 ? 7200 / native : 0;
+    if (perNative <= 0) throw CZeltException(kInvalidData);
+
+    SwathCutterInputs inputs;
+    const ModeWordParts parts = SplitModeWord(static_cast<std::uint32_t>(mode_));
+    inputs.variant = parts.variant;
+    inputs.media = setup.mediaCode;
+    inputs.quality = CPageSetupRules::PrintModeQuality(setup.qualityCode);
+    inputs.jobKind = jobKind_;
+    inputs.jobValue = 0;
+    inputs.geometry = {info.horizontalResolution, info.verticalResolution, info.pageHeight, info.pageWidth,
+                       info.leftEdge,             info.rightEdge,          info.topEdge,    info.bottomEdge};
+    inputs.planeOffsets = penOffsets;
+    rules_.SetJobParams(inputs.jobParams, setup, info, model, perNative);
+    inputs.jobParams.maskCache = maskCache_.get();
+    cutter_ = std::make_unique<CSwathCutter>(inputs, config_.get(), *engine_);
+    if (!cutter_->HasMachine()) throw CZeltException(kInvalidData);
+
+    page.verticalOrigin =
+        info.edgeFlag == 1
+            ? static_cast<std::int32_t>(info.verticalExtent22 * -1200 / std::max<int>(info.verticalResolution, 1)) * 2
+            : rules_.DefaultVerticalOrigin();
+    cutter_->SetPlaneAdvanceCounters(rules_.AdvanceCounters(*config_, model, perNative));
+    cutter_->Restart();
+
 }
 
 std::uint32_t CSwathManager::GetSweepWidth() const {
@@ -319,13 +340,13 @@ void CSwathManager::FillPageFields(const SweepInfo& info) {
     record_.verticalPosition = page.verticalOrigin + perRow * (info.position - config.GetPlaneNozzleOffset(0));
 
     std::uint32_t kind = info.direction;
-    if (page.oneDirection) kind = 1;
-    if (page.mediaSpeed.U32(0) != 0) kind = page.mediaSpeed.U32(0);
+    if (page.oneDirection) kind = rules_.OneDirectionKind();
+    const MediaSpeedBytes media = rules_.MediaBytes();
+    if (media.directionWord && page.mediaSpeed.U32(0) != 0) kind = page.mediaSpeed.U32(0);
     record_.direction = Direction(kind);
 
     record_.carriageSpeed = static_cast<std::uint8_t>(info.carriageSpeed);
     record_.returnSpeed = static_cast<std::uint8_t>(info.returnSpeed != 0 ? info.returnSpeed : info.carriageSpeed);
-    const MediaSpeedBytes media = rules_.MediaBytes();
     record_.mediaByte52 = page.mediaSpeed.U8(media.byte52);
     record_.mediaByte56 = page.mediaSpeed.U8(media.byte56);
     record_.nearbyData = 1;
@@ -369,7 +390,9 @@ void CSwathManager::FillPen(const ::SweepPen& pen, std::int32_t position) {
     record_.firstBandRow[s] = BandRow(pen.range.first, plane);
     record_.lastBandRow[s] = BandRow(pen.range.last, plane);
 
-    if (pen.maskRecord != nullptr) {
+    if (pen.planeMask != nullptr) {
+        FillPlaneMask(*pen.planeMask, s);
+    } else if (pen.maskRecord != nullptr) {
         const PenMaskRecord& mask = *pen.maskRecord;
         record_.maskSet[s] = mask.maskSet;
         record_.maskFirstRow[s] = static_cast<std::int32_t>(mask.firstNozzleRow);
@@ -421,6 +444,31 @@ void CSwathManager::FillPen(const ::SweepPen& pen, std::int32_t position) {
     if (slot == 0 && (page.alternateDatabaseFlag == 2 || config.GetPlaneNozzleOffset(plane) == 0)) {
         record_.firstPlane = 1;
     }
+}
+
+// A plane mask: a mask set (header, then one set of the mask's rows, three
+// for two-level data) that must lie within its record; the data takes the
+// mask's two resolutions.  A mask that does not fit leaves the pen without
+// one, and the sweep's data is refused.
+void CSwathManager::FillPlaneMask(const PlaneMaskRecord& mask, std::size_t s) {
+    record_.maskFirstRow[s] = static_cast<std::int32_t>(mask.reserved);
+    record_.dataHorizontalResolution[s] = mask.maskResolution;
+    record_.dataVerticalResolution[s] = mask.secondMaskResolution;
+    record_.subSweeps[s] = 1;
+    record_.bitsPerDot[s] = 1;
+    if (mask.maskData == nullptr || mask.maskDataSize < MaskSetView::kHeaderBytes) return;
+    const MaskSetView set = MaskSetView::Of(mask.maskData);
+    const std::size_t setBytes = static_cast<std::size_t>(set.rows) * set.bytesPerRow;
+    const std::size_t room = mask.maskDataSize - MaskSetView::kHeaderBytes;
+    if (!set.Usable() || set.rows != mask.maskHeight || set.bytesPerRow > UINT16_MAX || set.rows > UINT16_MAX ||
+        setBytes > room) {
+        ZASSERT(false, 0, "plane mask does not fit its record");
+        return;
+    }
+    record_.maskSet[s] = set.data;
+    record_.maskColumns[s] = static_cast<std::uint16_t>(set.bytesPerRow);
+    record_.subSweepRows[s] = static_cast<std::uint16_t>(set.rows);
+    record_.maskBlockLength[s] = static_cast<std::int32_t>(std::min<std::size_t>(room, INT32_MAX));
 }
 
 const CRasterBandList& CSwathManager::CollectBands() {

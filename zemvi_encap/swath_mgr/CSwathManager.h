@@ -116,10 +116,12 @@ public:
 private:
     void SetupDatFiles();
     void SetupEngine(const PageSetup& setup);
+    void StartCutter(const PageSetup& setup, const ModelRecord& model, SweepPage& page);
     const ModelRecord* ModelRecordOf() const;
     void ReleasePreviousSweep();
     void FillPageFields(const SweepInfo& info);
     void FillPen(const ::SweepPen& pen, std::int32_t position);
+    void FillPlaneMask(const PlaneMaskRecord& mask, std::size_t slot);
     std::uint8_t Direction(std::uint32_t kind);
     std::int32_t BandRow(std::int32_t row, int plane) const;
     std::int32_t RowRatio() const;

@@ -145,6 +145,13 @@ RasterFormatKey CPageSetupRules::KeyOf(const RasterFormat& format) const {
     return key;
 }
 
+ModulePageEngine CPageSetupRules::MakeEngine(const PageSetup&, DatFileSet&, int, std::uint16_t) const { return {}; }
+
+const SwathRasterFormat* CPageSetupRules::SelectRasterFormat(CSwathCutter& cutter, const RasterFormat& format,
+                                                             const RasterStoreInfo*& info) const {
+    return cutter.SelectRasterFormat(KeyOf(format), info);
+}
+
 const CPageSetupRules& DefaultPageSetupRules() {
     static const CPageSetupRules rules;
     return rules;

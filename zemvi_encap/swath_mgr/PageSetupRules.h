@@ -9,10 +9,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "zemvi_encap/swath_mgr/swathcut/swathcut.h"
 
 class CPrintModeConfig;
+class DatFileSet;
 class MediaDryTimeRecord;
 class MediaSpeedRecord;
 class RasterFormat;
@@ -35,6 +37,18 @@ struct MediaSpeedBytes {
     std::size_t byte52 = 52;
     std::size_t byte56 = 56;
     std::size_t nearbyTest = 55;  // 0: the nearby-data test runs
+    // The record's first word, when not 0, is the sweeps' direction kind.
+    bool directionWord = true;
+};
+
+// The page's engine as a module with its own page set-up makes it: the
+// configuration, the cutter (started, its heads placed) and what the page
+// record takes from the print mode.
+struct ModulePageEngine {
+    std::unique_ptr<CPrintModeConfig> config;
+    std::unique_ptr<CSwathCutter> cutter;
+    std::int32_t verticalOrigin = 0;  // 1/2400 inch
+    std::unique_ptr<PageRecord> pageRecord;  // none: from the media records
 };
 
 class CPageSetupRules {
@@ -42,6 +56,15 @@ public:
     static constexpr int kPlanes = 6;
 
     virtual ~CPageSetupRules() = default;
+
+    // True when the module makes the page's engine itself (MakeEngine); the
+    // shared steps up to the started cutter are then skipped.
+    virtual bool MakesOwnEngine() const { return false; }
+    // The page's engine; a cutter without a machine (or none) fails the page.
+    // `variant` is the print-mode variant of the job writer's mode word,
+    // `passVariant` the job kind the swath manager keeps across pages.
+    virtual ModulePageEngine MakeEngine(const PageSetup& setup, DatFileSet& files, int variant,
+                                        std::uint16_t passVariant) const;
 
     // Marks the installed planes and returns the plane offsets the swath
     // cutter takes.
@@ -58,6 +81,12 @@ public:
     virtual MediaSpeedBytes MediaBytes() const { return {}; }
     void FillPageRecord(PageRecord& record, const MediaSpeedRecord& speed, const MediaDryTimeRecord& dryTime) const;
     virtual RasterFormatKey KeyOf(const RasterFormat& format) const;
+    // The cutter's raster format for the page's planes.
+    virtual const SwathRasterFormat* SelectRasterFormat(CSwathCutter& cutter, const RasterFormat& format,
+                                                        const RasterStoreInfo*& info) const;
+    // The direction kind of sweeps on a one-direction page.
+    virtual std::uint32_t OneDirectionKind() const { return 1; }
+
     // Print-mode quality of a host quality code; -1 finds no print mode.
     static int PrintModeQuality(std::int32_t qualityCode);
     // Media index of a host media code (0 for a code it does not know).

@@ -6,7 +6,8 @@
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/ris.h"
 
-CAdvanceUntilElement::CAdvanceUntilElement(const std::array<std::int32_t, 7>& p) : p_(p) {
+CAdvanceUntilElement::CAdvanceUntilElement(const std::array<std::int32_t, 7>& p, std::int32_t keepNozzle)
+    : p_(p), keepNozzle_(keepNozzle) {
     ZASSERT(p_[0] != 0 || p_[3] != 0, 0, "Need K or C pen specified");
 }
 
@@ -30,6 +31,7 @@ std::unique_ptr<CSweep> CAdvanceUntilElement::Execute(CMachineCutter&, CRasterIn
                                   : -1;
     std::int32_t advance = !black ? c : !colour ? k : k < 0 ? c : c < 0 ? k : std::min(k, c);
     if (advance < 0 && store.IsEndOfPage() != 0) advance = 0;
+    if (keepNozzle_ != 0) advance = std::min(advance, store.GetLastUsablePgLoc() - store.GetNozzlePgLoc(keepNozzle_, 0));
     // No row can be brought under the window: the pens stay rather than move
     // back up the page.
     ZASSERT(advance >= 0, 0, "Invalid resulting advance amount");

@@ -269,8 +269,12 @@ std::unique_ptr<CStateSequenceElement> BuildCondition(int type, const ElementPar
         NozzleWindowCondition w;
         const bool black = p.P(1) == 1;
         const bool colour = p.P(2) == 1;
-        w.plane = black && colour ? profile->planeAll : black ? 0 : profile->planeAllColour;
-        ZASSERT(black || colour, 0, "Must have a K or ColorPlanes specified");
+        if (profile->machine.windowsWatchAllPlanes) {
+            w.plane = black && colour ? profile->planeAll : black ? 0 : profile->planeAllColour;
+            ZASSERT(black || colour, 0, "Must have a K or ColorPlanes specified");
+        } else {
+            w.plane = black ? 0 : profile->planeAllColour;
+        }
         w.first = p.P(first);
         w.last = p.P(first + 1);
         w.mode = p.P(first + 2);
@@ -300,7 +304,8 @@ std::unique_ptr<CStateSequenceElement> BuildCondition(int type, const ElementPar
         return std::make_unique<CSmartPassCondition>(binding, s);
     }
     case 1: return std::make_unique<CDistanceCondition>(binding, window(3), p.P(6));
-    case 2: return std::make_unique<CDistanceAbsCondition>(binding, window(3), *row);
+    case 2:
+        return std::make_unique<CDistanceAbsCondition>(binding, window(3), *row, profile->machine.absoluteWindowFromTop);
     case 3: return std::make_unique<CConstantCondition>(binding, p.P(1));
     case 4:
         ZASSERT(p.P(1) > 0 && p.P(1) <= 600, 0, "Bogus Num Rows!");

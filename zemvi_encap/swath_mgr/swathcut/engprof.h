@@ -85,6 +85,14 @@ struct MachineRules {
     int emptyElementType = 23;      // a record that carries only its status
     int unrecognisedElementType = 22;  // a defined type with no element; types above it are refused
     int conditionTypes = 11;        // condition types 0..types-1
+    // Nozzle-window conditions: the K and colour flags together watch every
+    // plane (true), or the K flag watches black alone and any other its
+    // colour side (false).
+    bool windowsWatchAllPlanes = true;
+    // The absolute-distance window is as high as its last nozzle's rows and
+    // fires as soon as it holds data (true), or as high as its nozzle span
+    // and fires once its rows have arrived (false).
+    bool absoluteWindowFromTop = false;
 };
 
 struct EngineProfile {

@@ -1,5 +1,7 @@
 #include "zemvi_encap/swath_mgr/swathcut/features.h"
 
+#include <array>
+
 namespace {
 
 constexpr std::size_t kSixPlaneSize = 392;
@@ -55,7 +57,10 @@ bool DecodeFourPlanes(const DbView& r, FeaturesRecord& out) {
 bool DecodePenGroups(const DbView& r, FeaturesRecord& out) {
     if (!r.Has(0, kPenGroupSize)) return false;
     // Each pen group is one store plane (0 black, 1 colour, 2 photo), with
-    // the group's nozzle pitch and partitions.
+    // the group's nozzle pitch and partitions, and its fixed pens: black 0,
+    // colour 1 to 3, photo 4 to 6.
+    constexpr std::array<std::uint16_t, 3> kPens = {1, 3, 3};
+    constexpr std::array<std::uint32_t, 3> kFirstPen = {0, 1, 4};
     out.planeCount = 3;
     for (std::size_t g = 0; g < 3; ++g) {
         out.groupNpi[g] = r.U16(4 + 2 * g);
@@ -64,6 +69,8 @@ bool DecodePenGroups(const DbView& r, FeaturesRecord& out) {
         out.planes[g].npi = out.groupNpi[g];
         out.planes[g].penPartitions = out.groupPenPartitions[g];
         out.planes[g].planeId = static_cast<std::uint8_t>(g);
+        out.planes[g].penCount = kPens[g];
+        for (std::uint32_t i = 0; i < kPens[g]; ++i) out.planes[g].penIds[i] = kFirstPen[g] + i;
     }
     return true;
 }

@@ -407,7 +407,9 @@ std::int32_t CRasterInputStore::GetFilledPgLoc() const {
     if (profile_.store.filledBelowLargestOffset) {
         std::int32_t largest = 0;
         for (int p = 0; p < planes_; ++p) largest = std::max(largest, std::abs(offsets_[static_cast<std::size_t>(p)]));
-        return position_ - largest;
+        // The position is where the next row goes: the last row filled lies
+        // a row step above it.
+        return position_ - rowStep_ - largest;
     }
     return position_ - rowStep_ + allBand_.lo;
 }
