@@ -17,6 +17,8 @@ namespace {
 constexpr std::int8_t kUnassigned = -2;
 constexpr std::int32_t kStartChoice = INT32_MIN + 8;
 constexpr std::int32_t kDeadChoice = INT32_MIN + 9;
+// Slots of a phase row kept in the frame while it is visited.
+constexpr int kLocalSlots = 16;
 
 // Error arithmetic runs wide and is kept to 32 bits when stored.
 std::int32_t Saturate(std::int64_t value) {
@@ -57,7 +59,7 @@ struct Slot {
 // What every visit of one phase row reads besides its slots.
 struct PhaseRow {
     Slot* slot;
-    std::int32_t* candidates;  // `slots` entries, for counts without a fixed kernel
+    std::int32_t* candidates;  // `slots` entries, used where the slots are too many to copy
     int slots, width, blockColumns, passes, first, dir;
     std::int8_t level;
     bool coupleBelow, anyDead;
@@ -75,21 +77,22 @@ struct PhaseRow {
     std::uint16_t* commits;
 };
 
-// The visits of one phase row.  With N > 0 slots the slot state is copied
-// into the frame, where byte stores to the mask cannot alias it and fixed
-// indices keep it in registers; N == 0 works on the given slots.
-template <int N>
+// The visits of one phase row.  Up to kCapacity slots, their state is
+// copied into the frame, where the mask's byte stores cannot alias it, so the
+// compiler need not reload it after each one; more are worked on where they
+// are.
+template <int kCapacity>
 void VisitPhaseRow(const PhaseRow& p, MaskerRandom& random) {
-    std::array<Slot, N> fixedSlots;
-    std::array<std::int32_t, N> fixedCandidates;
+    std::array<Slot, kCapacity> localSlots;
+    std::array<std::int32_t, kCapacity> localCandidates;
     Slot* slot = p.slot;
     std::int32_t* candidateB = p.candidates;
-    if constexpr (N > 0) {
-        std::copy_n(p.slot, N, fixedSlots.begin());
-        slot = fixedSlots.data();
-        candidateB = fixedCandidates.data();
+    const int slots = p.slots;
+    if constexpr (kCapacity > 0) {
+        std::copy_n(p.slot, slots, localSlots.begin());
+        slot = localSlots.data();
+        candidateB = localCandidates.data();
     }
-    const int slots = N > 0 ? N : p.slots;
     const int W = p.width, V = p.blockColumns, P = p.passes, dir = p.dir;
     const bool ascending = dir > 0, coupleBelow = p.coupleBelow, anyDead = p.anyDead;
     const std::int8_t level = p.level;
@@ -110,7 +113,6 @@ void VisitPhaseRow(const PhaseRow& p, MaskerRandom& random) {
     auto visit = [&](auto lastVisit, int c, int c1, int c2, int nx) {
         if (V > 1 && (ascending ? c % V == 0 : c % V == V - 1)) {
             const int lo = ascending ? c : c - V + 1;
-            #pragma GCC unroll 8
             for (int k = 0; k < slots; ++k) {
                 const std::int8_t* r = slot[k].row + lo;
                 slot[k].used = static_cast<int>(std::count_if(r, r + V, [](std::int8_t v) { return v >= 0; }));
@@ -126,7 +128,6 @@ void VisitPhaseRow(const PhaseRow& p, MaskerRandom& random) {
         const std::uint8_t* const slotByte = slotBytes + at;
         const std::int64_t rowSum = bandWeight[sh];
         // Slots outside the band carry their error with no weight.
-        #pragma GCC unroll 8
         for (int k = 0; k < slots; ++k) {
             Slot& s = slot[k];
             s.weightSum = std::min(s.weightSum + slotWeightByte[k], 65000u);
@@ -191,7 +192,6 @@ void VisitPhaseRow(const PhaseRow& p, MaskerRandom& random) {
         }
         int chosen = -1;
         std::int32_t best = kStartChoice;
-        #pragma GCC unroll 8
         for (int k = 0; k < slots; ++k) {
             if (k < firstSlot || k >= bandStop) continue;
             std::int32_t candidate = anyDead && slotDead[k] != 0 ? kDeadChoice : candidateB[k];
@@ -213,7 +213,6 @@ void VisitPhaseRow(const PhaseRow& p, MaskerRandom& random) {
                 ++s.used;
             }
         }
-        #pragma GCC unroll 8
         for (int k = 0; k < slots; ++k) {
             // Each share has the sign of e and the four add up to e, so each
             // fits 32 bits.  The shares are rounded toward zero: a negative
@@ -247,7 +246,7 @@ void VisitPhaseRow(const PhaseRow& p, MaskerRandom& random) {
     }
     visit(std::true_type{}, c, c1, c2, Wrap(c + dir, W));
     random = draws;
-    if constexpr (N > 0) std::copy_n(slot, N, p.slot);
+    if constexpr (kCapacity > 0) std::copy_n(slot, slots, p.slot);
 }
 
 }  // namespace
@@ -513,16 +512,10 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
             phase.dir = dir;
             phase.level = static_cast<std::int8_t>(a);
             phase.coupleBelow = edgeCoupling && t == A - 1;
-            switch (slots) {
-                case 1: VisitPhaseRow<1>(phase, random); break;
-                case 2: VisitPhaseRow<2>(phase, random); break;
-                case 3: VisitPhaseRow<3>(phase, random); break;
-                case 4: VisitPhaseRow<4>(phase, random); break;
-                case 5: VisitPhaseRow<5>(phase, random); break;
-                case 6: VisitPhaseRow<6>(phase, random); break;
-                case 7: VisitPhaseRow<7>(phase, random); break;
-                case 8: VisitPhaseRow<8>(phase, random); break;
-                default: VisitPhaseRow<0>(phase, random); break;
+            if (slots <= kLocalSlots) {
+                VisitPhaseRow<kLocalSlots>(phase, random);
+            } else {
+                VisitPhaseRow<0>(phase, random);
             }
             for (int k = 0; k < slots; ++k) {
                 weightSum[slot[k].r] = static_cast<std::uint16_t>(slot[k].weightSum);
