@@ -72,7 +72,8 @@ void SendRows(CZemviJobWriter& writer, const RasterFormat& format, const Planes&
 }
 
 printer::PrinterModel PrintPage(const ModuleProfile& profile, int model, int media, int qualityCode,
-                                const Planes& planes, int dpi, const printer::Head& head, const JobOptions* options) {
+                                const Planes& planes, int dpi, const printer::Head& head, const JobOptions* options,
+                                int pages) {
     const Image& first = *planes[0].second;
     RasterFormat format;
     PlaneTable table{};
@@ -89,9 +90,11 @@ printer::PrinterModel PrintPage(const ModuleProfile& profile, int model, int med
     CPenMap penMap;
     CZemviJobWriter writer(profile, model, profile.jobWriterMode);
     writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, options);
-    writer.StartPage(media, &page, qualityCode, format);
-    SendRows(writer, format, planes);
-    writer.EndPage();
+    for (int i = 0; i < pages; ++i) {
+        writer.StartPage(media, &page, qualityCode, format);
+        SendRows(writer, format, planes);
+        writer.EndPage();
+    }
     writer.EndJob();
     printer::PrinterModel printed(head);
     EXPECT_TRUE(printed.Run(stream.Bytes())) << printed.Error();

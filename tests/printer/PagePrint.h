@@ -32,10 +32,10 @@ void SendRows(CZemviJobWriter& writer, const RasterFormat& format, const Planes&
 // Prints one page of `planes` (raster plane id and its image) through the
 // job writer of the module's printer `model`, blank rows as the frame sends
 // them, and runs the printer model with `head` over the stream.  `options`
-// are the job's options (null: none).
+// are the job's options (null: none); the job prints the page `pages` times.
 printer::PrinterModel PrintPage(const ModuleProfile& profile, int model, int media, int qualityCode,
                                 const Planes& planes, int dpi, const printer::Head& head,
-                                const JobOptions* options = nullptr);
+                                const JobOptions* options = nullptr, int pages = 1);
 
 // The dots a plane printed against the image it was fed; the first few
 // differences are reported.

@@ -228,6 +228,29 @@ TEST_P(UberModes, PagesPrintThroughThePrinter) {
 INSTANTIATE_TEST_SUITE_P(Pictures, UberModes,
                          ::testing::Values(Picture::Solid, Picture::Checkerboard, Picture::SparseText), PictureName);
 
+// The pages of a job that prints one computed mode again and again take the
+// masks generated for its first page: they print alike.
+TEST(UberModes, LaterPagesOfAJobPrintAsTheFirst) {
+    const uberfix::Description d = OneLevel(uberfix::OverlapMode());
+    FixtureBytes() = uberfix::BuildDatabase(d).bytes;
+    const Image black = Draw(Picture::SparseText, 256, 300, 1);
+    const Image colour = Draw(Picture::SparseText, 256, 300, 2);
+    const printer::PrinterModel model = PrintPage(FixtureModule(), kModel, kMedia, kQuality,
+                                                  {{0, &black}, {1, &colour}}, kDpi, FixtureHead(), nullptr, 3);
+    ASSERT_EQ(model.Pages().size(), 3u);
+    const printer::PrintedPage& first = model.Pages()[0];
+    ASSERT_EQ(first.planes.size(), 2u);
+    for (std::size_t i = 1; i < 3; ++i) {
+        const printer::PrintedPage& later = model.Pages()[i];
+        EXPECT_EQ(later.sweeps, first.sweeps) << i;
+        for (const auto& [slot, plane] : first.planes) {
+            ASSERT_EQ(later.planes.count(slot), 1u) << i;
+            EXPECT_EQ(later.planes.at(slot).fired, plane.fired) << "page " << i << " slot " << slot;
+        }
+    }
+    ExpectPrintedInBlocks(first, 0, black, kDpi);
+}
+
 // A description the engine refuses (a depth the masks cannot hold) fails the
 // page with invalid data, and nothing of it was sent.
 TEST(UberModes, ARefusedModeFailsThePage) {
