@@ -56,8 +56,6 @@ private:
     bool pageOpen_ = false;
     std::deque<AnnouncedSweep> waiting_;
     std::vector<AnnouncedSweep> printed_;
-    std::int32_t lastReference_ = -1;
-    bool lastWasSync_ = false;
     int codedPackets_ = 0;
     int dataPackets_ = 0;
 };

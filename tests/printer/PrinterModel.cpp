@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <bit>
 
+#include "printer/PacketFrames.h"
 #include "printer/PlaneStreams.h"
 #include "printer/WireReader.h"
 
 namespace printer {
 namespace {
-
-constexpr std::uint8_t kMarker = '$';
-constexpr std::size_t kFrameHead = 10;  // '$', length, unit, type, command, reference, data length
 
 // Floor division, for positions left of or above the page.
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -23,37 +21,8 @@ bool PrinterModel::Fail(std::string error) {
 }
 
 bool PrinterModel::Run(std::span<const std::uint8_t> stream) {
-    std::size_t at = 0;
-    while (at < stream.size()) {
-        WireReader frame(stream, at);
-        const std::uint32_t marker = frame.U8();
-        const std::uint32_t length = frame.BE16();
-        frame.U8();  // unit
-        const auto type = static_cast<std::uint8_t>(frame.U8());
-        const auto command = static_cast<std::uint8_t>(frame.U8());
-        const std::uint32_t reference = frame.BE16();
-        const std::uint32_t dataLength = frame.BE16();
-        const std::string where = " at byte " + std::to_string(at);
-        if (frame.Failed() || marker != kMarker || length < kFrameHead + 1) return Fail("bad packet frame" + where);
-        if (at + length + dataLength > stream.size()) return Fail("packet runs past the stream" + where);
-        if (stream[at + length - 1] != kMarker) return Fail("packet not closed by its marker" + where);
-        const std::span<const std::uint8_t> body = stream.subspan(at + kFrameHead, length - kFrameHead - 1);
-        const std::span<const std::uint8_t> data = stream.subspan(at + length, dataLength);
-        // References count on: sync packets wrap one earlier than the rest.
-        if (lastReference_ >= 0) {
-            const auto last = static_cast<std::uint32_t>(lastReference_);
-            const std::uint32_t expected = lastWasSync_ ? (last + 1) % 32767 : (last + 1) & 0x7FFF;
-            if (reference != expected) return Fail("reference " + std::to_string(reference) + " where " +
-                                                   std::to_string(expected) + " was due" + where);
-        }
-        lastReference_ = static_cast<std::int32_t>(reference);
-        lastWasSync_ = type == 7 || type == 8;
-        if (!Packet(type, command, body, data)) {
-            error_ += where;
-            return false;
-        }
-        at += length + dataLength;
-    }
+    const auto packet = [this](const PacketFrame& p) { return Packet(p.type, p.command, p.body, p.data); };
+    if (!ReadPackets(stream, packet, error_)) return false;
     if (!waiting_.empty()) return Fail("stream ends with sweeps whose data never came");
     return true;
 }

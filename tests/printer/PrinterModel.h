@@ -123,8 +123,6 @@ private:
     std::deque<AnnouncedSweep> waiting_;  // announced, data not all here yet
     std::vector<AnnouncedSweep> printed_;
     std::vector<std::string> log_;
-    std::int32_t lastReference_ = -1;
-    bool lastWasSync_ = false;
 };
 
 }  // namespace printer

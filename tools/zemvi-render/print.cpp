@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "printer/DalmorPrinterModel.h"
 #include "printer/ModuleHead.h"
 #include "printer/PrinterModel.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zemvi-print [--module orvel|kestrin] [--model N] STREAM -o DIR\n"
+    "usage: zemvi-print [--module orvel|kestrin|dalmor] [--model N] STREAM -o DIR\n"
     "  prints STREAM through the printer model and writes DIR/page-P-pen-S.pbm,\n"
     "  one image per page and pen slot, black where a dot fired\n"
     "  --module M   the module that wrote STREAM (default orvel)\n"
@@ -60,7 +61,9 @@ int main(int argc, char** argv) {
             dir = argv[++i];
         } else if (arg == "--module") {
             module = argv[++i];
-            if (module != "orvel" && module != "kestrin") return Usage("--module is orvel or kestrin");
+            if (module != "orvel" && module != "kestrin" && module != "dalmor") {
+                return Usage("--module is orvel, kestrin or dalmor");
+            }
         } else if (arg == "--model") {
             try {
                 model = std::stoi(argv[++i]);
@@ -84,9 +87,20 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    printer::PrinterModel printerModel(module == "kestrin" ? printer::KestrinHead() : printer::OrvelHead(model));
-    if (!printerModel.Run(bytes)) {
-        std::cerr << "zemvi-print: " << stream << ": the printer stops: " << printerModel.Error() << "\n";
+    // The three-pen printer reads its own sweep command and sweep data.
+    std::vector<printer::PrintedPage> pages;
+    std::string stopped;
+    if (module == "dalmor") {
+        printer::DalmorPrinterModel printerModel(printer::DalmorHead());
+        if (printerModel.Run(bytes)) pages = printerModel.Pages();
+        stopped = printerModel.Error();
+    } else {
+        printer::PrinterModel printerModel(module == "kestrin" ? printer::KestrinHead() : printer::OrvelHead(model));
+        if (printerModel.Run(bytes)) pages = printerModel.Pages();
+        stopped = printerModel.Error();
+    }
+    if (!stopped.empty()) {
+        std::cerr << "zemvi-print: " << stream << ": the printer stops: " << stopped << "\n";
         return 1;
     }
     std::error_code error;
@@ -96,7 +110,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     int pageNumber = 0;
-    for (const printer::PrintedPage& page : printerModel.Pages()) {
+    for (const printer::PrintedPage& page : pages) {
         ++pageNumber;
         std::cout << "page " << pageNumber << ": " << page.sweeps << " sweeps, " << page.dotsOutsidePage
                   << " dots off the page\n";
