@@ -55,7 +55,7 @@ const EngineProfile& DalmorEngineProfile() {
         .maxPens = 7,
         .inputPlanes = 3,
         .planeAll = 3,
-        .planeAllColour = -1,
+        .planeAllColour = 4,
         .storeTopBlankRows = 0,
         .database = &kDatabase,
         // Colour without store info takes black's rate, photo colour's.
