@@ -1,8 +1,12 @@
 // The database compiled into dalmormod: every key the host can ask for finds
-// a print mode, and every mode builds its machine and plane shinglers
-// through the module's own path with no failed check.
+// a print mode, every mode builds its machine and plane shinglers through
+// the module's own path with no failed check, and every mode prints a page:
+// each data row of each pen under as many sweeps as the mode has passes,
+// their masks firing each dot once, and the machine ending with the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,8 +18,12 @@
 #include "support/AssertRecorder.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/dbdir.h"
+#include "zemvi_encap/swath_mgr/swathcut/dotmprec.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
+#include "zemvi_encap/swath_mgr/swathcut/plnmask.h"
 #include "zemvi_encap/swath_mgr/swathcut/pmcheck.h"
+#include "zemvi_encap/swath_mgr/swathcut/ris.h"
+#include "zemvi_encap/swath_mgr/swathcut/sweep.h"
 
 
 namespace {
@@ -116,6 +124,174 @@ TEST(DalmorDatabase, EveryEntryBuildsItsMachineAndShinglersWithNoFailedCheck) {
         // Format 1 with every pen of the mode, format 2 black alone.
         ASSERT_EQ(cutter->FormatCount(), 2);
         for (const std::string& m : checks.Messages()) ADD_FAILURE() << m;
+    }
+}
+
+// ---- A page through each mode ------------------------------------------------------------
+
+struct RowRun {
+    int rows;
+    std::vector<int> planes;  // store planes with data: 0 black, 1 colour, 2 photo
+};
+
+// Black alone, every pen, a long blank stretch, colour and photo alone,
+// every pen again up to the page end.
+const std::vector<RowRun> kPage = {{90, {0}}, {61, {0, 1, 2}}, {700, {}}, {47, {1, 2}}, {9, {}}, {33, {0, 1, 2}}};
+
+struct Printing {
+    int sweeps = 0;
+    std::array<int, 32> fired{};  // per mask column
+};
+
+struct PlayedPage {
+    bool ended = false;
+    std::vector<std::string> checks;
+    std::vector<std::string> faults;
+    // Per plane, per page location: the sweeps that printed it and their dots.
+    std::array<std::map<std::int32_t, Printing>, 3> printed;
+    // Per plane: the page locations of its data rows.
+    std::array<std::set<std::int32_t>, 3> data;
+    int sweeps = 0;
+};
+
+// A stored mask's bit for nozzle row `row`, column `column`.
+bool Fires(const PlaneMaskRecord& mask, std::uint32_t row, std::uint32_t column) {
+    const std::uint8_t* set = mask.maskData;
+    const std::uint32_t rows = set[0] | set[1] << 8;
+    const std::uint32_t bytesPerRow = set[4] | set[5] << 8;
+    const std::uint32_t r = row % rows;
+    return (set[16 + r * bytesPerRow + column / 8] >> (7 - column % 8) & 1) != 0;
+}
+
+int PlaneOfPen(std::uint32_t penId) { return penId == 0 ? 0 : penId <= 3 ? 1 : 2; }
+
+void Record(PlayedPage& page, const CSweep& sweep, const CPrintModeConfig& config, bool dotmaps) {
+    SweepInfo info;
+    sweep.GetInfo(info);
+    ++page.sweeps;
+    std::array<std::set<std::int32_t>, 3> rowsOfSweep;
+    std::array<std::map<std::int32_t, std::set<std::uint32_t>>, 3> columnsOfSweep;
+    for (std::uint32_t i = 0; i < info.penCount; ++i) {
+        const SweepPen& pen = *info.pens[i];
+        const int plane = PlaneOfPen(pen.penId);
+        if (pen.planeMask == nullptr || pen.planeMask->maskData == nullptr) {
+            page.faults.push_back("pen " + std::to_string(pen.penId) + " has no mask");
+            continue;
+        }
+        if (plane == 0 && dotmaps && pen.dotmap == nullptr) page.faults.push_back("the black pen has no dot map");
+        // Only the first pen of a plane stands for its rows: the others share them.
+        if (pen.penId != 0 && pen.penId != 1 && pen.penId != 4) continue;
+        const std::int32_t npi = plane == 0 ? config.GetBlackNpi() : plane == 1 ? config.GetColorNpi() : config.GetPhotoNpi();
+        const std::int32_t pitch = config.GetNativeVerticalResolution() / npi;
+        const LineRange& r = pen.range;
+        // A nozzle serves the rows of its own page locations.
+        for (std::int32_t loc = r.first; loc <= r.last; loc += std::max<std::int32_t>(r.step, 1)) {
+            const auto nozzle = static_cast<std::uint32_t>(static_cast<std::int32_t>(pen.firstNozzle) + (loc - r.first) / pitch);
+            for (std::int32_t at = loc; at < loc + pitch; ++at) {
+                rowsOfSweep[static_cast<std::size_t>(plane)].insert(at);
+                for (std::uint32_t c = 0; c < 32; ++c) {
+                    if (Fires(*pen.planeMask, nozzle - 1 + pen.maskValue, c)) columnsOfSweep[static_cast<std::size_t>(plane)][at].insert(c);
+                }
+            }
+        }
+    }
+    for (std::size_t p = 0; p < 3; ++p) {
+        for (std::int32_t row : rowsOfSweep[p]) {
+            Printing& printing = page.printed[p][row];
+            ++printing.sweeps;
+            for (std::uint32_t c : columnsOfSweep[p][row]) ++printing.fired[c];
+        }
+    }
+}
+
+PlayedPage Play(const Key& key, bool dotmaps) {
+    PlayedPage page;
+    Database db;
+    AssertRecorder checks;
+    // Page length in 600-dpi rows: a row time brings two black rows where
+    // colour rows are 300 dpi.
+    std::int32_t rows = 0;
+    for (const RowRun& run : kPage) rows += 2 * run.rows;
+    const auto cutter = CutterFor(key, db.config, rows);
+    const std::array<std::int32_t, 6> counters = {-620, -612, -612, 0, 0, 0};
+    cutter->SetPlaneAdvanceCounters(counters);
+    cutter->Restart();
+    const RasterFormatKey format = cutter->Format(0).key;
+    const RasterStoreInfo* info = nullptr;
+    if (cutter->SelectRasterFormat(format, info) == nullptr) {
+        page.faults.push_back("no raster format");
+        return page;
+    }
+    const std::vector<std::uint8_t>& map = cutter->Format(0).planeMap;
+    auto drain = [&] {
+        for (int guard = 0; guard < 10000; ++guard) {
+            std::unique_ptr<CSweep> sweep = cutter->GetNextSweep();
+            if (sweep == nullptr) return;
+            Record(page, *sweep, db.config, dotmaps);
+            for (const LineRange& range : sweep->GetRanges()) {
+                if (range.first <= range.last) cutter->FreeLines(range.plane, range);
+            }
+        }
+        page.faults.push_back("the machine never stops handing out sweeps");
+    };
+    int inBand = 0;
+    for (const RowRun& run : kPage) {
+        for (int r = 0; r < run.rows; ++r) {
+            std::array<std::uint16_t, 8> values{};
+            const std::int32_t position = cutter->GetStore()->GetPosition();
+            const std::int32_t step = cutter->GetStore()->GetRowStep();
+            for (std::size_t i = 0; i + 1 < map.size(); ++i) {
+                if (std::count(run.planes.begin(), run.planes.end(), map[i]) == 0) continue;
+                values[i] = 1;
+                // A second black entry lies half a row lower.
+                const bool halfRow = i == 1 && map[i] == 0;
+                page.data[map[i]].insert(position + (halfRow ? step / 2 : 0));
+            }
+            static const char raster = 0;
+            cutter->AddRaster(&raster, values);
+            if (++inBand == 16) {
+                drain();
+                inBand = 0;
+            }
+        }
+    }
+    cutter->SetEndOfPage();
+    drain();
+    page.ended = cutter->Finished();
+    page.checks = checks.Messages();
+    return page;
+}
+
+TEST(DalmorDatabase, EveryModePrintsAPageWithItsPasses) {
+    Database db;
+    for (const auto& [slots, nameId] : DistinctModes()) {
+        const Key key = KeyOf(nameId);
+        SCOPED_TRACE(Describe(key));
+        ASSERT_EQ(db.config.FindDatResource(key.variant, key.media, key.quality, key.kind, 0), 1);
+        const auto cutter = CutterFor(key, db.config, 1000);
+        ASSERT_TRUE(cutter->HasMachine());
+        // The colour pens' selector: every mode has its masks.
+        const int passes = cutter->GetPlaneShingleField(2);
+        const bool dotmaps = slots[5] > 0;
+        const PlayedPage page = Play(key, dotmaps);
+        EXPECT_TRUE(page.ended);
+        for (const std::string& m : page.checks) ADD_FAILURE() << "check: " << m;
+        for (const std::string& f : page.faults) ADD_FAILURE() << f;
+        EXPECT_GT(page.sweeps, 0);
+        // Every data row of each pen the mode prints.
+        int rows = 0;
+        for (std::size_t plane = 0; plane < 3; ++plane) {
+            for (std::int32_t loc : page.data[plane]) {
+                ++rows;
+                const auto found = page.printed[plane].find(loc);
+                ASSERT_NE(found, page.printed[plane].end()) << "plane " << plane << " location " << loc << " not printed";
+                EXPECT_EQ(found->second.sweeps, passes) << "plane " << plane << " location " << loc;
+                for (std::size_t c = 0; c < 32; ++c) {
+                    ASSERT_EQ(found->second.fired[c], 1) << "plane " << plane << " location " << loc << " column " << c;
+                }
+            }
+        }
+        EXPECT_GT(rows, 0);
     }
 }
 
