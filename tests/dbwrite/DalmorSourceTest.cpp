@@ -274,6 +274,9 @@ TEST(DalmorSourceRefusals, EachNamesItsLineAndReason) {
         {"keys 0..3 * 0 0 none", "keys 0..3 * 0 none", 51, "expected: keys VARIANT MEDIA QUALITY JOBKIND SLOT0"},
         {"keys 0..3 * 0 0 none pt pm sh tr dm\n", "keys 0..3 * 0 0 none pt pm sh tr dm\nkeys 1 1 0 0 none pt pm sh tr dm\n",
          52, "NameID 6 has two directory entries"},
+        // A dot-map shingler's mode needs the items: the common slot has none.
+        {"sh tr dm\n", "sh tr dm\nkeys 0 0 1 0 none pt pm sh tr common\n", 52, "its Dotmap slot holds no dot maps"},
+        {"item 2 bits", "item 3 bits", 51, "takes dot-map item 2, which sub-table 'dm' does not hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);

@@ -313,4 +313,58 @@ void AddDotmapItem(SubTable& table, const DotmapItemDesc& item) {
         .Add(FieldType::U8, "Data", std::move(data));
 }
 
+namespace {
+
+const SubTable* TableNamed(const DatabaseSource& source, const SlotRef& slot) {
+    if (slot.kind != SlotRef::Kind::Table) return nullptr;
+    for (const SubTable& table : source.subTables) {
+        if (table.name == slot.table) return &table;
+    }
+    return nullptr;
+}
+
+// The first value of a field of the record, if it has one of that name.
+std::optional<std::int64_t> FieldValue(const Record& record, std::string_view name) {
+    for (const Field& f : record.fields) {
+        if (f.name == name && !f.values.empty()) return f.values.front();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void CheckDalmorDotmaps(const DatabaseSource& source) {
+    constexpr std::size_t kShinglerSlot = 3;
+    constexpr std::size_t kDotmapSlot = 5;
+    for (std::size_t e = 1; e < source.entries.size(); ++e) {
+        const DirectoryEntry& entry = source.entries[e];
+        const SubTable* shinglers = TableNamed(source, entry.slots[kShinglerSlot]);
+        if (shinglers == nullptr || shinglers->name == kCommonTable) continue;
+        const SubTable* dotmaps = TableNamed(source, entry.slots[kDotmapSlot]);
+        if (dotmaps != nullptr && dotmaps->name == kCommonTable) dotmaps = nullptr;
+        for (const Record& record : shinglers->records) {
+            const auto type = FieldValue(record, "ConstructorType");
+            const bool wantsDotmaps = type && (*type == static_cast<std::int64_t>(DalmorShinglerType::Dotmap) ||
+                                               *type == static_cast<std::int64_t>(DalmorShinglerType::DotmapToo));
+            if (!wantsDotmaps) continue;
+            for (const Field& f : record.fields) {
+                if (f.name != "MaskValue" || f.values.empty()) continue;
+                const std::int64_t item = f.values.front();
+                const bool found = dotmaps != nullptr &&
+                                   std::any_of(dotmaps->records.begin(), dotmaps->records.end(),
+                                               [item](const Record& r) { return r.key == item; });
+                if (found) continue;
+                const std::string where = "NameID " + std::to_string(entry.nameId) + ": shingler " +
+                                          std::to_string(record.key) + " of sub-table '" + shinglers->name +
+                                          "' takes dot-map item " + std::to_string(item) + ", ";
+                const std::string message =
+                    where + (dotmaps != nullptr ? "which sub-table '" + dotmaps->name + "' does not hold"
+                                                : "but its Dotmap slot holds no dot maps (name a dotmap sub-table)");
+                if (entry.place.file.empty()) throw SourceError(message);
+                throw SourceError(entry.place.file + ":" + std::to_string(entry.place.line) + ": " + message);
+            }
+        }
+    }
+}
+
 }  // namespace dbwrite
