@@ -93,11 +93,12 @@ TEST(DalmorDatabase, EveryKeyTheHostCanAskForFindsAPrintMode) {
     for (std::int32_t i = 1; i < table.entryCount; ++i) ids.insert(table.Entry(i).U32(0));
     EXPECT_EQ(ids, std::multiset<std::uint32_t>(keys.begin(), keys.end()));
     EXPECT_EQ(keys.size(), 700u);
-    // Eleven print modes: black alone for each of three media groups; one
-    // and two passes of black and colour on plain paper and on films; on
+    // Fourteen print modes: for each of three media groups black alone,
+    // and black and colour in one pass on machine 2 (colour faxes); on
+    // plain paper and films black and colour in one and two passes; on
     // photo media one pass of black and colour, and one and two passes with
     // the photo pen, the finest with dot maps.
-    EXPECT_EQ(DistinctModes().size(), 11u);
+    EXPECT_EQ(DistinctModes().size(), 14u);
 }
 
 TEST(DalmorDatabase, TheWholeDatabaseCheckFindsNoFault) {
