@@ -226,6 +226,24 @@ TEST(DalmorKeys, RangesOfHostValuesNameOneEntryEach) {
     const std::string picked = Replaced(kMode, "keys 0..3 * 0 0", "keys 2 3 4 1");
     const dbwrite::BuiltDatabase one = Build(picked);
     EXPECT_EQ(Le(one.bytes, 4 + 28, 4), 2u + 4 * 3 + 28 * 4 + 140 * 1 + 1);
+    // Lists of values and ranges.
+    const dbwrite::BuiltDatabase listed = Build(Replaced(kMode, "keys 0..3 * 0 0", "keys 1,3 0,5..6 0 0"));
+    std::vector<std::uint32_t> ids;
+    for (std::size_t e = 1; e < listed.directoryEntries; ++e) ids.push_back(Le(listed.bytes, 4 + 28 * e, 4));
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{2, 4, 22, 24, 26, 28}));
+}
+
+// A template's lines stand where it is used: inside a sub-table and inside
+// a block, giving the bytes of the lines written out.
+TEST(DalmorTemplates, UsedInsideSubTablesAndBlocks) {
+    const std::string templated = Replaced(
+        Replaced(kMode, "subtable sh\n", "template redirect PLANE VALUE\n    mask plane $PLANE planevalue $VALUE redirect 0\n"
+                                         "endtemplate\ntemplate empty SELECTOR\n  shingler $SELECTOR empty\n  end\n"
+                                         "endtemplate\nsubtable sh\n"),
+        "    mask plane 2 planevalue 12 redirect 0\n    mask plane 3 planevalue 13 redirect 0\n",
+        "    use redirect 2 12\n    use redirect 3 13\n");
+    const std::string both = Replaced(templated, "  shingler 7 empty\n  end\n", "  use empty 7\n");
+    EXPECT_EQ(Build(both).bytes, Build(kMode).bytes);
 }
 
 TEST(DalmorSourceRefusals, EachNamesItsLineAndReason) {
