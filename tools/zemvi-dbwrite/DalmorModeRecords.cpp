@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <string>
 
 #include "zemvi_encap/swath_mgr/swathcut/uber/maskconv.h"
@@ -25,7 +26,6 @@ constexpr std::size_t kMaxParams = 25;       // the reader's parameter block
 constexpr std::size_t kTrailerWords = 5;     // black, colour, photo selector; speed; direction
 constexpr std::uint32_t kLastCondition = 4;
 constexpr std::size_t kConditionWords = 9;
-constexpr std::int32_t kSelectorNone = 10;
 constexpr std::int32_t kNozzles = 416;       // nozzles a pen printer takes
 constexpr std::int32_t kSpeedLimit = 81;
 constexpr std::int32_t kMaxShifts = 8;
@@ -168,6 +168,27 @@ std::optional<std::uint32_t> DalmorElementTypeByName(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+
+// What the condition constructors check, by type.
+void CheckCondition(std::uint32_t type, const std::vector<std::int32_t>& c) {
+    enum : std::uint32_t { SmartPass = 0, Distance = 1, DistanceAbs = 2, Accumulate = 4 };
+    switch (type) {
+    case SmartPass: CheckRange(P(c, 4), 0, 2, "SmartPass: the pens to watch (C4)"); break;
+    case Distance:
+    case DistanceAbs:
+        if (P(c, 1) != 1 && P(c, 2) != 1) Fail("the condition watches neither black (C1) nor colour (C2)");
+        if (P(c, 3) == 0 && P(c, 4) == 0) Fail("the condition needs its nozzle window (C3, C4)");
+        CheckRange(P(c, 4), P(c, 3), INT32_MAX, "the window's last nozzle (C4)");
+        if (type == Distance) CheckRange(P(c, 3), 0, 599, "Distance: the window's first nozzle (C3)");
+        break;
+    case Accumulate: CheckRange(P(c, 1), 1, 600, "Accumulate: the rows (C1)"); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
 void CheckDalmorTransition(const TransitionDesc& transition) {
     CheckRange(transition.id, 1, 48, "a transition id");
     if (transition.conditionType > kLastCondition) {
@@ -176,6 +197,7 @@ void CheckDalmorTransition(const TransitionDesc& transition) {
     if (transition.conditionParams.size() > kConditionWords || transition.conditionCount.value_or(0) > kConditionWords) {
         Fail("a condition holds at most nine parameters");
     }
+    CheckCondition(transition.conditionType, transition.conditionParams);
     for (std::size_t i = 0; i < transition.elements.size(); ++i) {
         const ElementDesc& e = transition.elements[i];
         const std::string name = e.type <= LastType ? kElementNames[e.type] : "type " + std::to_string(e.type);
