@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dalmor/CDalmorSwathCutter.h"
+#include "dalmor/DalmorJobSetup.h"
 #include "dalmor/db/DalmorDatabases.h"
 #include "support/AssertRecorder.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
@@ -125,6 +126,53 @@ TEST(DalmorDatabase, EveryEntryBuildsItsMachineAndShinglersWithNoFailedCheck) {
         // Format 1 with every pen of the mode, format 2 black alone.
         ASSERT_EQ(cutter->FormatCount(), 2);
         for (const std::string& m : checks.Messages()) ADD_FAILURE() << m;
+    }
+}
+
+// The page set-up copies each mode's media and pen-temperature records and
+// takes its pass count: plain paper at the finest quality in two passes,
+// photo paper at normal quality in one, warmer.
+TEST(DalmorDatabase, PageSetUpTakesTheModesRecordsAndPasses) {
+    struct Case {
+        std::int32_t media, qualityCode;
+        int quality, passes;
+        std::uint8_t mediaByte1;
+        std::uint16_t dryTime;
+        std::array<std::uint32_t, 3> temperatures;  // black, colour, photo
+    };
+    const Case cases[] = {{0, 2, 0, 2, 4, 0, {45000, 50000, 40000}}, {3, 0, 2, 1, 4, 30, {48000, 52000, 44000}},
+                          {4, -1, 3, 1, 2, 60, {50000, 55000, 45000}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.media);
+        Database db;
+        PageInfo page{};
+        page.kind = kPageInfoKind;
+        page.horizontalResolution = 600;
+        page.verticalResolution = 600;
+        page.pageHeight = 6600;
+        page.pageWidth = 5100;
+        RasterFormat format{7, true};
+        dalmor::JobSetupInputs inputs{};
+        inputs.mediaCode = c.media;
+        inputs.qualityCode = c.qualityCode;
+        inputs.page = &page;
+        inputs.format = &format;
+        dalmor::CDalmorJobSetup setup;
+        AssertRecorder checks;
+        ASSERT_TRUE(setup.SetupPage(inputs, &db.files));
+        for (const std::string& m : checks.Messages()) ADD_FAILURE() << m;
+        EXPECT_EQ(setup.Quality(), c.quality);
+        EXPECT_EQ(setup.PassCount(), c.passes);
+        const dalmor::JobSetupValues& v = setup.Values();
+        EXPECT_EQ(v.mediaByte1, c.mediaByte1);
+        EXPECT_EQ(v.dryTime, c.dryTime);
+        EXPECT_EQ(v.tableHeader, (std::array<std::uint16_t, 3>{15, 30, 0}));
+        EXPECT_EQ(v.temperature[0], c.temperatures[0]);
+        EXPECT_EQ(v.temperature[2], c.temperatures[1]);
+        EXPECT_EQ(v.temperature[5], c.temperatures[2]);
+        EXPECT_EQ(v.temperatureValue[0], 1);
+        EXPECT_EQ((std::array{v.limits[0][0], v.limits[1][0], v.limits[2][0]}), (std::array<std::uint8_t, 3>{40, 45, 65}));
+        EXPECT_EQ((std::array{v.limits[0][4], v.limits[1][4], v.limits[2][4]}), (std::array<std::uint8_t, 3>{35, 40, 60}));
     }
 }
 
