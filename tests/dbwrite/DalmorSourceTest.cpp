@@ -12,6 +12,7 @@
 #include "database/DbFixtures.h"
 #include "SourceEdits.h"
 #include "tools/zemvi-dbwrite/DatabaseWriter.h"
+#include "tools/zemvi-dbwrite/NameIdKeys.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/dotmap.h"
 #include "zemvi_encap/swath_mgr/swathcut/pentemp.h"
@@ -231,6 +232,20 @@ TEST(DalmorKeys, RangesOfHostValuesNameOneEntryEach) {
     std::vector<std::uint32_t> ids;
     for (std::size_t e = 1; e < listed.directoryEntries; ++e) ids.push_back(Le(listed.bytes, 4 + 28 * e, 4));
     EXPECT_EQ(ids, (std::vector<std::uint32_t>{2, 4, 22, 24, 26, 28}));
+}
+
+// Each module's weights: the largest keys of the three modules' ranges.
+TEST(NameIdKeys, EachModuleWeighsItsInputs) {
+    auto number = [](const std::string& t) { return static_cast<std::int64_t>(std::stoll(t)); };
+    using V = std::vector<std::uint32_t>;
+    EXPECT_EQ(dbwrite::ExpandNameIds(Module::Orvel, {"31", "9", "5", "4", "3"}, number), V{38400});
+    EXPECT_EQ(dbwrite::ExpandNameIds(Module::Orvel, {"0", "0", "0", "0", "0"}, number), V{1});
+    EXPECT_EQ(dbwrite::ExpandNameIds(Module::Kestrin, {"7", "8", "4", "4", "3"}, number), V{7 + 64 + 288 + 1440 + 5400 + 1});
+    EXPECT_EQ(dbwrite::ExpandNameIds(Module::Dalmor, {"3", "6", "4", "4"}, number), V{700});
+    EXPECT_EQ(dbwrite::ExpandNameIds(Module::Kestrin, {"0", "1", "0", "0", "*"}, number).size(), 4u);
+    EXPECT_THROW(dbwrite::ExpandNameIds(Module::Orvel, {"32", "0", "0", "0", "0"}, number), dbwrite::SourceError);
+    EXPECT_THROW(dbwrite::ExpandNameIds(Module::Dalmor, {"0", "0", "0", "0", "0"}, number), dbwrite::SourceError);
+    EXPECT_THROW(dbwrite::ExpandNameIds(Module::Dalmor, {"2..1", "0", "0", "0"}, number), dbwrite::SourceError);
 }
 
 // A template's lines stand where it is used: inside a sub-table and inside
