@@ -171,8 +171,9 @@ TEST(DalmorDatabase, PageSetUpTakesTheModesRecordsAndPasses) {
         EXPECT_EQ(v.temperature[2], c.temperatures[1]);
         EXPECT_EQ(v.temperature[5], c.temperatures[2]);
         EXPECT_EQ(v.temperatureValue[0], 1);
-        EXPECT_EQ((std::array{v.limits[0][0], v.limits[1][0], v.limits[2][0]}), (std::array<std::uint8_t, 3>{40, 45, 65}));
-        EXPECT_EQ((std::array{v.limits[0][4], v.limits[1][4], v.limits[2][4]}), (std::array<std::uint8_t, 3>{35, 40, 60}));
+        using Triple = std::array<std::uint8_t, 3>;
+        EXPECT_EQ((Triple{v.limits[0][0], v.limits[1][0], v.limits[2][0]}), (Triple{40, 45, 65}));
+        EXPECT_EQ((Triple{v.limits[0][4], v.limits[1][4], v.limits[2][4]}), (Triple{35, 40, 60}));
     }
 }
 
@@ -230,16 +231,21 @@ void Record(PlayedPage& page, const CSweep& sweep, const CPrintModeConfig& confi
         if (plane == 0 && dotmaps && pen.dotmap == nullptr) page.faults.push_back("the black pen has no dot map");
         // Only the first pen of a plane stands for its rows: the others share them.
         if (pen.penId != 0 && pen.penId != 1 && pen.penId != 4) continue;
-        const std::int32_t npi = plane == 0 ? config.GetBlackNpi() : plane == 1 ? config.GetColorNpi() : config.GetPhotoNpi();
+        const std::int32_t npi = plane == 0   ? config.GetBlackNpi()
+                                 : plane == 1 ? config.GetColorNpi()
+                                              : config.GetPhotoNpi();
         const std::int32_t pitch = config.GetNativeVerticalResolution() / npi;
         const LineRange& r = pen.range;
         // A nozzle serves the rows of its own page locations.
         for (std::int32_t loc = r.first; loc <= r.last; loc += std::max<std::int32_t>(r.step, 1)) {
-            const auto nozzle = static_cast<std::uint32_t>(static_cast<std::int32_t>(pen.firstNozzle) + (loc - r.first) / pitch);
+            const auto nozzle =
+                static_cast<std::uint32_t>(static_cast<std::int32_t>(pen.firstNozzle) + (loc - r.first) / pitch);
             for (std::int32_t at = loc; at < loc + pitch; ++at) {
                 rowsOfSweep[static_cast<std::size_t>(plane)].insert(at);
                 for (std::uint32_t c = 0; c < 32; ++c) {
-                    if (Fires(*pen.planeMask, nozzle - 1 + pen.maskValue, c)) columnsOfSweep[static_cast<std::size_t>(plane)][at].insert(c);
+                    if (Fires(*pen.planeMask, nozzle - 1 + pen.maskValue, c)) {
+                        columnsOfSweep[static_cast<std::size_t>(plane)][at].insert(c);
+                    }
                 }
             }
         }
@@ -333,7 +339,8 @@ TEST(DalmorDatabase, EveryModePrintsAPageWithItsPasses) {
             for (std::int32_t loc : page.data[plane]) {
                 ++rows;
                 const auto found = page.printed[plane].find(loc);
-                ASSERT_NE(found, page.printed[plane].end()) << "plane " << plane << " location " << loc << " not printed";
+                ASSERT_NE(found, page.printed[plane].end())
+                    << "plane " << plane << " location " << loc << " not printed";
                 EXPECT_EQ(found->second.sweeps, passes) << "plane " << plane << " location " << loc;
                 for (std::size_t c = 0; c < 32; ++c) {
                     ASSERT_EQ(found->second.fired[c], 1) << "plane " << plane << " location " << loc << " column " << c;

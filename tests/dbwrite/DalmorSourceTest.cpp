@@ -162,7 +162,8 @@ TEST_F(DalmorSource, ShinglersReadBackThroughTheModulesDescriptor) {
         EXPECT_EQ(Le(bits, 4, 4), 20u);
         for (int row = 0; row < 8; ++row) {
             for (int x = 0; x < 160; ++x) {
-                const bool fires = (bits[16 + static_cast<std::size_t>(row) * 20 + static_cast<std::size_t>(x) / 8] >> (7 - x % 8) & 1) != 0;
+                const std::size_t at = 16 + static_cast<std::size_t>(row) * 20 + static_cast<std::size_t>(x) / 8;
+                const bool fires = (bits[at] >> (7 - x % 8) & 1) != 0;
                 ASSERT_EQ(fires, (row + x % 40) % 2 == p) << "pass " << p << " row " << row << " column " << x;
             }
         }
@@ -175,7 +176,8 @@ TEST_F(DalmorSource, PenTemperaturesAndDotMapsReadBack) {
     PenTempTable table;
     ASSERT_TRUE(temps.CopyLimits(limits));
     ASSERT_TRUE(temps.CopyTable(table));
-    const std::vector<int> wantLimits = {40, 45, 65, 45, 50, 70, 45, 50, 70, 45, 50, 70, 0, 0, 0, 0, 0, 0, 35, 40, 60, 0, 0, 0};
+    const std::vector<int> wantLimits = {40, 45, 65, 45, 50, 70, 45, 50, 70, 45, 50, 70,
+                                         0,  0,  0,  0,  0,  0,  35, 40, 60, 0,  0,  0};
     for (std::size_t i = 0; i < wantLimits.size(); ++i) EXPECT_EQ(limits.U8(i), wantLimits[i]) << i;
     EXPECT_EQ(table.U16(2), 15);
     EXPECT_EQ(table.U16(2 * 4), 41);            // black's first temperature

@@ -136,7 +136,9 @@ void AddDalmorPmSpec(SubTable& table, const PmSpecDesc& spec) {
     if (map.empty() || map.size() >= 20) Fail("a plane map holds 1 to 19 planes, its end marker 3 included");
     if (map.back() != kDalmorPlaneEnd) Fail("a plane map ends in 3");
     for (std::uint8_t plane : map) {
-        if (plane > kDalmorPlaneEnd) Fail("plane " + std::to_string(plane) + ": the planes are 0 black, 1 colour, 2 photo, 3 the end");
+        if (plane > kDalmorPlaneEnd) {
+            Fail("plane " + std::to_string(plane) + ": the planes are 0 black, 1 colour, 2 photo, 3 the end");
+        }
     }
     CheckRange(spec.stateMachine, 1, 4, "the state machine");
     if (spec.storeInfo.empty() || spec.storeInfo.size() > 6) Fail("a print mode has 1 to 6 store entries");
@@ -194,7 +196,8 @@ void CheckDalmorTransition(const TransitionDesc& transition) {
     if (transition.conditionType > kLastCondition) {
         Fail("condition type " + std::to_string(transition.conditionType) + " does not exist here (0..4)");
     }
-    if (transition.conditionParams.size() > kConditionWords || transition.conditionCount.value_or(0) > kConditionWords) {
+    if (transition.conditionParams.size() > kConditionWords ||
+        transition.conditionCount.value_or(0) > kConditionWords) {
         Fail("a condition holds at most nine parameters");
     }
     CheckCondition(transition.conditionType, transition.conditionParams);
@@ -230,7 +233,8 @@ void AddDalmorShingler(SubTable& table, const DalmorShinglerDesc& s) {
     if (empty && masks != 0) Fail("an empty shingler holds no masks");
     if (!empty) {
         if (masks < 1 || masks > (single ? 1u : 3u)) {
-            Fail("selector " + std::to_string(s.selector) + " holds " + (single ? "one mask" : "1 to 3 masks, one a plane"));
+            Fail("selector " + std::to_string(s.selector) + " holds " +
+                 (single ? "one mask" : "1 to 3 masks, one a plane"));
         }
         CheckRange(s.passes, 1, 20, "the pass count");
     }
@@ -240,7 +244,9 @@ void AddDalmorShingler(SubTable& table, const DalmorShinglerDesc& s) {
         const std::string what = "mask " + std::to_string(m);
         CheckRange(d.planeId, 0, 6, what + ": the plane");
         for (std::size_t k = 0; k < m; ++k) {
-            if (s.masks[k].planeId == d.planeId) Fail(what + ": plane " + std::to_string(d.planeId) + " has a mask already");
+            if (s.masks[k].planeId == d.planeId) {
+                Fail(what + ": plane " + std::to_string(d.planeId) + " has a mask already");
+            }
         }
         if (dotmaps) CheckRange(d.maskValue, 0, 16, what + ": the dot-map item (its value)");
         if (d.redirect) {
@@ -249,7 +255,9 @@ void AddDalmorShingler(SubTable& table, const DalmorShinglerDesc& s) {
             }
             continue;
         }
-        if (d.kind >= 1 && d.kind <= 3 && (d.rows == 0 || d.columns == 0)) Fail(what + ": a stored mask needs its rows and columns");
+        if (d.kind >= 1 && d.kind <= 3 && (d.rows == 0 || d.columns == 0)) {
+            Fail(what + ": a stored mask needs its rows and columns");
+        }
     }
 
     Record& r = table.Add(s.selector, "Shingler " + std::to_string(s.selector));
@@ -313,14 +321,18 @@ void AddPenTemp(SubTable& table, const PenTempDesc& t) {
     limits.Zero("Unused", 3);
     Record& temps = table.Add(2, "PenTempTable");
     for (std::uint16_t v : t.header) temps.U16("Header", v);
-    for (const auto& plane : t.table) temps.Add(FieldType::U16, "Plane", std::vector<std::int64_t>(plane.begin(), plane.end()));
+    for (const auto& plane : t.table) {
+        temps.Add(FieldType::U16, "Plane", std::vector<std::int64_t>(plane.begin(), plane.end()));
+    }
 }
 
 void AddDotmapItem(SubTable& table, const DotmapItemDesc& item) {
     constexpr std::uint32_t kDataAt = 12;
     constexpr std::uint32_t kHalf = 1024;
     CheckRange(item.key, 0, 16, "a dot-map item");
-    if (item.bitsPerDot != 2 && item.bitsPerDot != 4 && item.bitsPerDot != 8) Fail("a dot map has 2, 4 or 8 bits a dot");
+    if (item.bitsPerDot != 2 && item.bitsPerDot != 4 && item.bitsPerDot != 8) {
+        Fail("a dot map has 2, 4 or 8 bits a dot");
+    }
     if (item.dataSize == 0) Fail("a dot map needs its data");
     if (item.twoHalves && item.dataSize <= kHalf) Fail("a dot map of two halves holds more than 1024 bytes");
     std::vector<std::int64_t> data(item.dataSize);
