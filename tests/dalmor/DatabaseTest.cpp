@@ -94,12 +94,13 @@ TEST(DalmorDatabase, EveryKeyTheHostCanAskForFindsAPrintMode) {
     for (std::int32_t i = 1; i < table.entryCount; ++i) ids.insert(table.Entry(i).U32(0));
     EXPECT_EQ(ids, std::multiset<std::uint32_t>(keys.begin(), keys.end()));
     EXPECT_EQ(keys.size(), 700u);
-    // Fourteen print modes: for each of three media groups black alone,
-    // and black and colour in one pass on machine 2 (colour faxes); on
-    // plain paper and films black and colour in one and two passes; on
-    // photo media one pass of black and colour, and one and two passes with
-    // the photo pen, the finest with dot maps.
-    EXPECT_EQ(DistinctModes().size(), 14u);
+    // Twenty print modes: for each of three media groups black alone in one
+    // and two passes and in the shifting black copy mode, and black and
+    // colour in one pass on machine 2 (colour faxes); on plain paper and
+    // films black and colour in one and two passes; on photo media one pass
+    // of black and colour, and one and two passes with the photo pen, the
+    // finest with dot maps.
+    EXPECT_EQ(DistinctModes().size(), 20u);
 }
 
 TEST(DalmorDatabase, TheWholeDatabaseCheckFindsNoFault) {
@@ -107,11 +108,13 @@ TEST(DalmorDatabase, TheWholeDatabaseCheckFindsNoFault) {
     for (const PrintModeFault& f : faults) ADD_FAILURE() << "NameID " << f.nameId << ": " << f.what;
 }
 
-// A cutter for the key, made as the page set-up makes it.
-std::unique_ptr<CDalmorSwathCutter> CutterFor(const Key& k, CPrintModeConfig& config, std::int32_t rows) {
-    return std::make_unique<CDalmorSwathCutter>(k.variant, k.media, k.quality,
-                                                CDalmorSwathCutter::PackGeometry(600, 600, rows, 5100, 0, 0, 0, 0),
-                                                k.kind, 0, 0, &config);
+// A cutter for the key, made as the page set-up makes it, for a page of
+// `rows` rows at `resolution` dpi.
+std::unique_ptr<CDalmorSwathCutter> CutterFor(const Key& k, CPrintModeConfig& config, std::int32_t rows,
+                                              std::int32_t resolution = 600) {
+    return std::make_unique<CDalmorSwathCutter>(
+        k.variant, k.media, k.quality, CDalmorSwathCutter::PackGeometry(600, resolution, rows, 5100, 0, 0, 0, 0),
+        k.kind, 0, 0, &config);
 }
 
 TEST(DalmorDatabase, EveryEntryBuildsItsMachineAndShinglersWithNoFailedCheck) {
@@ -193,8 +196,14 @@ struct Printing {
     std::array<int, 32> fired{};  // per mask column
 };
 
+// The black pen's rows in one sweep, and the pen's place then.
+struct BlackWindow {
+    std::int32_t position, first, last;
+};
+
 struct PlayedPage {
     bool ended = false;
+    std::vector<BlackWindow> black;
     std::vector<std::string> checks;
     std::vector<std::string> faults;
     // Per plane, per page location: the sweeps that printed it and their dots.
@@ -229,6 +238,7 @@ void Record(PlayedPage& page, const CSweep& sweep, const CPrintModeConfig& confi
             continue;
         }
         if (plane == 0 && dotmaps && pen.dotmap == nullptr) page.faults.push_back("the black pen has no dot map");
+        if (plane == 0) page.black.push_back({info.position, pen.range.first, pen.range.last});
         // Only the first pen of a plane stands for its rows: the others share them.
         if (pen.penId != 0 && pen.penId != 1 && pen.penId != 4) continue;
         const std::int32_t npi = plane == 0   ? config.GetBlackNpi()
@@ -259,15 +269,23 @@ void Record(PlayedPage& page, const CSweep& sweep, const CPrintModeConfig& confi
     }
 }
 
-PlayedPage Play(const Key& key, bool dotmaps) {
+// The page locations a row of the key's first raster format takes.
+std::int32_t RowStepOf(const Key& key) {
+    Database db;
+    const auto cutter = CutterFor(key, db.config, 1000);
+    const RasterStoreInfo* info = nullptr;
+    if (cutter->SelectRasterFormat(cutter->Format(0).key, info) == nullptr) return 0;
+    return cutter->GetStore()->GetRowStep();
+}
+
+PlayedPage Play(const Key& key, bool dotmaps, const std::vector<RowRun>& runs = kPage) {
     PlayedPage page;
     Database db;
     AssertRecorder checks;
-    // Page length in 600-dpi rows: a row time brings two black rows where
-    // colour rows are 300 dpi.
+    // Page length in 1200-dpi rows (page locations).
     std::int32_t rows = 0;
-    for (const RowRun& run : kPage) rows += 2 * run.rows;
-    const auto cutter = CutterFor(key, db.config, rows);
+    for (const RowRun& run : runs) rows += run.rows * RowStepOf(key);
+    const auto cutter = CutterFor(key, db.config, rows, 1200);
     const std::array<std::int32_t, 6> counters = {-620, -612, -612, 0, 0, 0};
     cutter->SetPlaneAdvanceCounters(counters);
     cutter->Restart();
@@ -290,7 +308,7 @@ PlayedPage Play(const Key& key, bool dotmaps) {
         page.faults.push_back("the machine never stops handing out sweeps");
     };
     int inBand = 0;
-    for (const RowRun& run : kPage) {
+    for (const RowRun& run : runs) {
         for (int r = 0; r < run.rows; ++r) {
             std::array<std::uint16_t, 8> values{};
             const std::int32_t position = cutter->GetStore()->GetPosition();
@@ -349,6 +367,46 @@ TEST(DalmorDatabase, EveryModePrintsAPageWithItsPasses) {
         }
         EXPECT_GT(rows, 0);
     }
+}
+
+// The black copy mode prints every row once with the whole black pen, its
+// window 0, 2 and 4 nozzles below the pen's first nozzle pass by pass, the
+// windows end to end, no row left for a pass that does not come; a blank
+// stretch starts the cycle again.
+TEST(DalmorDatabase, BlackCopiesShiftTheWindowPassByPass) {
+    const Key key{0, 0, 2, 3};
+    const std::vector<RowRun> runs = {{1800, {0}}, {900, {}}, {1200, {0}}};
+    const PlayedPage page = Play(key, false, runs);
+    EXPECT_TRUE(page.ended);
+    for (const std::string& m : page.checks) ADD_FAILURE() << "check: " << m;
+    for (const std::string& f : page.faults) ADD_FAILURE() << f;
+    for (std::int32_t loc : page.data[0]) {
+        const auto found = page.printed[0].find(loc);
+        ASSERT_NE(found, page.printed[0].end()) << "location " << loc << " not printed";
+        EXPECT_EQ(found->second.sweeps, 1) << "location " << loc;
+    }
+    EXPECT_EQ(page.data[0].size(), 3000u);
+    // Each run's first sweep starts at its first data row; the full windows
+    // after it take the shifts in turn from the second pass of the cycle.
+    const std::int32_t shifts[] = {0, 2, 4};
+    int runsSeen = 0;
+    int pass = 0;
+    for (std::size_t i = 0; i < page.black.size(); ++i) {
+        const BlackWindow& w = page.black[i];
+        SCOPED_TRACE("sweep " + std::to_string(i));
+        if (i == 0 || w.first != page.black[i - 1].last + 1) {
+            ++runsSeen;
+            pass = 0;
+            continue;
+        }
+        pass = (pass + 1) % 3;
+        EXPECT_EQ(w.first - w.position, shifts[pass]);
+        const bool lastOfRun = i + 1 == page.black.size() || page.black[i + 1].first != w.last + 1;
+        if (!lastOfRun) {
+            EXPECT_EQ(w.last - w.first, 255);
+        }
+    }
+    EXPECT_EQ(runsSeen, 2);
 }
 
 }  // namespace
