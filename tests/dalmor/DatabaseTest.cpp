@@ -94,13 +94,14 @@ TEST(DalmorDatabase, EveryKeyTheHostCanAskForFindsAPrintMode) {
     for (std::int32_t i = 1; i < table.entryCount; ++i) ids.insert(table.Entry(i).U32(0));
     EXPECT_EQ(ids, std::multiset<std::uint32_t>(keys.begin(), keys.end()));
     EXPECT_EQ(keys.size(), 700u);
-    // Twenty print modes: for each of three media groups black alone in one
-    // and two passes and in the shifting black copy mode, and black and
+    // Twenty-four print modes: for each of three media groups black alone in
+    // one and two passes and in the shifting black copy mode, and black and
     // colour in one pass on machine 2 (colour faxes); on plain paper and
-    // films black and colour in one and two passes; on photo media one pass
-    // of black and colour, and one and two passes with the photo pen, the
-    // finest with dot maps.
-    EXPECT_EQ(DistinctModes().size(), 20u);
+    // films black and colour in one and two passes, on films also in
+    // separate sweeps (machine 3); on photo media one pass of black and
+    // colour, one and two passes with the photo pen, the finest with dot
+    // maps, and three modes of separate sweeps.
+    EXPECT_EQ(DistinctModes().size(), 24u);
 }
 
 TEST(DalmorDatabase, TheWholeDatabaseCheckFindsNoFault) {
@@ -204,6 +205,7 @@ struct BlackWindow {
 struct PlayedPage {
     bool ended = false;
     std::vector<BlackWindow> black;
+    std::set<std::vector<std::uint32_t>> compositions;  // the pen ids of each sweep, in order
     std::vector<std::string> checks;
     std::vector<std::string> faults;
     // Per plane, per page location: the sweeps that printed it and their dots.
@@ -230,6 +232,9 @@ void Record(PlayedPage& page, const CSweep& sweep, const CPrintModeConfig& confi
     ++page.sweeps;
     std::array<std::set<std::int32_t>, 3> rowsOfSweep;
     std::array<std::map<std::int32_t, std::set<std::uint32_t>>, 3> columnsOfSweep;
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t i = 0; i < info.penCount; ++i) ids.push_back(info.pens[i]->penId);
+    page.compositions.insert(ids);
     for (std::uint32_t i = 0; i < info.penCount; ++i) {
         const SweepPen& pen = *info.pens[i];
         const int plane = PlaneOfPen(pen.penId);
@@ -407,6 +412,33 @@ TEST(DalmorDatabase, BlackCopiesShiftTheWindowPassByPass) {
         }
     }
     EXPECT_EQ(runsSeen, 2);
+}
+
+// The pens each mode's sweeps carry: one sweep of every pen the mode prints,
+// or (machine 3) two sweeps a pass, each of its own pen groups.
+TEST(DalmorDatabase, SweepsCarryTheModesPenGroups) {
+    using Ids = std::vector<std::uint32_t>;
+    struct Case {
+        Key key;
+        std::set<Ids> compositions;
+    };
+    const Ids k{0}, c{1, 2, 3}, p{4, 5, 6}, kc{1, 2, 3, 0}, kp{4, 5, 6, 0}, cp{1, 2, 3, 4, 5, 6};
+    const Ids kcp{1, 2, 3, 4, 5, 6, 0};
+    const Case cases[] = {
+        {{0, 3, 2, 0}, {k, kcp, cp}},  // photo pen with the others in one sweep
+        {{0, 0, 2, 0}, {k, kc, c}},    // black and colour in one sweep
+        {{0, 4, 2, 0}, {k, c}},        // films: black, then colour
+        {{0, 3, 3, 0}, {kp, k, p, c}}, // black and photo, then colour
+        {{0, 3, 2, 4}, {k, cp}},       // black, then colour and photo
+        {{0, 3, 1, 4}, {kc, c, k, p}}, // black and colour, then photo
+        {{0, 0, 2, 1}, {k}},           // faxes: black alone
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(Describe(one.key));
+        const PlayedPage page = Play(one.key, false);
+        for (const std::string& m : page.checks) ADD_FAILURE() << "check: " << m;
+        EXPECT_EQ(page.compositions, one.compositions);
+    }
 }
 
 }  // namespace
