@@ -94,14 +94,15 @@ TEST(DalmorDatabase, EveryKeyTheHostCanAskForFindsAPrintMode) {
     for (std::int32_t i = 1; i < table.entryCount; ++i) ids.insert(table.Entry(i).U32(0));
     EXPECT_EQ(ids, std::multiset<std::uint32_t>(keys.begin(), keys.end()));
     EXPECT_EQ(keys.size(), 700u);
-    // Twenty-four print modes: for each of three media groups black alone in
+    // Twenty-five print modes: for each of three media groups black alone in
     // one and two passes and in the shifting black copy mode, and black and
-    // colour in one pass on machine 2 (colour faxes); on plain paper and
-    // films black and colour in one and two passes, on films also in
-    // separate sweeps (machine 3); on photo media one pass of black and
-    // colour, one and two passes with the photo pen, the finest with dot
-    // maps, and three modes of separate sweeps.
-    EXPECT_EQ(DistinctModes().size(), 24u);
+    // colour in one pass on machine 2 (colour faxes); black faxes in smart
+    // passes on plain paper (machine 4); on plain paper and films black and
+    // colour in one and two passes, on films also in separate sweeps
+    // (machine 3); on photo media one pass of black and colour, one and two
+    // passes with the photo pen, the finest with dot maps, and three modes
+    // of separate sweeps.
+    EXPECT_EQ(DistinctModes().size(), 25u);
 }
 
 TEST(DalmorDatabase, TheWholeDatabaseCheckFindsNoFault) {
@@ -200,6 +201,7 @@ struct Printing {
 // The black pen's rows in one sweep, and the pen's place then.
 struct BlackWindow {
     std::int32_t position, first, last;
+    bool smart;  // a smart pass: the pen printed its line set alone
 };
 
 struct PlayedPage {
@@ -243,7 +245,7 @@ void Record(PlayedPage& page, const CSweep& sweep, const CPrintModeConfig& confi
             continue;
         }
         if (plane == 0 && dotmaps && pen.dotmap == nullptr) page.faults.push_back("the black pen has no dot map");
-        if (plane == 0) page.black.push_back({info.position, pen.range.first, pen.range.last});
+        if (plane == 0) page.black.push_back({info.position, pen.range.first, pen.range.last, info.flag != 0});
         // Only the first pen of a plane stands for its rows: the others share them.
         if (pen.penId != 0 && pen.penId != 1 && pen.penId != 4) continue;
         const std::int32_t npi = plane == 0   ? config.GetBlackNpi()
@@ -439,6 +441,40 @@ TEST(DalmorDatabase, SweepsCarryTheModesPenGroups) {
         for (const std::string& m : page.checks) ADD_FAILURE() << "check: " << m;
         EXPECT_EQ(page.compositions, one.compositions);
     }
+}
+
+// Black faxes in smart passes: a run of text that a blank gap follows prints
+// in one sweep of exactly its rows; a run longer than a pass prints in plain
+// passes.
+TEST(DalmorDatabase, SmartPassesPrintEachShortRunInOneSweep) {
+    const Key key{0, 0, 4, 1};
+    const std::vector<RowRun> runs = {{60, {}},   {100, {0}}, {200, {}}, {150, {0}}, {300, {}},
+                                      {700, {0}}, {100, {}},  {60, {0}}, {40, {}}};
+    const PlayedPage page = Play(key, false, runs);
+    EXPECT_TRUE(page.ended);
+    for (const std::string& m : page.checks) ADD_FAILURE() << "check: " << m;
+    for (const std::string& f : page.faults) ADD_FAILURE() << f;
+    for (std::int32_t loc : page.data[0]) {
+        const auto found = page.printed[0].find(loc);
+        ASSERT_NE(found, page.printed[0].end()) << "location " << loc << " not printed";
+        EXPECT_EQ(found->second.sweeps, 1) << "location " << loc;
+    }
+    // The short runs (rows 60..159, 360..509, 1610..1669) in smart passes,
+    // the first two brought down so that their last row lies under nozzle
+    // 256; the long run (810..1509) in plain passes.
+    std::vector<std::pair<std::int32_t, std::int32_t>> smart;
+    for (const BlackWindow& w : page.black) {
+        if (w.smart) {
+            smart.emplace_back(w.first, w.last);
+            EXPECT_LE(w.last - w.position + 1, 256) << w.first;
+        } else {
+            EXPECT_TRUE(w.first >= 810 && w.last <= 1509) << w.first << ".." << w.last;
+        }
+    }
+    using Rows = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    EXPECT_EQ(smart, (Rows{{60, 159}, {360, 509}, {1610, 1669}}));
+    EXPECT_EQ(page.black[0].last - page.black[0].position + 1, 256);
+    EXPECT_EQ(page.black[1].last - page.black[1].position + 1, 256);
 }
 
 }  // namespace
