@@ -376,14 +376,9 @@ TEST(DalmorDatabase, EveryModePrintsAPageWithItsPasses) {
     }
 }
 
-// The black copy mode prints every row once with the whole black pen, its
-// window 0, 2 and 4 nozzles below the pen's first nozzle pass by pass, the
-// windows end to end, no row left for a pass that does not come; a blank
-// stretch starts the cycle again.
-TEST(DalmorDatabase, BlackCopiesShiftTheWindowPassByPass) {
-    const Key key{0, 0, 2, 3};
-    const std::vector<RowRun> runs = {{1800, {0}}, {900, {}}, {1200, {0}}};
-    const PlayedPage page = Play(key, false, runs);
+// A black-only page that ended with no check or fault, every data row
+// printed by one sweep.
+void ExpectBlackPrintedOnce(const PlayedPage& page) {
     EXPECT_TRUE(page.ended);
     for (const std::string& m : page.checks) ADD_FAILURE() << "check: " << m;
     for (const std::string& f : page.faults) ADD_FAILURE() << f;
@@ -392,6 +387,17 @@ TEST(DalmorDatabase, BlackCopiesShiftTheWindowPassByPass) {
         ASSERT_NE(found, page.printed[0].end()) << "location " << loc << " not printed";
         EXPECT_EQ(found->second.sweeps, 1) << "location " << loc;
     }
+}
+
+// The black copy mode prints every row once with the whole black pen, its
+// window 0, 2 and 4 nozzles below the pen's first nozzle pass by pass, the
+// windows end to end, no row left for a pass that does not come; a blank
+// stretch starts the cycle again.
+TEST(DalmorDatabase, BlackCopiesShiftTheWindowPassByPass) {
+    const Key key{0, 0, 2, 3};
+    const std::vector<RowRun> runs = {{1800, {0}}, {900, {}}, {1200, {0}}};
+    const PlayedPage page = Play(key, false, runs);
+    ExpectBlackPrintedOnce(page);
     EXPECT_EQ(page.data[0].size(), 3000u);
     // Each run's first sweep starts at its first data row; the full windows
     // after it take the shifts in turn from the second pass of the cycle.
@@ -451,14 +457,7 @@ TEST(DalmorDatabase, SmartPassesPrintEachShortRunInOneSweep) {
     const std::vector<RowRun> runs = {{60, {}},   {100, {0}}, {200, {}}, {150, {0}}, {300, {}},
                                       {700, {0}}, {100, {}},  {60, {0}}, {40, {}}};
     const PlayedPage page = Play(key, false, runs);
-    EXPECT_TRUE(page.ended);
-    for (const std::string& m : page.checks) ADD_FAILURE() << "check: " << m;
-    for (const std::string& f : page.faults) ADD_FAILURE() << f;
-    for (std::int32_t loc : page.data[0]) {
-        const auto found = page.printed[0].find(loc);
-        ASSERT_NE(found, page.printed[0].end()) << "location " << loc << " not printed";
-        EXPECT_EQ(found->second.sweeps, 1) << "location " << loc;
-    }
+    ExpectBlackPrintedOnce(page);
     // The short runs (rows 60..159, 360..509, 1610..1669) in smart passes,
     // the first two brought down so that their last row lies under nozzle
     // 256; the long run (810..1509) in plain passes.
