@@ -1,8 +1,12 @@
 // The database compiled into dalmormod: every key the host can ask for finds
-// a print mode, and every mode builds its machine and plane shinglers
-// through the module's own path with no failed check.
+// a print mode, every mode builds its machine and plane shinglers through
+// the module's own path with no failed check, and every mode prints a page:
+// each data row of each pen under as many sweeps as the mode has passes,
+// their masks firing each dot once, and the machine ending with the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -10,12 +14,17 @@
 #include <vector>
 
 #include "dalmor/CDalmorSwathCutter.h"
+#include "dalmor/DalmorJobSetup.h"
 #include "dalmor/db/DalmorDatabases.h"
 #include "support/AssertRecorder.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/dbdir.h"
+#include "zemvi_encap/swath_mgr/swathcut/dotmprec.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
+#include "zemvi_encap/swath_mgr/swathcut/plnmask.h"
 #include "zemvi_encap/swath_mgr/swathcut/pmcheck.h"
+#include "zemvi_encap/swath_mgr/swathcut/ris.h"
+#include "zemvi_encap/swath_mgr/swathcut/sweep.h"
 
 
 namespace {
@@ -85,11 +94,15 @@ TEST(DalmorDatabase, EveryKeyTheHostCanAskForFindsAPrintMode) {
     for (std::int32_t i = 1; i < table.entryCount; ++i) ids.insert(table.Entry(i).U32(0));
     EXPECT_EQ(ids, std::multiset<std::uint32_t>(keys.begin(), keys.end()));
     EXPECT_EQ(keys.size(), 700u);
-    // Eleven print modes: black alone for each of three media groups; one
-    // and two passes of black and colour on plain paper and on films; on
-    // photo media one pass of black and colour, and one and two passes with
-    // the photo pen, the finest with dot maps.
-    EXPECT_EQ(DistinctModes().size(), 11u);
+    // Twenty-five print modes: for each of three media groups black alone in
+    // one and two passes and in the shifting black copy mode, and black and
+    // colour in one pass on machine 2 (colour faxes); black faxes in smart
+    // passes on plain paper (machine 4); on plain paper and films black and
+    // colour in one and two passes, on films also in separate sweeps
+    // (machine 3); on photo media one pass of black and colour, one and two
+    // passes with the photo pen, the finest with dot maps, and three modes
+    // of separate sweeps.
+    EXPECT_EQ(DistinctModes().size(), 25u);
 }
 
 TEST(DalmorDatabase, TheWholeDatabaseCheckFindsNoFault) {
@@ -97,11 +110,13 @@ TEST(DalmorDatabase, TheWholeDatabaseCheckFindsNoFault) {
     for (const PrintModeFault& f : faults) ADD_FAILURE() << "NameID " << f.nameId << ": " << f.what;
 }
 
-// A cutter for the key, made as the page set-up makes it.
-std::unique_ptr<CDalmorSwathCutter> CutterFor(const Key& k, CPrintModeConfig& config, std::int32_t rows) {
-    return std::make_unique<CDalmorSwathCutter>(k.variant, k.media, k.quality,
-                                                CDalmorSwathCutter::PackGeometry(600, 600, rows, 5100, 0, 0, 0, 0),
-                                                k.kind, 0, 0, &config);
+// A cutter for the key, made as the page set-up makes it, for a page of
+// `rows` rows at `resolution` dpi.
+std::unique_ptr<CDalmorSwathCutter> CutterFor(const Key& k, CPrintModeConfig& config, std::int32_t rows,
+                                              std::int32_t resolution = 600) {
+    return std::make_unique<CDalmorSwathCutter>(
+        k.variant, k.media, k.quality, CDalmorSwathCutter::PackGeometry(600, resolution, rows, 5100, 0, 0, 0, 0),
+        k.kind, 0, 0, &config);
 }
 
 TEST(DalmorDatabase, EveryEntryBuildsItsMachineAndShinglersWithNoFailedCheck) {
@@ -117,6 +132,348 @@ TEST(DalmorDatabase, EveryEntryBuildsItsMachineAndShinglersWithNoFailedCheck) {
         ASSERT_EQ(cutter->FormatCount(), 2);
         for (const std::string& m : checks.Messages()) ADD_FAILURE() << m;
     }
+}
+
+// The page set-up copies each mode's media and pen-temperature records and
+// takes its pass count: plain paper at the finest quality in two passes,
+// photo paper at normal quality in one, warmer.
+TEST(DalmorDatabase, PageSetUpTakesTheModesRecordsAndPasses) {
+    struct Case {
+        std::int32_t media, qualityCode;
+        int quality, passes;
+        std::uint8_t mediaByte1;
+        std::uint16_t dryTime;
+        std::array<std::uint32_t, 3> temperatures;  // black, colour, photo
+    };
+    const Case cases[] = {{0, 2, 0, 2, 4, 0, {45000, 50000, 40000}}, {3, 0, 2, 1, 4, 30, {48000, 52000, 44000}},
+                          {4, -1, 3, 1, 2, 60, {50000, 55000, 45000}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.media);
+        Database db;
+        PageInfo page{};
+        page.kind = kPageInfoKind;
+        page.horizontalResolution = 600;
+        page.verticalResolution = 600;
+        page.pageHeight = 6600;
+        page.pageWidth = 5100;
+        RasterFormat format{7, true};
+        dalmor::JobSetupInputs inputs{};
+        inputs.mediaCode = c.media;
+        inputs.qualityCode = c.qualityCode;
+        inputs.page = &page;
+        inputs.format = &format;
+        dalmor::CDalmorJobSetup setup;
+        AssertRecorder checks;
+        ASSERT_TRUE(setup.SetupPage(inputs, &db.files));
+        for (const std::string& m : checks.Messages()) ADD_FAILURE() << m;
+        EXPECT_EQ(setup.Quality(), c.quality);
+        EXPECT_EQ(setup.PassCount(), c.passes);
+        const dalmor::JobSetupValues& v = setup.Values();
+        EXPECT_EQ(v.mediaByte1, c.mediaByte1);
+        EXPECT_EQ(v.dryTime, c.dryTime);
+        EXPECT_EQ(v.tableHeader, (std::array<std::uint16_t, 3>{15, 30, 0}));
+        EXPECT_EQ(v.temperature[0], c.temperatures[0]);
+        EXPECT_EQ(v.temperature[2], c.temperatures[1]);
+        EXPECT_EQ(v.temperature[5], c.temperatures[2]);
+        EXPECT_EQ(v.temperatureValue[0], 1);
+        using Triple = std::array<std::uint8_t, 3>;
+        EXPECT_EQ((Triple{v.limits[0][0], v.limits[1][0], v.limits[2][0]}), (Triple{40, 45, 65}));
+        EXPECT_EQ((Triple{v.limits[0][4], v.limits[1][4], v.limits[2][4]}), (Triple{35, 40, 60}));
+    }
+}
+
+// ---- A page through each mode ------------------------------------------------------------
+
+struct RowRun {
+    int rows;
+    std::vector<int> planes;  // store planes with data: 0 black, 1 colour, 2 photo
+};
+
+// Black alone, every pen, a long blank stretch, colour and photo alone,
+// every pen again up to the page end.
+const std::vector<RowRun> kPage = {{90, {0}}, {61, {0, 1, 2}}, {700, {}}, {47, {1, 2}}, {9, {}}, {33, {0, 1, 2}}};
+
+struct Printing {
+    int sweeps = 0;
+    std::array<int, 32> fired{};  // per mask column
+};
+
+// The black pen's rows in one sweep, and the pen's place then.
+struct BlackWindow {
+    std::int32_t position, first, last;
+    bool smart;  // a smart pass: the pen printed its line set alone
+};
+
+struct PlayedPage {
+    bool ended = false;
+    std::vector<BlackWindow> black;
+    std::set<std::vector<std::uint32_t>> compositions;  // the pen ids of each sweep, in order
+    std::vector<std::string> checks;
+    std::vector<std::string> faults;
+    // Per plane, per page location: the sweeps that printed it and their dots.
+    std::array<std::map<std::int32_t, Printing>, 3> printed;
+    // Per plane: the page locations of its data rows.
+    std::array<std::set<std::int32_t>, 3> data;
+    int sweeps = 0;
+};
+
+// A stored mask's bit for nozzle row `row`, column `column`.
+bool Fires(const PlaneMaskRecord& mask, std::uint32_t row, std::uint32_t column) {
+    const std::uint8_t* set = mask.maskData;
+    const std::uint32_t rows = set[0] | set[1] << 8;
+    const std::uint32_t bytesPerRow = set[4] | set[5] << 8;
+    const std::uint32_t r = row % rows;
+    return (set[16 + r * bytesPerRow + column / 8] >> (7 - column % 8) & 1) != 0;
+}
+
+int PlaneOfPen(std::uint32_t penId) { return penId == 0 ? 0 : penId <= 3 ? 1 : 2; }
+
+void Record(PlayedPage& page, const CSweep& sweep, const CPrintModeConfig& config, bool dotmaps) {
+    SweepInfo info;
+    sweep.GetInfo(info);
+    ++page.sweeps;
+    std::array<std::set<std::int32_t>, 3> rowsOfSweep;
+    std::array<std::map<std::int32_t, std::set<std::uint32_t>>, 3> columnsOfSweep;
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t i = 0; i < info.penCount; ++i) ids.push_back(info.pens[i]->penId);
+    page.compositions.insert(ids);
+    for (std::uint32_t i = 0; i < info.penCount; ++i) {
+        const SweepPen& pen = *info.pens[i];
+        const int plane = PlaneOfPen(pen.penId);
+        if (pen.planeMask == nullptr || pen.planeMask->maskData == nullptr) {
+            page.faults.push_back("pen " + std::to_string(pen.penId) + " has no mask");
+            continue;
+        }
+        if (plane == 0 && dotmaps && pen.dotmap == nullptr) page.faults.push_back("the black pen has no dot map");
+        if (plane == 0) page.black.push_back({info.position, pen.range.first, pen.range.last, info.flag != 0});
+        // Only the first pen of a plane stands for its rows: the others share them.
+        if (pen.penId != 0 && pen.penId != 1 && pen.penId != 4) continue;
+        const std::int32_t npi = plane == 0   ? config.GetBlackNpi()
+                                 : plane == 1 ? config.GetColorNpi()
+                                              : config.GetPhotoNpi();
+        const std::int32_t pitch = config.GetNativeVerticalResolution() / npi;
+        const LineRange& r = pen.range;
+        // A nozzle serves the rows of its own page locations.
+        for (std::int32_t loc = r.first; loc <= r.last; loc += std::max<std::int32_t>(r.step, 1)) {
+            const auto nozzle =
+                static_cast<std::uint32_t>(static_cast<std::int32_t>(pen.firstNozzle) + (loc - r.first) / pitch);
+            for (std::int32_t at = loc; at < loc + pitch; ++at) {
+                rowsOfSweep[static_cast<std::size_t>(plane)].insert(at);
+                for (std::uint32_t c = 0; c < 32; ++c) {
+                    if (Fires(*pen.planeMask, nozzle - 1 + pen.maskValue, c)) {
+                        columnsOfSweep[static_cast<std::size_t>(plane)][at].insert(c);
+                    }
+                }
+            }
+        }
+    }
+    for (std::size_t p = 0; p < 3; ++p) {
+        for (std::int32_t row : rowsOfSweep[p]) {
+            Printing& printing = page.printed[p][row];
+            ++printing.sweeps;
+            for (std::uint32_t c : columnsOfSweep[p][row]) ++printing.fired[c];
+        }
+    }
+}
+
+// The page locations a row of the key's first raster format takes.
+std::int32_t RowStepOf(const Key& key) {
+    Database db;
+    const auto cutter = CutterFor(key, db.config, 1000);
+    const RasterStoreInfo* info = nullptr;
+    if (cutter->SelectRasterFormat(cutter->Format(0).key, info) == nullptr) return 0;
+    return cutter->GetStore()->GetRowStep();
+}
+
+PlayedPage Play(const Key& key, bool dotmaps, const std::vector<RowRun>& runs = kPage) {
+    PlayedPage page;
+    Database db;
+    AssertRecorder checks;
+    // Page length in 1200-dpi rows (page locations).
+    std::int32_t rows = 0;
+    for (const RowRun& run : runs) rows += run.rows * RowStepOf(key);
+    const auto cutter = CutterFor(key, db.config, rows, 1200);
+    const std::array<std::int32_t, 6> counters = {-620, -612, -612, 0, 0, 0};
+    cutter->SetPlaneAdvanceCounters(counters);
+    cutter->Restart();
+    const RasterFormatKey format = cutter->Format(0).key;
+    const RasterStoreInfo* info = nullptr;
+    if (cutter->SelectRasterFormat(format, info) == nullptr) {
+        page.faults.push_back("no raster format");
+        return page;
+    }
+    const std::vector<std::uint8_t>& map = cutter->Format(0).planeMap;
+    auto drain = [&] {
+        for (int guard = 0; guard < 10000; ++guard) {
+            std::unique_ptr<CSweep> sweep = cutter->GetNextSweep();
+            if (sweep == nullptr) return;
+            Record(page, *sweep, db.config, dotmaps);
+            for (const LineRange& range : sweep->GetRanges()) {
+                if (range.first <= range.last) cutter->FreeLines(range.plane, range);
+            }
+        }
+        page.faults.push_back("the machine never stops handing out sweeps");
+    };
+    int inBand = 0;
+    for (const RowRun& run : runs) {
+        for (int r = 0; r < run.rows; ++r) {
+            std::array<std::uint16_t, 8> values{};
+            const std::int32_t position = cutter->GetStore()->GetPosition();
+            const std::int32_t step = cutter->GetStore()->GetRowStep();
+            for (std::size_t i = 0; i + 1 < map.size(); ++i) {
+                if (std::count(run.planes.begin(), run.planes.end(), map[i]) == 0) continue;
+                values[i] = 1;
+                // A second black entry lies half a row lower.
+                const bool halfRow = i == 1 && map[i] == 0;
+                page.data[map[i]].insert(position + (halfRow ? step / 2 : 0));
+            }
+            static const char raster = 0;
+            cutter->AddRaster(&raster, values);
+            if (++inBand == 16) {
+                drain();
+                inBand = 0;
+            }
+        }
+    }
+    cutter->SetEndOfPage();
+    drain();
+    page.ended = cutter->Finished();
+    page.checks = checks.Messages();
+    return page;
+}
+
+TEST(DalmorDatabase, EveryModePrintsAPageWithItsPasses) {
+    Database db;
+    for (const auto& [slots, nameId] : DistinctModes()) {
+        const Key key = KeyOf(nameId);
+        SCOPED_TRACE(Describe(key));
+        ASSERT_EQ(db.config.FindDatResource(key.variant, key.media, key.quality, key.kind, 0), 1);
+        const auto cutter = CutterFor(key, db.config, 1000);
+        ASSERT_TRUE(cutter->HasMachine());
+        // The colour pens' selector: every mode has its masks.
+        const int passes = cutter->GetPlaneShingleField(2);
+        const bool dotmaps = slots[5] > 0;
+        const PlayedPage page = Play(key, dotmaps);
+        EXPECT_TRUE(page.ended);
+        for (const std::string& m : page.checks) ADD_FAILURE() << "check: " << m;
+        for (const std::string& f : page.faults) ADD_FAILURE() << f;
+        EXPECT_GT(page.sweeps, 0);
+        // Every data row of each pen the mode prints.
+        int rows = 0;
+        for (std::size_t plane = 0; plane < 3; ++plane) {
+            for (std::int32_t loc : page.data[plane]) {
+                ++rows;
+                const auto found = page.printed[plane].find(loc);
+                ASSERT_NE(found, page.printed[plane].end())
+                    << "plane " << plane << " location " << loc << " not printed";
+                EXPECT_EQ(found->second.sweeps, passes) << "plane " << plane << " location " << loc;
+                for (std::size_t c = 0; c < 32; ++c) {
+                    ASSERT_EQ(found->second.fired[c], 1) << "plane " << plane << " location " << loc << " column " << c;
+                }
+            }
+        }
+        EXPECT_GT(rows, 0);
+    }
+}
+
+// A black-only page that ended with no check or fault, every data row
+// printed by one sweep.
+void ExpectBlackPrintedOnce(const PlayedPage& page) {
+    EXPECT_TRUE(page.ended);
+    for (const std::string& m : page.checks) ADD_FAILURE() << "check: " << m;
+    for (const std::string& f : page.faults) ADD_FAILURE() << f;
+    for (std::int32_t loc : page.data[0]) {
+        const auto found = page.printed[0].find(loc);
+        ASSERT_NE(found, page.printed[0].end()) << "location " << loc << " not printed";
+        EXPECT_EQ(found->second.sweeps, 1) << "location " << loc;
+    }
+}
+
+// The black copy mode prints every row once with the whole black pen, its
+// window 0, 2 and 4 nozzles below the pen's first nozzle pass by pass, the
+// windows end to end, no row left for a pass that does not come; a blank
+// stretch starts the cycle again.
+TEST(DalmorDatabase, BlackCopiesShiftTheWindowPassByPass) {
+    const Key key{0, 0, 2, 3};
+    const std::vector<RowRun> runs = {{1800, {0}}, {900, {}}, {1200, {0}}};
+    const PlayedPage page = Play(key, false, runs);
+    ExpectBlackPrintedOnce(page);
+    EXPECT_EQ(page.data[0].size(), 3000u);
+    // Each run's first sweep starts at its first data row; the full windows
+    // after it take the shifts in turn from the second pass of the cycle.
+    const std::int32_t shifts[] = {0, 2, 4};
+    int runsSeen = 0;
+    int pass = 0;
+    for (std::size_t i = 0; i < page.black.size(); ++i) {
+        const BlackWindow& w = page.black[i];
+        SCOPED_TRACE("sweep " + std::to_string(i));
+        if (i == 0 || w.first != page.black[i - 1].last + 1) {
+            ++runsSeen;
+            pass = 0;
+            continue;
+        }
+        pass = (pass + 1) % 3;
+        EXPECT_EQ(w.first - w.position, shifts[pass]);
+        const bool lastOfRun = i + 1 == page.black.size() || page.black[i + 1].first != w.last + 1;
+        if (!lastOfRun) {
+            EXPECT_EQ(w.last - w.first, 255);
+        }
+    }
+    EXPECT_EQ(runsSeen, 2);
+}
+
+// The pens each mode's sweeps carry: one sweep of every pen the mode prints,
+// or (machine 3) two sweeps a pass, each of its own pen groups.
+TEST(DalmorDatabase, SweepsCarryTheModesPenGroups) {
+    using Ids = std::vector<std::uint32_t>;
+    struct Case {
+        Key key;
+        std::set<Ids> compositions;
+    };
+    const Ids k{0}, c{1, 2, 3}, p{4, 5, 6}, kc{1, 2, 3, 0}, kp{4, 5, 6, 0}, cp{1, 2, 3, 4, 5, 6};
+    const Ids kcp{1, 2, 3, 4, 5, 6, 0};
+    const Case cases[] = {
+        {{0, 3, 2, 0}, {k, kcp, cp}},  // photo pen with the others in one sweep
+        {{0, 0, 2, 0}, {k, kc, c}},    // black and colour in one sweep
+        {{0, 4, 2, 0}, {k, c}},        // films: black, then colour
+        {{0, 3, 3, 0}, {kp, k, p, c}}, // black and photo, then colour
+        {{0, 3, 2, 4}, {k, cp}},       // black, then colour and photo
+        {{0, 3, 1, 4}, {kc, c, k, p}}, // black and colour, then photo
+        {{0, 0, 2, 1}, {k}},           // faxes: black alone
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(Describe(one.key));
+        const PlayedPage page = Play(one.key, false);
+        for (const std::string& m : page.checks) ADD_FAILURE() << "check: " << m;
+        EXPECT_EQ(page.compositions, one.compositions);
+    }
+}
+
+// Black faxes in smart passes: a run of text that a blank gap follows prints
+// in one sweep of exactly its rows; a run longer than a pass prints in plain
+// passes.
+TEST(DalmorDatabase, SmartPassesPrintEachShortRunInOneSweep) {
+    const Key key{0, 0, 4, 1};
+    const std::vector<RowRun> runs = {{60, {}},   {100, {0}}, {200, {}}, {150, {0}}, {300, {}},
+                                      {700, {0}}, {100, {}},  {60, {0}}, {40, {}}};
+    const PlayedPage page = Play(key, false, runs);
+    ExpectBlackPrintedOnce(page);
+    // The short runs (rows 60..159, 360..509, 1610..1669) in smart passes,
+    // the first two brought down so that their last row lies under nozzle
+    // 256; the long run (810..1509) in plain passes.
+    std::vector<std::pair<std::int32_t, std::int32_t>> smart;
+    for (const BlackWindow& w : page.black) {
+        if (w.smart) {
+            smart.emplace_back(w.first, w.last);
+            EXPECT_LE(w.last - w.position + 1, 256) << w.first;
+        } else {
+            EXPECT_TRUE(w.first >= 810 && w.last <= 1509) << w.first << ".." << w.last;
+        }
+    }
+    using Rows = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    EXPECT_EQ(smart, (Rows{{60, 159}, {360, 509}, {1610, 1669}}));
+    EXPECT_EQ(page.black[0].last - page.black[0].position + 1, 256);
+    EXPECT_EQ(page.black[1].last - page.black[1].position + 1, 256);
 }
 
 }  // namespace

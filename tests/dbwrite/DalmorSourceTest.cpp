@@ -12,6 +12,7 @@
 #include "database/DbFixtures.h"
 #include "SourceEdits.h"
 #include "tools/zemvi-dbwrite/DatabaseWriter.h"
+#include "tools/zemvi-dbwrite/NameIdKeys.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/dotmap.h"
 #include "zemvi_encap/swath_mgr/swathcut/pentemp.h"
@@ -161,7 +162,8 @@ TEST_F(DalmorSource, ShinglersReadBackThroughTheModulesDescriptor) {
         EXPECT_EQ(Le(bits, 4, 4), 20u);
         for (int row = 0; row < 8; ++row) {
             for (int x = 0; x < 160; ++x) {
-                const bool fires = (bits[16 + static_cast<std::size_t>(row) * 20 + static_cast<std::size_t>(x) / 8] >> (7 - x % 8) & 1) != 0;
+                const std::size_t at = 16 + static_cast<std::size_t>(row) * 20 + static_cast<std::size_t>(x) / 8;
+                const bool fires = (bits[at] >> (7 - x % 8) & 1) != 0;
                 ASSERT_EQ(fires, (row + x % 40) % 2 == p) << "pass " << p << " row " << row << " column " << x;
             }
         }
@@ -174,7 +176,8 @@ TEST_F(DalmorSource, PenTemperaturesAndDotMapsReadBack) {
     PenTempTable table;
     ASSERT_TRUE(temps.CopyLimits(limits));
     ASSERT_TRUE(temps.CopyTable(table));
-    const std::vector<int> wantLimits = {40, 45, 65, 45, 50, 70, 45, 50, 70, 45, 50, 70, 0, 0, 0, 0, 0, 0, 35, 40, 60, 0, 0, 0};
+    const std::vector<int> wantLimits = {40, 45, 65, 45, 50, 70, 45, 50, 70, 45, 50, 70,
+                                         0,  0,  0,  0,  0,  0,  35, 40, 60, 0,  0,  0};
     for (std::size_t i = 0; i < wantLimits.size(); ++i) EXPECT_EQ(limits.U8(i), wantLimits[i]) << i;
     EXPECT_EQ(table.U16(2), 15);
     EXPECT_EQ(table.U16(2 * 4), 41);            // black's first temperature
@@ -226,6 +229,38 @@ TEST(DalmorKeys, RangesOfHostValuesNameOneEntryEach) {
     const std::string picked = Replaced(kMode, "keys 0..3 * 0 0", "keys 2 3 4 1");
     const dbwrite::BuiltDatabase one = Build(picked);
     EXPECT_EQ(Le(one.bytes, 4 + 28, 4), 2u + 4 * 3 + 28 * 4 + 140 * 1 + 1);
+    // Lists of values and ranges.
+    const dbwrite::BuiltDatabase listed = Build(Replaced(kMode, "keys 0..3 * 0 0", "keys 1,3 0,5..6 0 0"));
+    std::vector<std::uint32_t> ids;
+    for (std::size_t e = 1; e < listed.directoryEntries; ++e) ids.push_back(Le(listed.bytes, 4 + 28 * e, 4));
+    EXPECT_EQ(ids, (std::vector<std::uint32_t>{2, 4, 22, 24, 26, 28}));
+}
+
+// Each module's weights: the largest keys of the three modules' ranges.
+TEST(NameIdKeys, EachModuleWeighsItsInputs) {
+    auto number = [](const std::string& t) { return static_cast<std::int64_t>(std::stoll(t)); };
+    using V = std::vector<std::uint32_t>;
+    EXPECT_EQ(dbwrite::ExpandNameIds(Module::Orvel, {"31", "9", "5", "4", "3"}, number), V{38400});
+    EXPECT_EQ(dbwrite::ExpandNameIds(Module::Orvel, {"0", "0", "0", "0", "0"}, number), V{1});
+    EXPECT_EQ(dbwrite::ExpandNameIds(Module::Kestrin, {"7", "8", "4", "4", "3"}, number), V{7 + 64 + 288 + 1440 + 5400 + 1});
+    EXPECT_EQ(dbwrite::ExpandNameIds(Module::Dalmor, {"3", "6", "4", "4"}, number), V{700});
+    EXPECT_EQ(dbwrite::ExpandNameIds(Module::Kestrin, {"0", "1", "0", "0", "*"}, number).size(), 4u);
+    EXPECT_THROW(dbwrite::ExpandNameIds(Module::Orvel, {"32", "0", "0", "0", "0"}, number), dbwrite::SourceError);
+    EXPECT_THROW(dbwrite::ExpandNameIds(Module::Dalmor, {"0", "0", "0", "0", "0"}, number), dbwrite::SourceError);
+    EXPECT_THROW(dbwrite::ExpandNameIds(Module::Dalmor, {"2..1", "0", "0", "0"}, number), dbwrite::SourceError);
+}
+
+// A template's lines stand where it is used: inside a sub-table and inside
+// a block, giving the bytes of the lines written out.
+TEST(DalmorTemplates, UsedInsideSubTablesAndBlocks) {
+    const std::string templated = Replaced(
+        Replaced(kMode, "subtable sh\n", "template redirect PLANE VALUE\n    mask plane $PLANE planevalue $VALUE redirect 0\n"
+                                         "endtemplate\ntemplate empty SELECTOR\n  shingler $SELECTOR empty\n  end\n"
+                                         "endtemplate\nsubtable sh\n"),
+        "    mask plane 2 planevalue 12 redirect 0\n    mask plane 3 planevalue 13 redirect 0\n",
+        "    use redirect 2 12\n    use redirect 3 13\n");
+    const std::string both = Replaced(templated, "  shingler 7 empty\n  end\n", "  use empty 7\n");
+    EXPECT_EQ(Build(both).bytes, Build(kMode).bytes);
 }
 
 TEST(DalmorSourceRefusals, EachNamesItsLineAndReason) {
@@ -266,6 +301,11 @@ TEST(DalmorSourceRefusals, EachNamesItsLineAndReason) {
         {"Advance finished", "Advance yield", 41, "its last element must be 'finished'"},
         {"transition 8 when Constant 0", "transition 8 when DataBeyond 0", 42, "condition type 7 does not exist here"},
         {"transition 8 when", "transition 49 when", 42, "a transition id is 49"},
+        {"when Distance 1 0 1 128 0 0", "when Distance 0 0 1 128 0 0", 37, "watches neither black (C1) nor colour"},
+        {"when Distance 1 0 1 128 0 0", "when Distance 1 0 600 700 0 0", 37, "the window's first nozzle (C3) is 600"},
+        {"when Distance 1 0 1 128 0 0", "when Distance 1 0 0 0 0 0", 37, "needs its nozzle window"},
+        {"when Distance 1 0 1 128 0 0", "when Accumulate 0", 37, "Accumulate: the rows (C1) is 0"},
+        {"when Distance 1 0 1 128 0 0", "when SmartPass 1 1 1 3", 37, "the pens to watch (C4) is 3"},
         {"    Empty finished\n  end\nend", "    type 17 finished\n  end\nend", 43, "element types are 0..16"},
         {"item 2 bits 4", "item 2 bits 3", 49, "2, 4 or 8 bits a dot"},
         {"size 1030 halves 2", "size 1024 halves 2", 49, "more than 1024 bytes"},
@@ -274,6 +314,9 @@ TEST(DalmorSourceRefusals, EachNamesItsLineAndReason) {
         {"keys 0..3 * 0 0 none", "keys 0..3 * 0 none", 51, "expected: keys VARIANT MEDIA QUALITY JOBKIND SLOT0"},
         {"keys 0..3 * 0 0 none pt pm sh tr dm\n", "keys 0..3 * 0 0 none pt pm sh tr dm\nkeys 1 1 0 0 none pt pm sh tr dm\n",
          52, "NameID 6 has two directory entries"},
+        // A dot-map shingler's mode needs the items: the common slot has none.
+        {"sh tr dm\n", "sh tr dm\nkeys 0 0 1 0 none pt pm sh tr common\n", 52, "its Dotmap slot holds no dot maps"},
+        {"item 2 bits", "item 3 bits", 51, "takes dot-map item 2, which sub-table 'dm' does not hold"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <string>
 
 #include "zemvi_encap/swath_mgr/swathcut/uber/maskconv.h"
@@ -25,7 +26,6 @@ constexpr std::size_t kMaxParams = 25;       // the reader's parameter block
 constexpr std::size_t kTrailerWords = 5;     // black, colour, photo selector; speed; direction
 constexpr std::uint32_t kLastCondition = 4;
 constexpr std::size_t kConditionWords = 9;
-constexpr std::int32_t kSelectorNone = 10;
 constexpr std::int32_t kNozzles = 416;       // nozzles a pen printer takes
 constexpr std::int32_t kSpeedLimit = 81;
 constexpr std::int32_t kMaxShifts = 8;
@@ -136,7 +136,9 @@ void AddDalmorPmSpec(SubTable& table, const PmSpecDesc& spec) {
     if (map.empty() || map.size() >= 20) Fail("a plane map holds 1 to 19 planes, its end marker 3 included");
     if (map.back() != kDalmorPlaneEnd) Fail("a plane map ends in 3");
     for (std::uint8_t plane : map) {
-        if (plane > kDalmorPlaneEnd) Fail("plane " + std::to_string(plane) + ": the planes are 0 black, 1 colour, 2 photo, 3 the end");
+        if (plane > kDalmorPlaneEnd) {
+            Fail("plane " + std::to_string(plane) + ": the planes are 0 black, 1 colour, 2 photo, 3 the end");
+        }
     }
     CheckRange(spec.stateMachine, 1, 4, "the state machine");
     if (spec.storeInfo.empty() || spec.storeInfo.size() > 6) Fail("a print mode has 1 to 6 store entries");
@@ -168,14 +170,37 @@ std::optional<std::uint32_t> DalmorElementTypeByName(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+
+// What the condition constructors check, by type.
+void CheckCondition(std::uint32_t type, const std::vector<std::int32_t>& c) {
+    enum : std::uint32_t { SmartPass = 0, Distance = 1, DistanceAbs = 2, Accumulate = 4 };
+    switch (type) {
+    case SmartPass: CheckRange(P(c, 4), 0, 2, "SmartPass: the pens to watch (C4)"); break;
+    case Distance:
+    case DistanceAbs:
+        if (P(c, 1) != 1 && P(c, 2) != 1) Fail("the condition watches neither black (C1) nor colour (C2)");
+        if (P(c, 3) == 0 && P(c, 4) == 0) Fail("the condition needs its nozzle window (C3, C4)");
+        CheckRange(P(c, 4), P(c, 3), INT32_MAX, "the window's last nozzle (C4)");
+        if (type == Distance) CheckRange(P(c, 3), 0, 599, "Distance: the window's first nozzle (C3)");
+        break;
+    case Accumulate: CheckRange(P(c, 1), 1, 600, "Accumulate: the rows (C1)"); break;
+    default: break;
+    }
+}
+
+}  // namespace
+
 void CheckDalmorTransition(const TransitionDesc& transition) {
     CheckRange(transition.id, 1, 48, "a transition id");
     if (transition.conditionType > kLastCondition) {
         Fail("condition type " + std::to_string(transition.conditionType) + " does not exist here (0..4)");
     }
-    if (transition.conditionParams.size() > kConditionWords || transition.conditionCount.value_or(0) > kConditionWords) {
+    if (transition.conditionParams.size() > kConditionWords ||
+        transition.conditionCount.value_or(0) > kConditionWords) {
         Fail("a condition holds at most nine parameters");
     }
+    CheckCondition(transition.conditionType, transition.conditionParams);
     for (std::size_t i = 0; i < transition.elements.size(); ++i) {
         const ElementDesc& e = transition.elements[i];
         const std::string name = e.type <= LastType ? kElementNames[e.type] : "type " + std::to_string(e.type);
@@ -208,7 +233,8 @@ void AddDalmorShingler(SubTable& table, const DalmorShinglerDesc& s) {
     if (empty && masks != 0) Fail("an empty shingler holds no masks");
     if (!empty) {
         if (masks < 1 || masks > (single ? 1u : 3u)) {
-            Fail("selector " + std::to_string(s.selector) + " holds " + (single ? "one mask" : "1 to 3 masks, one a plane"));
+            Fail("selector " + std::to_string(s.selector) + " holds " +
+                 (single ? "one mask" : "1 to 3 masks, one a plane"));
         }
         CheckRange(s.passes, 1, 20, "the pass count");
     }
@@ -218,7 +244,9 @@ void AddDalmorShingler(SubTable& table, const DalmorShinglerDesc& s) {
         const std::string what = "mask " + std::to_string(m);
         CheckRange(d.planeId, 0, 6, what + ": the plane");
         for (std::size_t k = 0; k < m; ++k) {
-            if (s.masks[k].planeId == d.planeId) Fail(what + ": plane " + std::to_string(d.planeId) + " has a mask already");
+            if (s.masks[k].planeId == d.planeId) {
+                Fail(what + ": plane " + std::to_string(d.planeId) + " has a mask already");
+            }
         }
         if (dotmaps) CheckRange(d.maskValue, 0, 16, what + ": the dot-map item (its value)");
         if (d.redirect) {
@@ -227,7 +255,9 @@ void AddDalmorShingler(SubTable& table, const DalmorShinglerDesc& s) {
             }
             continue;
         }
-        if (d.kind >= 1 && d.kind <= 3 && (d.rows == 0 || d.columns == 0)) Fail(what + ": a stored mask needs its rows and columns");
+        if (d.kind >= 1 && d.kind <= 3 && (d.rows == 0 || d.columns == 0)) {
+            Fail(what + ": a stored mask needs its rows and columns");
+        }
     }
 
     Record& r = table.Add(s.selector, "Shingler " + std::to_string(s.selector));
@@ -291,14 +321,18 @@ void AddPenTemp(SubTable& table, const PenTempDesc& t) {
     limits.Zero("Unused", 3);
     Record& temps = table.Add(2, "PenTempTable");
     for (std::uint16_t v : t.header) temps.U16("Header", v);
-    for (const auto& plane : t.table) temps.Add(FieldType::U16, "Plane", std::vector<std::int64_t>(plane.begin(), plane.end()));
+    for (const auto& plane : t.table) {
+        temps.Add(FieldType::U16, "Plane", std::vector<std::int64_t>(plane.begin(), plane.end()));
+    }
 }
 
 void AddDotmapItem(SubTable& table, const DotmapItemDesc& item) {
     constexpr std::uint32_t kDataAt = 12;
     constexpr std::uint32_t kHalf = 1024;
     CheckRange(item.key, 0, 16, "a dot-map item");
-    if (item.bitsPerDot != 2 && item.bitsPerDot != 4 && item.bitsPerDot != 8) Fail("a dot map has 2, 4 or 8 bits a dot");
+    if (item.bitsPerDot != 2 && item.bitsPerDot != 4 && item.bitsPerDot != 8) {
+        Fail("a dot map has 2, 4 or 8 bits a dot");
+    }
     if (item.dataSize == 0) Fail("a dot map needs its data");
     if (item.twoHalves && item.dataSize <= kHalf) Fail("a dot map of two halves holds more than 1024 bytes");
     std::vector<std::int64_t> data(item.dataSize);
@@ -311,6 +345,60 @@ void AddDotmapItem(SubTable& table, const DotmapItemDesc& item) {
         .U16("DataOffset", kDataAt)
         .U16("SecondHalf", item.twoHalves ? 1 : 0)
         .Add(FieldType::U8, "Data", std::move(data));
+}
+
+namespace {
+
+const SubTable* TableNamed(const DatabaseSource& source, const SlotRef& slot) {
+    if (slot.kind != SlotRef::Kind::Table) return nullptr;
+    for (const SubTable& table : source.subTables) {
+        if (table.name == slot.table) return &table;
+    }
+    return nullptr;
+}
+
+// The first value of a field of the record, if it has one of that name.
+std::optional<std::int64_t> FieldValue(const Record& record, std::string_view name) {
+    for (const Field& f : record.fields) {
+        if (f.name == name && !f.values.empty()) return f.values.front();
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void CheckDalmorDotmaps(const DatabaseSource& source) {
+    constexpr std::size_t kShinglerSlot = 3;
+    constexpr std::size_t kDotmapSlot = 5;
+    for (std::size_t e = 1; e < source.entries.size(); ++e) {
+        const DirectoryEntry& entry = source.entries[e];
+        const SubTable* shinglers = TableNamed(source, entry.slots[kShinglerSlot]);
+        if (shinglers == nullptr || shinglers->name == kCommonTable) continue;
+        const SubTable* dotmaps = TableNamed(source, entry.slots[kDotmapSlot]);
+        if (dotmaps != nullptr && dotmaps->name == kCommonTable) dotmaps = nullptr;
+        for (const Record& record : shinglers->records) {
+            const auto type = FieldValue(record, "ConstructorType");
+            const bool wantsDotmaps = type && (*type == static_cast<std::int64_t>(DalmorShinglerType::Dotmap) ||
+                                               *type == static_cast<std::int64_t>(DalmorShinglerType::DotmapToo));
+            if (!wantsDotmaps) continue;
+            for (const Field& f : record.fields) {
+                if (f.name != "MaskValue" || f.values.empty()) continue;
+                const std::int64_t item = f.values.front();
+                const bool found = dotmaps != nullptr &&
+                                   std::any_of(dotmaps->records.begin(), dotmaps->records.end(),
+                                               [item](const Record& r) { return r.key == item; });
+                if (found) continue;
+                const std::string where = "NameID " + std::to_string(entry.nameId) + ": shingler " +
+                                          std::to_string(record.key) + " of sub-table '" + shinglers->name +
+                                          "' takes dot-map item " + std::to_string(item) + ", ";
+                const std::string message =
+                    where + (dotmaps != nullptr ? "which sub-table '" + dotmaps->name + "' does not hold"
+                                                : "but its Dotmap slot holds no dot maps (name a dotmap sub-table)");
+                if (entry.place.file.empty()) throw SourceError(message);
+                throw SourceError(entry.place.file + ":" + std::to_string(entry.place.line) + ": " + message);
+            }
+        }
+    }
 }
 
 }  // namespace dbwrite

@@ -95,4 +95,9 @@ struct DotmapItemDesc {
 
 void AddDotmapItem(SubTable& table, const DotmapItemDesc& item);
 
+// Every print mode whose shinglers take dot maps (constructor types 4 and
+// 5) has them: its Dotmap slot names a sub-table (the common one holds
+// none) with the item each mask names.  Throws SourceError at the entry.
+void CheckDalmorDotmaps(const DatabaseSource& source);
+
 }  // namespace dbwrite

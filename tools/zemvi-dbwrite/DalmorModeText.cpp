@@ -21,7 +21,9 @@ protected:
     template <typename T>
     T Small(const std::string& token, std::int64_t lo, std::int64_t hi, const char* what) const {
         const std::int64_t v = number_(token);
-        if (v < lo || v > hi) Fail(std::string(what) + " must lie in " + std::to_string(lo) + ".." + std::to_string(hi));
+        if (v < lo || v > hi) {
+            Fail(std::string(what) + " must lie in " + std::to_string(lo) + ".." + std::to_string(hi));
+        }
         return static_cast<T>(v);
     }
 
@@ -45,7 +47,9 @@ private:
 class ShinglerBlock : public DalmorBlock {
 public:
     ShinglerBlock(const std::vector<std::string>& t, Number number) : DalmorBlock(std::move(number)) {
-        if (t.size() < 2) Fail("expected: shingler SELECTOR [stored|dotmap|dotmap2|empty] [passes P] [resolution R R2] [value V]");
+        if (t.size() < 2) {
+            Fail("expected: shingler SELECTOR [stored|dotmap|dotmap2|empty] [passes P] [resolution R R2] [value V]");
+        }
         shingler_.selector = Small<std::uint32_t>(t[1], 0, 65535, "a selector");
         Words(t, 2, [&](const std::string& key, auto value) {
             if (key == "stored") shingler_.type = DalmorShinglerType::Stored;
@@ -83,7 +87,9 @@ public:
                     return;
                 }
                 const auto pattern = MaskPatternByName(name);
-                if (!pattern) Fail("unknown mask pattern '" + name + "' (full, columns, rows, checkerboard or split ROWS)");
+                if (!pattern) {
+                    Fail("unknown mask pattern '" + name + "' (full, columns, rows, checkerboard or split ROWS)");
+                }
                 m.pattern = *pattern;
             } else {
                 Fail("unknown mask word '" + key + "'");
@@ -106,20 +112,25 @@ public:
     void Line(const std::vector<std::string>& t) override {
         const std::string& w = t[0];
         if (w == "header" && t.size() == 5) {
-            for (std::size_t i = 0; i < 4; ++i) temps_.header[i] = Small<std::uint16_t>(t[i + 1], 0, 65535, "a header value");
+            for (std::size_t i = 0; i < 4; ++i) {
+                temps_.header[i] = Small<std::uint16_t>(t[i + 1], 0, 65535, "a header value");
+            }
         } else if (w == "limits" && t.size() == 5) {
             for (int p : Planes(t[1])) {
-                for (std::size_t i = 0; i < 3; ++i) temps_.limits[static_cast<std::size_t>(p)][i] = Small<std::uint8_t>(t[i + 2], 0, 255, "a limit");
+                auto& triple = temps_.limits[static_cast<std::size_t>(p)];
+                for (std::size_t i = 0; i < 3; ++i) triple[i] = Small<std::uint8_t>(t[i + 2], 0, 255, "a limit");
             }
         } else if (w == "table" && t.size() >= 4 && t.size() % 2 == 0 && t.size() <= 14) {
             for (int p : Planes(t[1])) {
                 auto& row = temps_.table[static_cast<std::size_t>(p)];
                 row.fill(0);
-                for (std::size_t i = 2; i < t.size(); ++i) row[i - 2] = Small<std::uint16_t>(t[i], 0, 65535, "a table value");
+                for (std::size_t i = 2; i < t.size(); ++i) {
+                    row[i - 2] = Small<std::uint16_t>(t[i], 0, 65535, "a table value");
+                }
             }
         } else {
-            Fail("a pentemp block holds 'header A B C D', 'limits PEN LOW MID HIGH' and 'table PEN TEMPERATURE VALUE...' "
-                 "(up to six pairs), not '" + w + "'");
+            Fail("a pentemp block holds 'header A B C D', 'limits PEN LOW MID HIGH' and "
+                 "'table PEN TEMPERATURE VALUE...' (up to six pairs), not '" + w + "'");
         }
     }
     void Close(SubTable& table) override { AddPenTemp(table, temps_); }
@@ -139,7 +150,9 @@ class DotmapBlock : public DalmorBlock {
 public:
     using DalmorBlock::DalmorBlock;
     void Line(const std::vector<std::string>& t) override {
-        if (t[0] != "item" || t.size() < 2) Fail("a dotmap block holds 'item KEY bits B size N [halves 2] [values V0 V4 V6] [fill V]' lines");
+        if (t[0] != "item" || t.size() < 2) {
+            Fail("a dotmap block holds 'item KEY bits B size N [halves 2] [values V0 V4 V6] [fill V]' lines");
+        }
         DotmapItemDesc item;
         item.key = Small<std::uint32_t>(t[1], 0, 65535, "a dot-map item");
         Words(t, 2, [&](const std::string& key, auto value) {

@@ -203,8 +203,9 @@ private:
                   " SLOT0 .. SLOT5 (each input N, FIRST..LAST or *)");
         }
         const std::vector<std::uint32_t> ids = Placed([&] {
-            return ExpandNameIds(source_.module, {tokens.begin() + 1, tokens.begin() + 1 + static_cast<std::ptrdiff_t>(inputs)},
-                                 [this](const std::string& t) { return Number(t); });
+            const std::vector<std::string> values(tokens.begin() + 1,
+                                                  tokens.begin() + 1 + static_cast<std::ptrdiff_t>(inputs));
+            return ExpandNameIds(source_.module, values, [this](const std::string& t) { return Number(t); });
         });
         for (std::uint32_t id : ids) source_.AddEntry(id, Slots(tokens, 1 + inputs)).place = place_;
     }

@@ -7,6 +7,7 @@
 #include <set>
 #include <utility>
 
+#include "tools/zemvi-dbwrite/DalmorModeRecords.h"
 #include "tools/zemvi-dbwrite/ModuleCheck.h"
 #include "tools/zemvi-dbwrite/UberModeRecords.h"
 #include "zemvi_encap/swath_mgr/swathcut/features.h"
@@ -114,6 +115,8 @@ struct ModuleRules {
     // Slots a print mode may point at the common sub-table: a load there
     // finds the Features record under key 1.
     std::array<bool, kSlotCount> commonSlots;
+    // The module's own checks of a whole description, if it has any.
+    void (*checkModes)(const DatabaseSource&) = nullptr;
 };
 
 const ModuleRules& RulesOf(Module module) {
@@ -152,7 +155,8 @@ const ModuleRules& RulesOf(Module module) {
                        {.slot = 1, .key = 1, .size = 24, .record = "pen-temperature limits"},
                        {.slot = 1, .key = 2, .size = 176, .record = "pen-temperature table"},
                        {.slot = 2, .key = 1, .size = 36, .record = "PMSpec record"}},
-        .commonSlots = {false, false, false, false, false, true}};
+        .commonSlots = {false, false, false, false, false, true},
+        .checkModes = CheckDalmorDotmaps};
     switch (module) {
     case Module::Kestrin: return kestrin;
     case Module::Dalmor: return dalmor;
@@ -520,6 +524,7 @@ BuiltDatabase BuildDatabase(const DatabaseSource& source) {
         CheckCommon(source, rules, resolved, sizes);
         CheckSlots(source, rules, resolved, sizes);
         CheckUberModes(source, resolved, encoded);
+        if (rules.checkModes != nullptr) rules.checkModes(source);
     }
 
     const std::size_t entryCount =

@@ -129,7 +129,9 @@ void WriteTransition(SubTable& table, const TransitionDesc& transition, const Tr
                                                                           static_cast<std::int64_t>(e.params.size()));
         if (!e.params.empty()) r.Add(FieldType::I32, name + ".Params", Widen(e.params));
         const bool wantsTrailer = e.type >= layout.firstTrailerType && e.type <= layout.lastTrailerType;
-        if (e.trailer && e.trailer->size() != layout.trailerWords) throw SourceError(name + ": a trailer has " + words + " words");
+        if (e.trailer && e.trailer->size() != layout.trailerWords) {
+            throw SourceError(name + ": a trailer has " + words + " words");
+        }
         if (wantsTrailer && e.trailer) r.Add(FieldType::I32, name + ".Trailer", Widen(*e.trailer));
         if (wantsTrailer != e.trailer.has_value()) {
             throw SourceError(name + (wantsTrailer ? " needs the " + words + " trailer words" : " takes no trailer"));
