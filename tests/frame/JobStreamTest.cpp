@@ -255,7 +255,7 @@ struct WriterFixture {
         format.Set(1, table, 0);
         page.horizontalResolution = page.verticalResolution = 600;
         writer.StartJob(&stream, 1, &penMap, 1, 0, nullptr, nullptr, 0, nullptr);
-        writer.StartPage(0, &page, -2, format);  // superdraft: the resource print mode
+        writer.StartPage(0, &page, 0, format);
     }
     void AddOneBand() {
         CRasterBandList list;

@@ -172,9 +172,10 @@ TEST(KestrinPrintElements, EachTypeReadsItsLayout) {
         EXPECT_EQ(info.direction, 3u);
         EXPECT_EQ(info.values[3], 0) << "no fourth sweep value";
         for (std::uint32_t i = 0; i < info.penCount; ++i) {
-            // 64 rows at 600: black nozzles 1..127 (every other of 1200), colour 1..64.
+            // 64 rows at 600: the last row spans black nozzles 127 and 128 of
+            // the 1200-npi pen; colour 1..64.
             EXPECT_EQ(info.pens[i]->firstNozzle, 1u);
-            EXPECT_EQ(info.pens[i]->lastNozzle, info.pens[i]->penId == 0 ? 127u : 64u);
+            EXPECT_EQ(info.pens[i]->lastNozzle, info.pens[i]->penId == 0 ? 128u : 64u);
         }
         EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
     }
