@@ -386,8 +386,11 @@ void ExpectDrops(const printer::PrintedPage& page, int slot, const Image& image,
     EXPECT_EQ(wrong, 0) << "slot " << slot;
 }
 
-// One picture over every kParts-th mode, so that each part stays short
-// under the sanitizers.
+// Each reached mode prints the fed planes drop for drop (every inked pixel
+// gets its drops, nothing else fires), and every nozzle row of ink lies under
+// the passes of the groups that print it, one more along overlapping ramps.
+// One picture over every kParts-th mode, so that each part stays short under
+// the sanitizers.
 constexpr int kParts = 3;
 class ReachedUberModes : public ::testing::TestWithParam<std::tuple<Picture, int>> {};
 
@@ -420,6 +423,8 @@ TEST_P(ReachedUberModes, PrintTheFedBitmapDropForDrop) {
                 continue;
             }
             ExpectDrops(*page, slot, *image, mode.dpi, drops->second);
+            const auto [fewest, most] = mode.passes.at(slot);
+            ExpectPasses(*printed, head, slot, *image, fewest, most, mode.dpi);
         }
     }
 }
