@@ -121,15 +121,17 @@ void ExpectPrinted(const printer::PrintedPage& page, int slot, const Image& imag
 }
 
 void ExpectPasses(const printer::PrinterModel& model, const printer::Head& head, int slot, const Image& image,
-                  int passes, int most) {
+                  int passes, int most, int dpi) {
     most = std::max(most, passes);
     std::map<std::int64_t, int> under;
+    std::int64_t perRow = 1;  // pen rows a row of the image
     for (const printer::AnnouncedSweep& sweep : model.Sweeps()) {
         const auto found = sweep.pens.find(slot);
         if (found == sweep.pens.end()) continue;
         const printer::AnnouncedPen& pen = found->second;
         const printer::HeadSlot& h = head.slots[static_cast<std::size_t>(slot)];
         const std::int64_t yStep = 4800 / pen.dataYResolution;
+        if (dpi != 0) perRow = std::max<std::int64_t>(pen.dataYResolution / dpi, 1);
         const std::int64_t top = sweep.verticalPosition + h.nozzleOffset +
                                  static_cast<std::int64_t>(pen.firstNozzle) * 4800 / h.nozzlesPerInch - head.pageTop;
         // From the first nozzle's row to the last one's: a pen finer than the
@@ -140,9 +142,11 @@ void ExpectPasses(const printer::PrinterModel& model, const printer::Head& head,
     int wrong = 0;
     for (int y = 0; y < image.height; ++y) {
         if (image.RowBlank(y)) continue;
-        const int n = under.count(y) != 0 ? under[y] : 0;
-        if ((n < passes || n > most) && ++wrong <= 3) {
-            ADD_FAILURE() << "slot " << slot << " row " << y << " under " << n << " sweeps";
+        for (std::int64_t row = y * perRow; row < (y + 1) * perRow; ++row) {
+            const int n = under.count(row) != 0 ? under[row] : 0;
+            if ((n < passes || n > most) && ++wrong <= 3) {
+                ADD_FAILURE() << "slot " << slot << " row " << row << " under " << n << " sweeps";
+            }
         }
     }
     EXPECT_EQ(wrong, 0);

@@ -42,8 +42,9 @@ printer::PrinterModel PrintPage(const ModuleProfile& profile, int model, int med
 void ExpectPrinted(const printer::PrintedPage& page, int slot, const Image& image, int firesPerDot);
 
 // Every row of ink lies under exactly `passes` sweeps of its pen, or under
-// `passes` to `most` when `most` is given.
+// `passes` to `most` when `most` is given.  With the image's `dpi`, a pen
+// whose rows are finer than the image's has each of them checked.
 void ExpectPasses(const printer::PrinterModel& model, const printer::Head& head, int slot, const Image& image,
-                  int passes, int most = 0);
+                  int passes, int most = 0, int dpi = 0);
 
 }  // namespace pageprint

@@ -14,6 +14,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "orvel/OrvelProfile.h"
@@ -385,16 +386,26 @@ void ExpectDrops(const printer::PrintedPage& page, int slot, const Image& image,
     EXPECT_EQ(wrong, 0) << "slot " << slot;
 }
 
-class ReachedUberModes : public ::testing::TestWithParam<Picture> {};
+// Each reached mode prints the fed planes drop for drop (every inked pixel
+// gets its drops, nothing else fires), and every nozzle row of ink lies under
+// the passes of the groups that print it, one more along overlapping ramps.
+// One picture over every kParts-th mode, so that each part stays short under
+// the sanitizers.
+constexpr int kParts = 3;
+class ReachedUberModes : public ::testing::TestWithParam<std::tuple<Picture, int>> {};
 
 TEST_P(ReachedUberModes, PrintTheFedBitmapDropForDrop) {
+    const auto [picture, part] = GetParam();
     const int width = 256;
     const int height = 320;
-    for (const ReachedMode& mode : ReachedModes()) {
+    const std::vector<ReachedMode> modes = ReachedModes();
+    EXPECT_GE(modes.size(), 20u);  // the modes jobs reach today
+    for (std::size_t i = static_cast<std::size_t>(part); i < modes.size(); i += kParts) {
+        const ReachedMode& mode = modes[i];
         SCOPED_TRACE(mode.name);
         const printer::Head head = printer::OrvelHead(kModel);
         std::vector<Image> images;
-        for (int slot = 0; slot <= 6; ++slot) images.push_back(Draw(GetParam(), width, height, static_cast<unsigned>(slot + 1)));
+        for (int slot = 0; slot <= 6; ++slot) images.push_back(Draw(picture, width, height, static_cast<unsigned>(slot + 1)));
         Planes planes;
         if (mode.black) planes.emplace_back(0, &images[0]);
         if (mode.colour) {
@@ -412,11 +423,20 @@ TEST_P(ReachedUberModes, PrintTheFedBitmapDropForDrop) {
                 continue;
             }
             ExpectDrops(*page, slot, *image, mode.dpi, drops->second);
+            const auto [fewest, most] = mode.passes.at(slot);
+            ExpectPasses(*printed, head, slot, *image, fewest, most, mode.dpi);
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ReachedUberModes,
-                         ::testing::Values(Picture::Solid, Picture::Checkerboard, Picture::SparseText), PictureName);
+                         ::testing::Combine(::testing::Values(Picture::Solid, Picture::Checkerboard,
+                                                              Picture::SparseText),
+                                            ::testing::Range(0, kParts)),
+                         [](const ::testing::TestParamInfo<std::tuple<Picture, int>>& param) {
+                             std::string name = NameOf(std::get<0>(param.param));
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name + "_part" + std::to_string(std::get<1>(param.param));
+                         });
 
 }  // namespace
