@@ -92,6 +92,46 @@ TEST(PageSetup, APageAtAResolutionNoFormatTakesFailsWith13) {
     EXPECT_EQ(LoadPages(job.Packets()), 1);
 }
 
+// A host knows a page's resolution from its quality alone: model 2 prints
+// draft at 600 dpi and every other quality at 1200, whatever the media or
+// job kind, and refuses the page at the other resolution.
+TEST(PageSetup, ModelTwoTakesEachQualitysOneResolution) {
+    for (const int jobKind : {0, 3, 4}) {
+        for (const int qualityCode : {2, 1, 0, -1, -2}) {
+            const std::uint16_t dpi = qualityCode == -1 ? 600 : 1200;
+            for (int media = 0; media < 10; ++media) {
+                for (const std::uint16_t fed : {dpi, static_cast<std::uint16_t>(1800 - dpi)}) {
+                    SCOPED_TRACE(testing::Message() << "job kind " << jobKind << " quality " << qualityCode
+                                                    << " media " << media << " at " << fed);
+                    RecordingStream stream;
+                    CPenMap penMap;
+                    CZemviJobWriter writer(OrvelProfile(), kModel, jobKind << 8 | 1);
+                    writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, nullptr);
+                    // Colour copies send the colour planes, the others black.
+                    PlaneTable table{};
+                    const std::vector<int> planes = jobKind == 4 ? std::vector<int>{1, 4, 2} : std::vector<int>{0};
+                    for (int id : planes) table[static_cast<std::size_t>(id)] = {1, fed, fed, 0, id};
+                    RasterFormat format;
+                    format.Set(static_cast<int>(planes.size()), table, jobKind == 4 ? 4 : 0);
+                    PageInfo page{};
+                    page.kind = kPageInfoKind;
+                    page.horizontalResolution = page.verticalResolution = fed;
+                    page.pageWidth = page.pageHeight = 2400;
+                    std::uint32_t code = 0;
+                    try {
+                        writer.StartPage(media, &page, qualityCode, format);
+                        writer.EndPage();
+                    } catch (const CZeltException& e) {
+                        code = e.GetErrorCode();
+                    }
+                    EXPECT_EQ(code, fed == dpi ? 0u : 13u);
+                    writer.EndJob();
+                }
+            }
+        }
+    }
+}
+
 TEST(PageSetup, AMediaWithoutPrintModesFailsThePage) {
     RecordingStream stream;
     CPenMap penMap;
