@@ -66,7 +66,8 @@ const EngineProfile& DalmorEngineProfile() {
                   .allOnesIsBlank = true,
                   .colourRateFromColourPlanes = true,
                   .filledBelowLargestOffset = true,
-                  .pageEndFinal = true},
+                  .pageEndFinal = true,
+                  .equalDivisionsKept = true},
         .sweep = {.maskValueReplacesRow = true},
         // Transition ids 1..48 (49: none); 25 parameters; element types 0..16
         // with 16 the empty record, types 5..12 carrying five trailer words

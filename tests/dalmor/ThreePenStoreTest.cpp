@@ -247,3 +247,53 @@ INSTANTIATE_TEST_SUITE_P(RowStepsAndOffsets, ThreePenInvariant,
                                           testing::Values(0, 1, 2, 3, 4), testing::Values(1u, 2u)));
 
 }  // namespace
+
+namespace {
+
+// Three pens at 600 rows on a native 1200, each in four divisions.
+StoreDesc FourDivisions() {
+    StoreDesc desc;
+    desc.baseResolution = 600;
+    desc.planeMap = {0, 1, 2, 3};
+    desc.storeInfo = {{0, 600, 600, 4, 0}, {0, 600, 600, 4, 1}, {0, 600, 600, 4, 2}};
+    desc.offsets = {0, 0, 0, 0, 0, 0};
+    return desc;
+}
+
+// The division of the plane's first run; -1 without one.
+int HeadDivision(TestStore& s, int plane) {
+    const CLineTracker* lines = s->GetLineTracker(plane);
+    const CLineTrackerElement* head = lines != nullptr ? lines->Head() : nullptr;
+    return head != nullptr ? head->division : -1;
+}
+
+}  // namespace
+
+TEST(ThreePenStore, TheLessPrintedWindowTakesTheOthersDivisionAndEqualOnesKeepTheirs) {
+    const LineRange black{0, 0, 3, 2};
+    const LineRange colour{1, 0, 3, 2};
+    const std::array<LineRange, 2> windows{black, colour};
+    const std::array<int, 2> divisions{1, 3};
+    {
+        TestStore s(Dalmor(), FourDivisions());
+        Row(s, {1, 1, 1, 0, 0, 0});
+        Row(s, {1, 1, 1, 0, 0, 0});
+        s->AddPass(black, 1);
+        s->AddPass(black, 1);
+        s->AddPass(colour, 3);
+        AssertRecorder checks;
+        EXPECT_EQ(s->SetDivision(2, windows, divisions), 1);
+        EXPECT_EQ(HeadDivision(s, 1), 1);
+        EXPECT_TRUE(checks.Messages().empty());
+    }
+    TestStore s(Dalmor(), FourDivisions());
+    Row(s, {1, 1, 1, 0, 0, 0});
+    Row(s, {1, 1, 1, 0, 0, 0});
+    s->AddPass(black, 1);
+    s->AddPass(colour, 3);
+    AssertRecorder checks;
+    EXPECT_EQ(s->SetDivision(2, windows, divisions), CRasterInputStore::kDivisionsKept);
+    EXPECT_EQ(HeadDivision(s, 0), 1);
+    EXPECT_EQ(HeadDivision(s, 1), 3);
+    EXPECT_EQ(checks.Messages(), std::vector<std::string>{"If they're equal in count they should be equal in divisions"});
+}

@@ -62,6 +62,9 @@ struct StoreRules {
     bool colourRateFromColourPlanes = false;
     bool filledBelowLargestOffset = false;
     bool pageEndFinal = false;
+    // Windows of different divisions whose first runs were printed equally
+    // often keep their divisions (true), or follow the first of them (false).
+    bool equalDivisionsKept = false;
 };
 
 struct SweepRules {

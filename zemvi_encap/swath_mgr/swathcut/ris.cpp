@@ -670,6 +670,16 @@ int CRasterInputStore::SetDivision(int count, std::span<const LineRange> ranges,
     // Nobody to follow: the windows keep what they have.
     if (leader < 0) return count > 0 ? divisions[0] : 0;
     const int division = divisions[static_cast<std::size_t>(leader)];
+    if (profile_.store.equalDivisionsKept) {
+        for (int i = 0; i < count; ++i) {
+            const LineRange& r = ranges[static_cast<std::size_t>(i)];
+            if (i == leader || divisions[static_cast<std::size_t>(i)] == division || !IsPlane(r.plane)) continue;
+            if (Lines(r.plane)->GetDivisions() != 1 && firstRun(r).first == leaderPasses) {
+                ZASSERT(false, 0, "If they're equal in count they should be equal in divisions");
+                return kDivisionsKept;
+            }
+        }
+    }
     for (int i = 0; i < count; ++i) {
         const LineRange& r = ranges[static_cast<std::size_t>(i)];
         if (i == leader || divisions[static_cast<std::size_t>(i)] == division || !IsPlane(r.plane)) continue;

@@ -92,6 +92,9 @@ public:
     void TakeBackPass(const LineRange& range);
     void MarkSwept(const LineRange& in, LineRange& out, int passes);
     int GetDivisionForRange(const LineRange& range, int passesPerRow) const;
+    // The division the windows now share, or kDivisionsKept when each keeps
+    // its own.
+    static constexpr int kDivisionsKept = -1;
     int SetDivision(int count, std::span<const LineRange> ranges, std::span<const int> divisions);
     void ScalePasses(const LineRange& range, int multiplier, int divisor, int addend);
     void SetStoreValue(std::int32_t value) { storeValue_ = value; }

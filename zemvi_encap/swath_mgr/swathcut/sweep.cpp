@@ -88,6 +88,7 @@ void CSweep::MatchDivisions() {
     if (!differ) return;
     const int division = store_.SetDivision(rangeCount_, std::span<const LineRange>(windows.data(), rangeCount_),
                                             std::span<const int>(divisions.data(), rangeCount_));
+    if (division == CRasterInputStore::kDivisionsKept) return;
     for (auto& pen : pens_) pen->division = division;
 }
 
