@@ -94,15 +94,15 @@ TEST(DalmorDatabase, EveryKeyTheHostCanAskForFindsAPrintMode) {
     for (std::int32_t i = 1; i < table.entryCount; ++i) ids.insert(table.Entry(i).U32(0));
     EXPECT_EQ(ids, std::multiset<std::uint32_t>(keys.begin(), keys.end()));
     EXPECT_EQ(keys.size(), 700u);
-    // Twenty-five print modes: for each of three media groups black alone in
-    // one and two passes and in the shifting black copy mode, and black and
-    // colour in one pass on machine 2 (colour faxes); black faxes in smart
-    // passes on plain paper (machine 4); on plain paper and films black and
+    // Twenty-seven print modes: for each of three media groups black alone
+    // in one and two passes, in the shifting black copy mode and in smart
+    // passes (machine 4), and black and colour in one pass on machine 2
+    // (colour faxes); on plain paper and films black and
     // colour in one and two passes, on films also in separate sweeps
     // (machine 3); on photo media one pass of black and colour, one and two
     // passes with the photo pen, the finest with dot maps, and three modes
     // of separate sweeps.
-    EXPECT_EQ(DistinctModes().size(), 25u);
+    EXPECT_EQ(DistinctModes().size(), 27u);
 }
 
 TEST(DalmorDatabase, TheWholeDatabaseCheckFindsNoFault) {
@@ -451,29 +451,40 @@ TEST(DalmorDatabase, SweepsCarryTheModesPenGroups) {
 
 // Black faxes in smart passes: a run of text that a blank gap follows prints
 // in one sweep of exactly its rows; a run longer than a pass prints in plain
-// passes.
+// passes.  The run's last row comes under nozzle 256 (plain paper: the
+// advance with its per-pass table; photo paper: the smart advance without
+// swing) or, on films, swings up the window as smart passes follow each
+// other.
 TEST(DalmorDatabase, SmartPassesPrintEachShortRunInOneSweep) {
-    const Key key{0, 0, 4, 1};
-    const std::vector<RowRun> runs = {{60, {}},   {100, {0}}, {200, {}}, {150, {0}}, {300, {}},
-                                      {700, {0}}, {100, {}},  {60, {0}}, {40, {}}};
-    const PlayedPage page = Play(key, false, runs);
-    ExpectBlackPrintedOnce(page);
-    // The short runs (rows 60..159, 360..509, 1610..1669) in smart passes,
-    // the first two brought down so that their last row lies under nozzle
-    // 256; the long run (810..1509) in plain passes.
-    std::vector<std::pair<std::int32_t, std::int32_t>> smart;
-    for (const BlackWindow& w : page.black) {
-        if (w.smart) {
-            smart.emplace_back(w.first, w.last);
-            EXPECT_LE(w.last - w.position + 1, 256) << w.first;
-        } else {
-            EXPECT_TRUE(w.first >= 810 && w.last <= 1509) << w.first << ".." << w.last;
+    struct Case {
+        int media;
+        std::vector<std::int32_t> lastNozzles;  // of the smart passes
+    };
+    const Case cases[] = {{0, {256, 256, 256, 256, 88}}, {3, {256, 256, 256, 256, 88}}, {4, {256, 256, 189, 92, 88}}};
+    const std::vector<RowRun> runs = {{60, {}},  {100, {0}}, {200, {}}, {150, {0}}, {100, {}},
+                                      {120, {0}}, {100, {}}, {90, {0}},  {300, {}}, {700, {0}},
+                                      {100, {}},  {60, {0}}, {40, {}}};
+    for (const Case& c : cases) {
+        const Key key{0, c.media, 4, 1};
+        SCOPED_TRACE(Describe(key));
+        const PlayedPage page = Play(key, false, runs);
+        ExpectBlackPrintedOnce(page);
+        // The short runs in smart passes, the last one already in the window
+        // when its turn comes; the long run (1220..1919) in plain passes.
+        std::vector<std::pair<std::int32_t, std::int32_t>> smart;
+        std::vector<std::int32_t> lastNozzles;
+        for (const BlackWindow& w : page.black) {
+            if (w.smart) {
+                smart.emplace_back(w.first, w.last);
+                lastNozzles.push_back(w.last - w.position + 1);
+            } else {
+                EXPECT_TRUE(w.first >= 1220 && w.last <= 1919) << w.first << ".." << w.last;
+            }
         }
+        using Rows = std::vector<std::pair<std::int32_t, std::int32_t>>;
+        EXPECT_EQ(smart, (Rows{{60, 159}, {360, 509}, {610, 729}, {830, 919}, {2020, 2079}}));
+        EXPECT_EQ(lastNozzles, c.lastNozzles);
     }
-    using Rows = std::vector<std::pair<std::int32_t, std::int32_t>>;
-    EXPECT_EQ(smart, (Rows{{60, 159}, {360, 509}, {1610, 1669}}));
-    EXPECT_EQ(page.black[0].last - page.black[0].position + 1, 256);
-    EXPECT_EQ(page.black[1].last - page.black[1].position + 1, 256);
 }
 
 }  // namespace
