@@ -94,15 +94,16 @@ TEST(DalmorDatabase, EveryKeyTheHostCanAskForFindsAPrintMode) {
     for (std::int32_t i = 1; i < table.entryCount; ++i) ids.insert(table.Entry(i).U32(0));
     EXPECT_EQ(ids, std::multiset<std::uint32_t>(keys.begin(), keys.end()));
     EXPECT_EQ(keys.size(), 700u);
-    // Twenty-seven print modes: for each of three media groups black alone
+    // Twenty-eight print modes: for each of three media groups black alone
     // in one and two passes, in the shifting black copy mode and in smart
     // passes (machine 4), and black and colour in one pass on machine 2
-    // (colour faxes); on plain paper and films black and
+    // (colour faxes; on plain paper at quality 4 in smart passes of both
+    // pens, machine 4); on plain paper and films black and
     // colour in one and two passes, on films also in separate sweeps
     // (machine 3); on photo media one pass of black and colour, one and two
     // passes with the photo pen, the finest with dot maps, and three modes
     // of separate sweeps.
-    EXPECT_EQ(DistinctModes().size(), 27u);
+    EXPECT_EQ(DistinctModes().size(), 28u);
 }
 
 TEST(DalmorDatabase, TheWholeDatabaseCheckFindsNoFault) {
@@ -376,16 +377,18 @@ TEST(DalmorDatabase, EveryModePrintsAPageWithItsPasses) {
     }
 }
 
-// A black-only page that ended with no check or fault, every data row
-// printed by one sweep.
-void ExpectBlackPrintedOnce(const PlayedPage& page) {
+// A one-pass page that ended with no check or fault, every data row of
+// every pen printed by one sweep.
+void ExpectPrintedOnce(const PlayedPage& page) {
     EXPECT_TRUE(page.ended);
     for (const std::string& m : page.checks) ADD_FAILURE() << "check: " << m;
     for (const std::string& f : page.faults) ADD_FAILURE() << f;
-    for (std::int32_t loc : page.data[0]) {
-        const auto found = page.printed[0].find(loc);
-        ASSERT_NE(found, page.printed[0].end()) << "location " << loc << " not printed";
-        EXPECT_EQ(found->second.sweeps, 1) << "location " << loc;
+    for (std::size_t plane = 0; plane < 3; ++plane) {
+        for (std::int32_t loc : page.data[plane]) {
+            const auto found = page.printed[plane].find(loc);
+            ASSERT_NE(found, page.printed[plane].end()) << "plane " << plane << " location " << loc << " not printed";
+            EXPECT_EQ(found->second.sweeps, 1) << "plane " << plane << " location " << loc;
+        }
     }
 }
 
@@ -397,7 +400,7 @@ TEST(DalmorDatabase, BlackCopiesShiftTheWindowPassByPass) {
     const Key key{0, 0, 2, 3};
     const std::vector<RowRun> runs = {{1800, {0}}, {900, {}}, {1200, {0}}};
     const PlayedPage page = Play(key, false, runs);
-    ExpectBlackPrintedOnce(page);
+    ExpectPrintedOnce(page);
     EXPECT_EQ(page.data[0].size(), 3000u);
     // Each run's first sweep starts at its first data row; the full windows
     // after it take the shifts in turn from the second pass of the cycle.
@@ -468,7 +471,7 @@ TEST(DalmorDatabase, SmartPassesPrintEachShortRunInOneSweep) {
         const Key key{0, c.media, 4, 1};
         SCOPED_TRACE(Describe(key));
         const PlayedPage page = Play(key, false, runs);
-        ExpectBlackPrintedOnce(page);
+        ExpectPrintedOnce(page);
         // The short runs in smart passes, the last one already in the window
         // when its turn comes; the long run (1220..1919) in plain passes.
         std::vector<std::pair<std::int32_t, std::int32_t>> smart;
@@ -485,6 +488,30 @@ TEST(DalmorDatabase, SmartPassesPrintEachShortRunInOneSweep) {
         EXPECT_EQ(smart, (Rows{{60, 159}, {360, 509}, {610, 729}, {830, 919}, {2020, 2079}}));
         EXPECT_EQ(lastNozzles, c.lastNozzles);
     }
+}
+
+// Colour faxes in smart passes: a short run of black and colour that a gap
+// follows prints in one sweep of both pens, its last black row brought under
+// black nozzle 255 (the last of the partition above nozzle 256); a long run
+// prints in plain passes.
+TEST(DalmorDatabase, ColourSmartPassesPrintEachShortRunWithBothPens) {
+    const Key key{0, 0, 4, 2};
+    // Row times of 300 dpi: four page locations, two black rows.
+    const std::vector<RowRun> runs = {{15, {}}, {25, {0, 1}}, {50, {}}, {30, {0, 1}},
+                                      {50, {}}, {200, {0, 1}}, {30, {}}};
+    const PlayedPage page = Play(key, false, runs);
+    ExpectPrintedOnce(page);
+    std::vector<std::pair<std::int32_t, std::int32_t>> smart;
+    for (const BlackWindow& w : page.black) {
+        if (w.smart) {
+            smart.emplace_back(w.first, w.last);
+            EXPECT_EQ(w.last - w.position + 1, 255) << w.first;
+        } else {
+            EXPECT_TRUE(w.first >= 680 && w.last <= 1478) << w.first << ".." << w.last;
+        }
+    }
+    using Rows = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    EXPECT_EQ(smart, (Rows{{60, 158}, {360, 478}}));
 }
 
 }  // namespace
