@@ -94,16 +94,16 @@ TEST(DalmorDatabase, EveryKeyTheHostCanAskForFindsAPrintMode) {
     for (std::int32_t i = 1; i < table.entryCount; ++i) ids.insert(table.Entry(i).U32(0));
     EXPECT_EQ(ids, std::multiset<std::uint32_t>(keys.begin(), keys.end()));
     EXPECT_EQ(keys.size(), 700u);
-    // Twenty-eight print modes: for each of three media groups black alone
+    // Twenty-nine print modes: for each of three media groups black alone
     // in one and two passes, in the shifting black copy mode and in smart
     // passes (machine 4), and black and colour in one pass on machine 2
-    // (colour faxes; on plain paper at quality 4 in smart passes of both
-    // pens, machine 4); on plain paper and films black and
-    // colour in one and two passes, on films also in separate sweeps
+    // (colour faxes; at quality 4 in smart passes on machine 4, of both
+    // pens on plain paper, of colour on films); on plain paper and films
+    // black and colour in one and two passes, on films also in separate sweeps
     // (machine 3); on photo media one pass of black and colour, one and two
     // passes with the photo pen, the finest with dot maps, and three modes
     // of separate sweeps.
-    EXPECT_EQ(DistinctModes().size(), 28u);
+    EXPECT_EQ(DistinctModes().size(), 29u);
 }
 
 TEST(DalmorDatabase, TheWholeDatabaseCheckFindsNoFault) {
@@ -199,15 +199,16 @@ struct Printing {
     std::array<int, 32> fired{};  // per mask column
 };
 
-// The black pen's rows in one sweep, and the pen's place then.
-struct BlackWindow {
+// A pen's rows in one sweep, and the pen's place then.
+struct PenWindow {
     std::int32_t position, first, last;
     bool smart;  // a smart pass: the pen printed its line set alone
 };
 
 struct PlayedPage {
     bool ended = false;
-    std::vector<BlackWindow> black;
+    std::vector<PenWindow> black;
+    std::vector<PenWindow> colour;  // of the first colour pen
     std::set<std::vector<std::uint32_t>> compositions;  // the pen ids of each sweep, in order
     std::vector<std::string> checks;
     std::vector<std::string> faults;
@@ -246,7 +247,9 @@ void Record(PlayedPage& page, const CSweep& sweep, const CPrintModeConfig& confi
             continue;
         }
         if (plane == 0 && dotmaps && pen.dotmap == nullptr) page.faults.push_back("the black pen has no dot map");
-        if (plane == 0) page.black.push_back({info.position, pen.range.first, pen.range.last, info.flag != 0});
+        const PenWindow window{info.position, pen.range.first, pen.range.last, info.flag != 0};
+        if (plane == 0) page.black.push_back(window);
+        if (pen.penId == 1) page.colour.push_back(window);
         // Only the first pen of a plane stands for its rows: the others share them.
         if (pen.penId != 0 && pen.penId != 1 && pen.penId != 4) continue;
         const std::int32_t npi = plane == 0   ? config.GetBlackNpi()
@@ -408,7 +411,7 @@ TEST(DalmorDatabase, BlackCopiesShiftTheWindowPassByPass) {
     int runsSeen = 0;
     int pass = 0;
     for (std::size_t i = 0; i < page.black.size(); ++i) {
-        const BlackWindow& w = page.black[i];
+        const PenWindow& w = page.black[i];
         SCOPED_TRACE("sweep " + std::to_string(i));
         if (i == 0 || w.first != page.black[i - 1].last + 1) {
             ++runsSeen;
@@ -476,7 +479,7 @@ TEST(DalmorDatabase, SmartPassesPrintEachShortRunInOneSweep) {
         // when its turn comes; the long run (1220..1919) in plain passes.
         std::vector<std::pair<std::int32_t, std::int32_t>> smart;
         std::vector<std::int32_t> lastNozzles;
-        for (const BlackWindow& w : page.black) {
+        for (const PenWindow& w : page.black) {
             if (w.smart) {
                 smart.emplace_back(w.first, w.last);
                 lastNozzles.push_back(w.last - w.position + 1);
@@ -494,24 +497,39 @@ TEST(DalmorDatabase, SmartPassesPrintEachShortRunInOneSweep) {
 // follows prints in one sweep of both pens, its last black row brought under
 // black nozzle 255 (the last of the partition above nozzle 256); a long run
 // prints in plain passes.
-TEST(DalmorDatabase, ColourSmartPassesPrintEachShortRunWithBothPens) {
-    const Key key{0, 0, 4, 2};
-    // Row times of 300 dpi: four page locations, two black rows.
-    const std::vector<RowRun> runs = {{15, {}}, {25, {0, 1}}, {50, {}}, {30, {0, 1}},
-                                      {50, {}}, {200, {0, 1}}, {30, {}}};
-    const PlayedPage page = Play(key, false, runs);
-    ExpectPrintedOnce(page);
-    std::vector<std::pair<std::int32_t, std::int32_t>> smart;
-    for (const BlackWindow& w : page.black) {
-        if (w.smart) {
-            smart.emplace_back(w.first, w.last);
-            EXPECT_EQ(w.last - w.position + 1, 255) << w.first;
-        } else {
-            EXPECT_TRUE(w.first >= 680 && w.last <= 1478) << w.first << ".." << w.last;
-        }
-    }
+// Colour faxes in smart passes: a short run that a gap follows prints in
+// one sweep, of both pens on plain paper (its last black row brought under
+// black nozzle 255, the last of the partition above nozzle 256), of colour
+// alone on films where black is blank (its last row under colour nozzle 62);
+// a long run prints in plain passes.
+TEST(DalmorDatabase, ColourSmartPassesPrintEachShortRunInOneSweep) {
     using Rows = std::vector<std::pair<std::int32_t, std::int32_t>>;
-    EXPECT_EQ(smart, (Rows{{60, 158}, {360, 478}}));
+    struct Case {
+        int media;
+        std::vector<int> planes;  // of the short runs
+        Rows smart;               // rows of the watched pen's smart passes
+    };
+    const Case cases[] = {{0, {0, 1}, {{60, 158}, {360, 478}}}, {4, {1}, {{60, 156}, {360, 476}}}};
+    for (const Case& c : cases) {
+        const Key key{0, c.media, 4, 2};
+        SCOPED_TRACE(Describe(key));
+        // Row times of 300 dpi: four page locations, two black rows.
+        const std::vector<RowRun> runs = {{15, {}}, {25, c.planes}, {50, {}}, {30, c.planes},
+                                          {50, {}}, {200, {0, 1}},  {30, {}}};
+        const PlayedPage page = Play(key, false, runs);
+        ExpectPrintedOnce(page);
+        const bool black = c.planes.front() == 0;
+        Rows smart;
+        for (const PenWindow& w : black ? page.black : page.colour) {
+            if (w.smart) {
+                smart.emplace_back(w.first, w.last);
+                EXPECT_EQ(black ? w.last - w.position + 1 : (w.last - w.position - 8) / 4 + 1, black ? 255 : 62);
+            } else {
+                EXPECT_TRUE(w.first >= 680 && w.last <= 1479) << w.first << ".." << w.last;
+            }
+        }
+        EXPECT_EQ(smart, c.smart);
+    }
 }
 
 }  // namespace
