@@ -94,15 +94,16 @@ TEST(DalmorDatabase, EveryKeyTheHostCanAskForFindsAPrintMode) {
     for (std::int32_t i = 1; i < table.entryCount; ++i) ids.insert(table.Entry(i).U32(0));
     EXPECT_EQ(ids, std::multiset<std::uint32_t>(keys.begin(), keys.end()));
     EXPECT_EQ(keys.size(), 700u);
-    // Twenty-five print modes: for each of three media groups black alone in
-    // one and two passes and in the shifting black copy mode, and black and
-    // colour in one pass on machine 2 (colour faxes); black faxes in smart
-    // passes on plain paper (machine 4); on plain paper and films black and
-    // colour in one and two passes, on films also in separate sweeps
+    // Twenty-nine print modes: for each of three media groups black alone
+    // in one and two passes, in the shifting black copy mode and in smart
+    // passes (machine 4), and black and colour in one pass on machine 2
+    // (colour faxes; at quality 4 in smart passes on machine 4, of both
+    // pens on plain paper, of colour on films); on plain paper and films
+    // black and colour in one and two passes, on films also in separate sweeps
     // (machine 3); on photo media one pass of black and colour, one and two
     // passes with the photo pen, the finest with dot maps, and three modes
     // of separate sweeps.
-    EXPECT_EQ(DistinctModes().size(), 25u);
+    EXPECT_EQ(DistinctModes().size(), 29u);
 }
 
 TEST(DalmorDatabase, TheWholeDatabaseCheckFindsNoFault) {
@@ -198,15 +199,16 @@ struct Printing {
     std::array<int, 32> fired{};  // per mask column
 };
 
-// The black pen's rows in one sweep, and the pen's place then.
-struct BlackWindow {
+// A pen's rows in one sweep, and the pen's place then.
+struct PenWindow {
     std::int32_t position, first, last;
     bool smart;  // a smart pass: the pen printed its line set alone
 };
 
 struct PlayedPage {
     bool ended = false;
-    std::vector<BlackWindow> black;
+    std::vector<PenWindow> black;
+    std::vector<PenWindow> colour;  // of the first colour pen
     std::set<std::vector<std::uint32_t>> compositions;  // the pen ids of each sweep, in order
     std::vector<std::string> checks;
     std::vector<std::string> faults;
@@ -245,7 +247,9 @@ void Record(PlayedPage& page, const CSweep& sweep, const CPrintModeConfig& confi
             continue;
         }
         if (plane == 0 && dotmaps && pen.dotmap == nullptr) page.faults.push_back("the black pen has no dot map");
-        if (plane == 0) page.black.push_back({info.position, pen.range.first, pen.range.last, info.flag != 0});
+        const PenWindow window{info.position, pen.range.first, pen.range.last, info.flag != 0};
+        if (plane == 0) page.black.push_back(window);
+        if (pen.penId == 1) page.colour.push_back(window);
         // Only the first pen of a plane stands for its rows: the others share them.
         if (pen.penId != 0 && pen.penId != 1 && pen.penId != 4) continue;
         const std::int32_t npi = plane == 0   ? config.GetBlackNpi()
@@ -376,16 +380,18 @@ TEST(DalmorDatabase, EveryModePrintsAPageWithItsPasses) {
     }
 }
 
-// A black-only page that ended with no check or fault, every data row
-// printed by one sweep.
-void ExpectBlackPrintedOnce(const PlayedPage& page) {
+// A one-pass page that ended with no check or fault, every data row of
+// every pen printed by one sweep.
+void ExpectPrintedOnce(const PlayedPage& page) {
     EXPECT_TRUE(page.ended);
     for (const std::string& m : page.checks) ADD_FAILURE() << "check: " << m;
     for (const std::string& f : page.faults) ADD_FAILURE() << f;
-    for (std::int32_t loc : page.data[0]) {
-        const auto found = page.printed[0].find(loc);
-        ASSERT_NE(found, page.printed[0].end()) << "location " << loc << " not printed";
-        EXPECT_EQ(found->second.sweeps, 1) << "location " << loc;
+    for (std::size_t plane = 0; plane < 3; ++plane) {
+        for (std::int32_t loc : page.data[plane]) {
+            const auto found = page.printed[plane].find(loc);
+            ASSERT_NE(found, page.printed[plane].end()) << "plane " << plane << " location " << loc << " not printed";
+            EXPECT_EQ(found->second.sweeps, 1) << "plane " << plane << " location " << loc;
+        }
     }
 }
 
@@ -397,7 +403,7 @@ TEST(DalmorDatabase, BlackCopiesShiftTheWindowPassByPass) {
     const Key key{0, 0, 2, 3};
     const std::vector<RowRun> runs = {{1800, {0}}, {900, {}}, {1200, {0}}};
     const PlayedPage page = Play(key, false, runs);
-    ExpectBlackPrintedOnce(page);
+    ExpectPrintedOnce(page);
     EXPECT_EQ(page.data[0].size(), 3000u);
     // Each run's first sweep starts at its first data row; the full windows
     // after it take the shifts in turn from the second pass of the cycle.
@@ -405,7 +411,7 @@ TEST(DalmorDatabase, BlackCopiesShiftTheWindowPassByPass) {
     int runsSeen = 0;
     int pass = 0;
     for (std::size_t i = 0; i < page.black.size(); ++i) {
-        const BlackWindow& w = page.black[i];
+        const PenWindow& w = page.black[i];
         SCOPED_TRACE("sweep " + std::to_string(i));
         if (i == 0 || w.first != page.black[i - 1].last + 1) {
             ++runsSeen;
@@ -451,29 +457,79 @@ TEST(DalmorDatabase, SweepsCarryTheModesPenGroups) {
 
 // Black faxes in smart passes: a run of text that a blank gap follows prints
 // in one sweep of exactly its rows; a run longer than a pass prints in plain
-// passes.
+// passes.  The run's last row comes under nozzle 256 (plain paper: the
+// advance with its per-pass table; photo paper: the smart advance without
+// swing) or, on films, swings up the window as smart passes follow each
+// other.
 TEST(DalmorDatabase, SmartPassesPrintEachShortRunInOneSweep) {
-    const Key key{0, 0, 4, 1};
-    const std::vector<RowRun> runs = {{60, {}},   {100, {0}}, {200, {}}, {150, {0}}, {300, {}},
-                                      {700, {0}}, {100, {}},  {60, {0}}, {40, {}}};
-    const PlayedPage page = Play(key, false, runs);
-    ExpectBlackPrintedOnce(page);
-    // The short runs (rows 60..159, 360..509, 1610..1669) in smart passes,
-    // the first two brought down so that their last row lies under nozzle
-    // 256; the long run (810..1509) in plain passes.
-    std::vector<std::pair<std::int32_t, std::int32_t>> smart;
-    for (const BlackWindow& w : page.black) {
-        if (w.smart) {
-            smart.emplace_back(w.first, w.last);
-            EXPECT_LE(w.last - w.position + 1, 256) << w.first;
-        } else {
-            EXPECT_TRUE(w.first >= 810 && w.last <= 1509) << w.first << ".." << w.last;
+    struct Case {
+        int media;
+        std::vector<std::int32_t> lastNozzles;  // of the smart passes
+    };
+    const Case cases[] = {{0, {256, 256, 256, 256, 88}}, {3, {256, 256, 256, 256, 88}}, {4, {256, 256, 189, 92, 88}}};
+    const std::vector<RowRun> runs = {{60, {}},  {100, {0}}, {200, {}}, {150, {0}}, {100, {}},
+                                      {120, {0}}, {100, {}}, {90, {0}},  {300, {}}, {700, {0}},
+                                      {100, {}},  {60, {0}}, {40, {}}};
+    for (const Case& c : cases) {
+        const Key key{0, c.media, 4, 1};
+        SCOPED_TRACE(Describe(key));
+        const PlayedPage page = Play(key, false, runs);
+        ExpectPrintedOnce(page);
+        // The short runs in smart passes, the last one already in the window
+        // when its turn comes; the long run (1220..1919) in plain passes.
+        std::vector<std::pair<std::int32_t, std::int32_t>> smart;
+        std::vector<std::int32_t> lastNozzles;
+        for (const PenWindow& w : page.black) {
+            if (w.smart) {
+                smart.emplace_back(w.first, w.last);
+                lastNozzles.push_back(w.last - w.position + 1);
+            } else {
+                EXPECT_TRUE(w.first >= 1220 && w.last <= 1919) << w.first << ".." << w.last;
+            }
         }
+        using Rows = std::vector<std::pair<std::int32_t, std::int32_t>>;
+        EXPECT_EQ(smart, (Rows{{60, 159}, {360, 509}, {610, 729}, {830, 919}, {2020, 2079}}));
+        EXPECT_EQ(lastNozzles, c.lastNozzles);
     }
+}
+
+// Colour faxes in smart passes: a short run of black and colour that a gap
+// follows prints in one sweep of both pens, its last black row brought under
+// black nozzle 255 (the last of the partition above nozzle 256); a long run
+// prints in plain passes.
+// Colour faxes in smart passes: a short run that a gap follows prints in
+// one sweep, of both pens on plain paper (its last black row brought under
+// black nozzle 255, the last of the partition above nozzle 256), of colour
+// alone on films where black is blank (its last row under colour nozzle 62);
+// a long run prints in plain passes.
+TEST(DalmorDatabase, ColourSmartPassesPrintEachShortRunInOneSweep) {
     using Rows = std::vector<std::pair<std::int32_t, std::int32_t>>;
-    EXPECT_EQ(smart, (Rows{{60, 159}, {360, 509}, {1610, 1669}}));
-    EXPECT_EQ(page.black[0].last - page.black[0].position + 1, 256);
-    EXPECT_EQ(page.black[1].last - page.black[1].position + 1, 256);
+    struct Case {
+        int media;
+        std::vector<int> planes;  // of the short runs
+        Rows smart;               // rows of the watched pen's smart passes
+    };
+    const Case cases[] = {{0, {0, 1}, {{60, 158}, {360, 478}}}, {4, {1}, {{60, 156}, {360, 476}}}};
+    for (const Case& c : cases) {
+        const Key key{0, c.media, 4, 2};
+        SCOPED_TRACE(Describe(key));
+        // Row times of 300 dpi: four page locations, two black rows.
+        const std::vector<RowRun> runs = {{15, {}}, {25, c.planes}, {50, {}}, {30, c.planes},
+                                          {50, {}}, {200, {0, 1}},  {30, {}}};
+        const PlayedPage page = Play(key, false, runs);
+        ExpectPrintedOnce(page);
+        const bool black = c.planes.front() == 0;
+        Rows smart;
+        for (const PenWindow& w : black ? page.black : page.colour) {
+            if (w.smart) {
+                smart.emplace_back(w.first, w.last);
+                EXPECT_EQ(black ? w.last - w.position + 1 : (w.last - w.position - 8) / 4 + 1, black ? 255 : 62);
+            } else {
+                EXPECT_TRUE(w.first >= 680 && w.last <= 1479) << w.first << ".." << w.last;
+            }
+        }
+        EXPECT_EQ(smart, c.smart);
+    }
 }
 
 }  // namespace
