@@ -8,9 +8,8 @@ namespace {
 
 int Ratio(int value, int smallest) { return smallest > 0 ? value / smallest : 1; }
 
-// The zeros that a line reads until bytes are stored into it (every line of
-// an empty band), shared by the bands of a thread and grown to the widest
-// line asked for.
+// The zeros that every line of an empty band reads, shared by the empty bands
+// of a thread and grown to the widest line asked for.
 std::shared_ptr<std::uint8_t[]> SharedZeros(std::size_t bytes) {
     thread_local std::shared_ptr<std::uint8_t[]> zeros;
     thread_local std::size_t size = 0;
@@ -28,20 +27,18 @@ std::size_t CRasterBand::LineCapacity(std::uint32_t rowBytes, int planeXResoluti
     return stride * static_cast<std::size_t>(Ratio(planeXResolution, minXResolution));
 }
 
-// The buffer is not zero-filled: a line reads the shared zeros until bytes
-// are stored into it, and storing writes the whole line.
 CRasterBand::CRasterBand(const RasterFormat& format, std::uint32_t rowBytes) : format_(format) {
     const Layout layout = LayOut(rowBytes);
-    buffer_.reset(new std::uint8_t[layout.totalBytes == 0 ? 1 : layout.totalBytes]);
-    zeros_ = SharedZeros(layout.widestLine);
-    MakeLines(rowBytes, layout.lineCount, buffer_.get());
+    buffer_.reset(new std::uint8_t[layout.totalBytes == 0 ? 1 : layout.totalBytes]());
+    MakeLines(rowBytes, layout.lineCount, buffer_.get(), true);
 }
 
-// Its lines never hold bytes of their own: they only read the zeros.
+// Its lines never hold bytes of their own, so they all read one block of
+// zeros in place of a buffer.
 CRasterBand::CRasterBand(const RasterFormat& format, std::uint32_t rowBytes, EmptyLines) : format_(format) {
     const Layout layout = LayOut(rowBytes);
     zeros_ = SharedZeros(layout.widestLine);
-    MakeLines(rowBytes, layout.lineCount, nullptr);
+    MakeLines(rowBytes, layout.lineCount, zeros_.get(), false);
 }
 
 CRasterBand::Layout CRasterBand::LayOut(std::uint32_t rowBytes) {
@@ -63,7 +60,7 @@ CRasterBand::Layout CRasterBand::LayOut(std::uint32_t rowBytes) {
     return layout;
 }
 
-void CRasterBand::MakeLines(std::uint32_t rowBytes, int lineCount, std::uint8_t* bytes) {
+void CRasterBand::MakeLines(std::uint32_t rowBytes, int lineCount, std::uint8_t* bytes, bool ownLines) {
     const int minX = format_.GetMinXResolution();
     lines_.reserve(static_cast<std::size_t>(lineCount));
     for (int id = 0; id < format_.Slots(); ++id) {
@@ -71,8 +68,8 @@ void CRasterBand::MakeLines(std::uint32_t rowBytes, int lineCount, std::uint8_t*
         const RasterFormatPlane& plane = format_.GetPlane(id);
         const std::size_t capacity = LineCapacity(rowBytes, plane.horizontalResolution, minX);
         for (int i = 0; i < subRows_[id] * plane.linesPerRow; ++i) {
-            lines_.emplace_back(bytes, zeros_.get(), static_cast<std::uint32_t>(capacity));
-            if (bytes != nullptr) bytes += capacity;
+            lines_.emplace_back(bytes, static_cast<std::uint32_t>(capacity));
+            if (ownLines) bytes += capacity;
         }
     }
 }
@@ -110,7 +107,7 @@ bool CRasterBand::StoreLine(int plane, int line, int subRow, const std::uint8_t*
                             CRasterLine::Mode mode) {
     CRasterLine* target = GetLine(plane, line, subRow);
     if (target == nullptr) return false;
-    if (!buffer_ && mode == CRasterLine::kCopy && bytes != nullptr) {
+    if (zeros_ && mode == CRasterLine::kCopy && bytes != nullptr) {
         ZASSERT(false, 0, "bytes stored into a band of empty lines");
         return false;
     }

@@ -19,9 +19,8 @@ inline PlaneGroup GroupOfPlane(int plane) {
 
 class CRasterBand {
 public:
-    // Lays out every present plane's lines in one buffer; a line reads as
-    // zeros until bytes are stored into it.  Throws std::bad_alloc when the
-    // buffer cannot be made.
+    // Lays out every present plane's lines in one zero-filled buffer; throws
+    // std::bad_alloc when it cannot be made.
     CRasterBand(const RasterFormat& format, std::uint32_t rowBytes);
     // A row without ink: one empty line in line 0, sub-row 0 of plane 1 for
     // format code 3 and of plane 0 for the others, or of the format's first
@@ -77,9 +76,9 @@ private:
     CRasterBand(const RasterFormat& format, std::uint32_t rowBytes, EmptyLines);
     // Places every present plane's lines; fills the per-plane tables.
     Layout LayOut(std::uint32_t rowBytes);
-    // Lines carved in order from `bytes`, or without bytes of their own
-    // when it is null.
-    void MakeLines(std::uint32_t rowBytes, int lineCount, std::uint8_t* bytes);
+    // Lines carved in order from `bytes`, or all reading `bytes` when they
+    // do not own their lines.
+    void MakeLines(std::uint32_t rowBytes, int lineCount, std::uint8_t* bytes, bool ownLines);
     int LineIndex(int plane, int line, int subRow) const;
 
     bool blackFlag_ = false;
@@ -89,7 +88,7 @@ private:
     std::int32_t dataEnd_ = -1;
     std::uint16_t dataStart_ = 0xFFFF;
     std::unique_ptr<std::uint8_t[]> buffer_;
-    std::shared_ptr<std::uint8_t[]> zeros_;  // what a line reads until it is stored
+    std::shared_ptr<std::uint8_t[]> zeros_;  // the lines of an empty band read these
     RasterFormat format_;
     std::array<int, kMaxPlaneSlots> firstLine_{};  // per plane, -1 when absent
     std::array<int, kMaxPlaneSlots> subRows_{};

@@ -8,20 +8,19 @@ void CRasterLine::Store(const std::uint8_t* bytes, std::uint32_t length, Mode mo
     if (stored > capacity_) stored = capacity_ & ~3u;
     if (length > stored) length = stored;
     storedLength_ = stored;
-    if (mode == kEmpty || bytes == nullptr || own_ == nullptr) {
+    if (mode == kEmpty || bytes == nullptr) {
         dataStart_ = static_cast<std::uint16_t>(stored);
         dataEnd_ = 0;
         return;
     }
-    std::memcpy(own_, bytes, length);
-    std::memset(own_ + length, 0, capacity_ - length);
-    data_ = own_;
+    std::memcpy(data_, bytes, length);
+    std::memset(data_ + length, 0, stored - length);
 
     // The extent of the non-zero words, found from both ends: a dense row is
     // not read again in between.
     auto zero = [&](std::uint32_t at) {
         std::uint32_t word;
-        std::memcpy(&word, own_ + at, 4);
+        std::memcpy(&word, data_ + at, 4);
         return word == 0;
     };
     std::uint32_t first = 0;

@@ -8,14 +8,10 @@ class CRasterLine {
 public:
     enum Mode { kCopy = 0, kEmpty = 1 };
 
-    // Until bytes are first copied in, the line reads `zeros` (at least
-    // capacity bytes), so its own bytes need no zero fill; a line without
-    // bytes of its own (own null) only ever reads them.
-    CRasterLine(std::uint8_t* own, const std::uint8_t* zeros, std::uint32_t capacity)
-        : capacity_(capacity), own_(own), data_(zeros) {}
+    CRasterLine(std::uint8_t* data, std::uint32_t capacity) : capacity_(capacity), data_(data) {}
 
-    // Copies length bytes (cut to the capacity) and zero-fills the rest of
-    // the line; in empty mode copies nothing and marks the line empty.
+    // Copies length bytes (cut to the capacity) and zero-pads to a whole word;
+    // in empty mode copies nothing and marks the line empty.
     void Store(const std::uint8_t* bytes, std::uint32_t length, Mode mode);
 
     std::uint32_t Capacity() const { return capacity_; }
@@ -27,8 +23,7 @@ public:
 
 private:
     std::uint32_t capacity_;
-    std::uint8_t* own_;
-    const std::uint8_t* data_;
+    std::uint8_t* data_;
     std::uint16_t dataStart_ = 0;
     std::uint32_t dataEnd_ = 0;
     std::uint32_t storedLength_ = 0;

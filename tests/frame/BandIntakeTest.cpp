@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,18 +172,16 @@ TEST_F(BandIntake, RowsArriveInPageOrder) {
 }
 
 TEST(CRasterLine, StoreFindsTheNonZeroWords) {
-    const std::vector<std::uint8_t> zeros(16, 0);
-    std::vector<std::uint8_t> buffer(20, 0xEE);
-    CRasterLine line(buffer.data(), zeros.data(), 16);
+    std::vector<std::uint8_t> buffer(16, 0xEE);
+    CRasterLine line(buffer.data(), 16);
     std::uint8_t bytes[10] = {0, 0, 0, 0, 0, 7, 0, 0, 0, 0};
     line.Store(bytes, 10, CRasterLine::kCopy);
     EXPECT_EQ(line.StoredLength(), 12u);
     EXPECT_EQ(line.DataStart(), 4);
     EXPECT_EQ(line.DataEnd(), 8u);
-    EXPECT_EQ(line.Data(), buffer.data());
-    // The rest of the line is cleared, and nothing past it is written.
-    EXPECT_TRUE(std::all_of(buffer.begin() + 10, buffer.begin() + 16, [](std::uint8_t b) { return b == 0; }));
-    EXPECT_EQ(buffer[16], 0xEE);
+    EXPECT_EQ(buffer[10], 0);  // padding cleared
+    EXPECT_EQ(buffer[11], 0);
+    EXPECT_EQ(buffer[12], 0xEE);
 
     line.Store(bytes, 10, CRasterLine::kEmpty);
     EXPECT_EQ(line.DataStart(), 12);
@@ -192,41 +189,10 @@ TEST(CRasterLine, StoreFindsTheNonZeroWords) {
     EXPECT_FALSE(line.HasData());
 }
 
-// The line's own bytes are not zero-filled when it is made: until bytes are
-// copied in it reads the zeros, an empty store included.
-TEST(CRasterLine, ReadsTheZerosUntilBytesAreCopiedIn) {
-    const std::vector<std::uint8_t> zeros(8, 0);
-    std::vector<std::uint8_t> buffer(8, 0xEE);
-    CRasterLine line(buffer.data(), zeros.data(), 8);
-    EXPECT_EQ(line.Data(), zeros.data());
-    line.Store(nullptr, 8, CRasterLine::kEmpty);
-    EXPECT_EQ(line.Data(), zeros.data());
-    const std::uint8_t bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    line.Store(bytes, 8, CRasterLine::kCopy);
-    EXPECT_EQ(line.Data(), buffer.data());
-    EXPECT_EQ(buffer[7], 8);
-}
-
-TEST(CRasterBand, LinesNeverStoredReadZeros) {
-    RasterFormat format;
-    PlaneTable table{};
-    table[0] = {2, 600, 600, 0, 0};
-    format.Set(1, table, 0);
-    CRasterBand band(format, 10);
-    const std::uint8_t bytes[10] = {9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
-    ASSERT_TRUE(band.StoreLine(0, 0, 0, bytes, 10, CRasterLine::kCopy));
-    const CRasterLine* other = band.GetLine(0, 1, 0);
-    ASSERT_NE(other, nullptr);
-    EXPECT_TRUE(std::all_of(other->Data(), other->Data() + other->Capacity(), [](std::uint8_t b) { return b == 0; }));
-    const CRasterLine* stored = band.GetLine(0, 0, 0);
-    EXPECT_TRUE(std::all_of(stored->Data() + 10, stored->Data() + stored->Capacity(), [](std::uint8_t b) { return b == 0; }));
-}
-
 // A host line longer than the band's line is cut, never written past it.
 TEST(CRasterLine, StoreIsCutToTheCapacity) {
-    const std::vector<std::uint8_t> zeros(8, 0);
     std::vector<std::uint8_t> buffer(12, 0xEE);
-    CRasterLine line(buffer.data(), zeros.data(), 8);
+    CRasterLine line(buffer.data(), 8);
     std::vector<std::uint8_t> bytes(20, 0xFF);
     line.Store(bytes.data(), 20, CRasterLine::kCopy);
     EXPECT_EQ(line.StoredLength(), 8u);

@@ -75,10 +75,9 @@ TEST(CRasterLine, ExtentOfNonZeroWords) {
         {"both ends, zeros between", {0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0}, 0, 16},
         {"part of a word at the end", {0, 0, 0, 0, 0, 5}, 4, 8},
     };
-    const std::vector<std::uint8_t> zeros(32, 0);
     for (const Case& c : cases) {
         std::vector<std::uint8_t> buffer(32, 0xEE);
-        CRasterLine line(buffer.data(), zeros.data(), 32);
+        CRasterLine line(buffer.data(), 32);
         line.Store(c.row.data(), static_cast<std::uint32_t>(c.row.size()), CRasterLine::kCopy);
         EXPECT_EQ(line.DataStart(), c.start) << c.name;
         EXPECT_EQ(line.DataEnd(), c.end) << c.name;
