@@ -100,10 +100,10 @@ TEST(DalmorDatabase, EveryKeyTheHostCanAskForFindsAPrintMode) {
     // (colour faxes; at quality 4 in smart passes on machine 4, of both
     // pens on plain paper, of colour on films); on plain paper and films
     // black and colour in one and two passes, on films also in separate sweeps
-    // (machine 3); on photo media one pass of black and colour, one and two
-    // passes with the photo pen, the finest with dot maps, and three modes
-    // of separate sweeps.
-    EXPECT_EQ(DistinctModes().size(), 29u);
+    // (machine 3); on photo media, where every quality prints with the photo
+    // pen, one and two passes, the finest with dot maps, and three modes of
+    // separate sweeps.
+    EXPECT_EQ(DistinctModes().size(), 28u);
 }
 
 TEST(DalmorDatabase, TheWholeDatabaseCheckFindsNoFault) {

@@ -139,8 +139,8 @@ TEST(DalmorPrinted, CompiledInModesPrintEveryPlaneAsItsImageCodedAndUncoded) {
         Pens pens;
     };
     const Case cases[] = {
-        {"black, 1 pass (copy)", 0, 1, 1, Pens::Black},
-        {"black, 1 pass (fax), photo media", 3, 0, 3, Pens::Black},
+        {"black, 1 pass (fax)", 0, 1, 1, Pens::Black},
+        {"black, 1 pass (fax), photo media", 3, 0, 1, Pens::Black},
     };
     const printer::Head head = printer::DalmorHead();
     for (const Case& c : cases) {

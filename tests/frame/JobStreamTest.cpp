@@ -172,7 +172,8 @@ TEST_F(JobStream, JobOptionsDefaults) {
 
 TEST_F(JobStream, DalmorOpensWithCommand11AndItsOwnLayouts) {
     LiveModule m(DalmorProfile());
-    m.source.groups[0] = FakeGroup{.present = true, .planes = 3, .rows = 4};
+    // Its colour pens take rows at half the black's vertical resolution.
+    m.source.groups[0] = FakeGroup{.present = true, .verticalResolution = 300, .planes = 3, .rows = 2};
     m.module.StartJob();
     m.Page();
     m.module.EndJob();

@@ -43,10 +43,13 @@ printf 'P5\n4 4\n255\nab' > "$work/short.pgm"
 printf 'P2\n2 2\n255\n0 255\n255 0\n' > "$work/good.pgm"
 printf 'P3\n2 1\n255\n255 0 0 0 0 255\n' > "$work/good.ppm"
 
-# A colour page of the module with a photo pen carries black, three colours
-# and three light colours; elsewhere its three colours alone.
-"$render" --module dalmor "$work/good.ppm" -o "$work/photo.zemvi"
+# A colour page of the module with a photo pen carries black and three
+# colours, on photo media also three light colours; elsewhere its three
+# colours alone.
+"$render" --module dalmor --media 3 "$work/good.ppm" -o "$work/photo.zemvi"
 "$dump" "$work/photo.zemvi" | grep 'load page' | grep -q 'planes 0x007F'
+"$render" --module dalmor "$work/good.ppm" -o "$work/plain.zemvi"
+"$dump" "$work/plain.zemvi" | grep 'load page' | grep -q 'planes 0x000F'
 "$render" --module orvel "$work/good.ppm" -o "$work/cmy.zemvi"
 "$dump" "$work/cmy.zemvi" | grep 'load page' | grep -q 'planes 0x000E'
 

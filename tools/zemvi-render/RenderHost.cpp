@@ -36,15 +36,20 @@ std::uint32_t FileOutputStream::Write(std::uint32_t length, const std::uint8_t* 
     return length;
 }
 
-PageRasterSource::PageRasterSource(int blackPlanes, int colourPlanes, int rowBytes, int height, int dpi, int bandRows)
+PageRasterSource::PageRasterSource(int blackPlanes, int colourPlanes, int rowBytes, int height, int dpi, int bandRows,
+                                   int colourRowStep)
     : planes_(blackPlanes + colourPlanes),
       rowBytes_(rowBytes),
       height_(height),
       dpi_(dpi),
       bandCapacity_(std::min(bandRows, height)),
       band_(std::size_t(planes_) * std::size_t(bandCapacity_) * std::size_t(rowBytes)),
-      colour_(*this, blackPlanes, colourPlanes),
-      black_(*this, 0, blackPlanes) {
+      colour_(*this, blackPlanes, colourPlanes, colourRowStep),
+      black_(*this, 0, blackPlanes, 1) {
+    if ((colourRowStep != 1 && colourRowStep != 2) || (bandRows % colourRowStep != 0 && bandRows < height) ||
+        dpi % colourRowStep != 0) {
+        throw std::invalid_argument("colour rows are every row or every other row of whole bands");
+    }
     if ((blackPlanes != 0 && blackPlanes != 1) || (colourPlanes != 0 && colourPlanes != 3 && colourPlanes != 6) ||
         planes_ == 0) {
         throw std::invalid_argument("a page has a black plane, three or six colour planes, or both");
@@ -72,8 +77,8 @@ CRasterGroupBand* PageRasterSource::GetGroupBand(std::int32_t group) {
 }
 
 const std::uint8_t* PageRasterSource::GroupBand::LineAddress(std::int32_t row, std::int32_t plane, std::int32_t line) {
-    if (row < 0 || row >= page_.bandRows_ || plane < 0 || plane >= planes_ || line != 0) return nullptr;
-    return page_.BandRow(first_ + plane, row);
+    if (row < 0 || row >= RowCount() || plane < 0 || plane >= planes_ || line != 0) return nullptr;
+    return page_.BandRow(first_ + plane, row * rowStep_);
 }
 
 bool PageRasterSource::GroupBand::HasData() const {

@@ -46,8 +46,11 @@ private:
 // buffer and offers it to the module; the page itself is never held whole.
 class PageRasterSource : public CRasterSource {
 public:
-    // blackPlanes: 0 or 1; colourPlanes: 0, 3 or 6; rowBytes per plane row.
-    PageRasterSource(int blackPlanes, int colourPlanes, int rowBytes, int height, int dpi, int bandRows);
+    // blackPlanes: 0 or 1; colourPlanes: 0, 3 or 6; rowBytes per plane row;
+    // colourRowStep: 1, or 2 for colour pens that take every other row (at
+    // half the vertical resolution).
+    PageRasterSource(int blackPlanes, int colourPlanes, int rowBytes, int height, int dpi, int bandRows,
+                     int colourRowStep = 1);
     PageRasterSource(const PageRasterSource&) = delete;
     PageRasterSource& operator=(const PageRasterSource&) = delete;
 
@@ -66,10 +69,11 @@ public:
 private:
     class GroupBand : public CRasterGroupBand {
     public:
-        GroupBand(PageRasterSource& page, int first, int planes) : page_(page), first_(first), planes_(planes) {}
-        std::int32_t RowCount() override { return page_.bandRows_; }
+        GroupBand(PageRasterSource& page, int first, int planes, int rowStep)
+            : page_(page), first_(first), planes_(planes), rowStep_(rowStep) {}
+        std::int32_t RowCount() override { return (page_.bandRows_ + rowStep_ - 1) / rowStep_; }
         std::int32_t HorizontalResolution() override { return page_.dpi_; }
-        std::int32_t VerticalResolution() override { return page_.dpi_; }
+        std::int32_t VerticalResolution() override { return page_.dpi_ / rowStep_; }
         std::int32_t PlaneCount() override { return planes_; }
         std::int32_t Levels(std::int32_t) override { return 2; }
         std::int32_t LinesPerRow(std::int32_t) override { return 1; }
@@ -83,6 +87,7 @@ private:
         PageRasterSource& page_;
         int first_;  // its first plane in the band buffer
         int planes_;
+        int rowStep_;  // band rows per row of the group
     };
 
     int planes_;

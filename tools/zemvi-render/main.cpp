@@ -32,7 +32,8 @@ constexpr const char* kUsage =
     "usage: zemvi-render [--module orvel|kestrin|dalmor] [--dpi N] [--paper letter|legal|a4]\n"
     "                    [--media N] [--quality N] [--band-rows N] (--sample | IMAGE...) -o FILE\n"
     "  IMAGE        a PBM, PGM or PPM file; each image is one page (colour pages\n"
-    "               of dalmor print black, colour and photo inks)\n"
+    "               of dalmor print black and colour, on photo media 3 and 5 also\n"
+    "               light photo inks)\n"
     "  -o FILE      the ZEMVI stream; - is standard output\n"
     "  --sample     render the built-in sample page\n"
     "  --dpi N      raster resolution, 75 to 2400 (default: the resolution the\n"
@@ -314,21 +315,30 @@ void CheckImages(const Options& options) {
     }
 }
 
-// The module whose printer has a photo pen: its colour pages are black, the
-// three colours and their three light (photo) inks.
-bool HasPhotoPen(const Options& options) { return options.module == "dalmor"; }
+// The module whose printer has a photo pen prints its colour pages in black
+// and the three colours, and on photo media (3 and 5) also in the three light
+// (photo) inks.  Its colour and photo pens print half the black pen's rows
+// per inch.
+bool PhotoPenPrinter(const Options& options) { return options.module == "dalmor"; }
+bool PhotoMedia(const Options& options) { return options.media == 3 || options.media == 5; }
 constexpr int kPhotoPageInks = 7;
 
-// One colour row as the seven inks of a photo-pen printer, as samples (255
-// no ink): black the grey the three colours share, each colour's dark tones
-// its full ink and its light tones its light ink.
-void SplitPhotoInks(const std::uint8_t* rgb, int width, std::uint8_t* inks) {
-    for (int x = 0; x < width; ++x, rgb += 3, inks += kPhotoPageInks) {
+// One colour row as a photo-pen printer's inks, as samples (255 no ink):
+// black the grey the three colours share; with light inks each colour's dark
+// tones its full ink and its light tones its light ink, without them the
+// colour whole in its full ink.
+void SplitInks(const std::uint8_t* rgb, int width, bool lightInks, std::uint8_t* inks) {
+    const int count = lightInks ? kPhotoPageInks : 4;
+    for (int x = 0; x < width; ++x, rgb += 3, inks += count) {
         const int c = 255 - rgb[0], m = 255 - rgb[1], y = 255 - rgb[2];
         const int k = std::min({c, m, y});
         inks[0] = static_cast<std::uint8_t>(255 - k);
         const int colours[3] = {c - k, m - k, y - k};
         for (int i = 0; i < 3; ++i) {
+            if (!lightInks) {
+                inks[1 + i] = static_cast<std::uint8_t>(255 - colours[i]);
+                continue;
+            }
             const int dark = std::max(0, 2 * colours[i] - 255);
             const int light = std::min(2 * colours[i], 255) - dark;
             inks[1 + i] = static_cast<std::uint8_t>(255 - dark);
@@ -354,14 +364,18 @@ void RenderJob(const Options& options, const ModuleLibrary& library, COutputStre
         // Each page is read, dithered and handed over one band at a time.
         std::unique_ptr<ImageRows> image = OpenPage(options, index);
         const int width = image->Width(), height = image->Height(), channels = image->Channels();
-        const bool photoInks = channels == 3 && HasPhotoPen(options);
-        const int black = channels == 1 || photoInks ? 1 : 0;
-        const int colour = photoInks ? 6 : channels == 3 ? 3 : 0;
+        // A photo-pen printer's colour page goes out as its inks, black first.
+        const bool splitInks = channels == 3 && PhotoPenPrinter(options);
+        const int inkCount = !splitInks ? 0 : PhotoMedia(options) ? kPhotoPageInks : 4;
+        const int black = channels == 1 || splitInks ? 1 : 0;
+        const int colour = splitInks ? inkCount - 1 : channels == 3 ? 3 : 0;
+        const int colourRowStep = colour != 0 && PhotoPenPrinter(options) ? 2 : 1;
+        const int bandRows = options.bandRows % colourRowStep == 0 ? options.bandRows : options.bandRows + 1;
         page = std::make_unique<PageRasterSource>(black, colour, HalftoneRowBytes(width), height, options.dpi,
-                                                  options.bandRows);
+                                                  bandRows, colourRowStep);
         const int planes = page->Planes();
         std::vector<std::uint8_t> samples(std::size_t(width) * std::size_t(channels));
-        std::vector<std::uint8_t> inks(photoInks ? std::size_t(width) * kPhotoPageInks : 0);
+        std::vector<std::uint8_t> inks(std::size_t(width) * std::size_t(inkCount));
         std::uint8_t* planeRows[kPhotoPageInks] = {};
 
         Check(module->Attach(&settings, page.get()), "Attach");
@@ -372,9 +386,9 @@ void RenderJob(const Options& options, const ModuleLibrary& library, COutputStre
             for (int r = 0; r < rows; ++r) {
                 image->ReadRow(samples.data());
                 for (int p = 0; p < planes; ++p) planeRows[p] = page->BandRow(p, r);
-                if (photoInks) {
-                    SplitPhotoInks(samples.data(), width, inks.data());
-                    HalftoneRow(inks.data(), width, kPhotoPageInks, row + r, planeRows);
+                if (splitInks) {
+                    SplitInks(samples.data(), width, inkCount == kPhotoPageInks, inks.data());
+                    HalftoneRow(inks.data(), width, inkCount, row + r, planeRows);
                 } else {
                     HalftoneRow(samples.data(), width, channels, row + r, planeRows);
                 }
