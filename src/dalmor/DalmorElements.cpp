@@ -48,20 +48,6 @@ bool IfUsable(std::unique_ptr<T> element, ElementBuild& out) {
     return true;
 }
 
-// A group's seven words from Pk on, with its shingle type from the trailer.
-PenGroupSpec Group(const ElementParams& p, int k, std::int32_t selector) {
-    PenGroupSpec g;
-    g.shingleType = selector;
-    g.firstNozzle = p.P(k);
-    g.lastNozzle = p.P(k + 1);
-    g.firingResolution = p.P(k + 2);
-    g.overlapRows = p.P(k + 3);
-    g.maskValue = p.P(k + 4);
-    g.shinglerPass = p.P(k + 5);
-    g.partitions = p.P(k + 6);
-    return g;
-}
-
 DalmorPrintSetup SetupOf(const ElementParams& p, const Trailer& e, int capWord) {
     return DalmorPrintSetup{.mode = p.P(1), .carriageSpeed = e[Speed], .direction = e[Direction],
                             .returnSpeedCap = p.P(capWord)};
@@ -69,7 +55,9 @@ DalmorPrintSetup SetupOf(const ElementParams& p, const Trailer& e, int capWord) 
 
 bool BuildPrint(int type, const ElementParams& p, const Trailer& e, const CPrintModeConfig* config,
                 ElementBuild& out) {
-    const PenGroupSpec black = Group(p, 2, e[BlackSelector]);
+    // A lone pen group or the first of several reads from P2, the second
+    // from P9, the third from P16.
+    const PenGroupSpec black = ReadPenGroup(p, 2, e[BlackSelector]);
     switch (type) {
     case PrintK:
     case PrintColour:
@@ -78,26 +66,28 @@ bool BuildPrint(int type, const ElementParams& p, const Trailer& e, const CPrint
                                      : type == PrintColour ? DalmorPenGroup::Colour
                                                            : DalmorPenGroup::Photo;
         const std::size_t word = type == PrintK ? BlackSelector : type == PrintColour ? ColourSelector : PhotoSelector;
-        return IfUsable(
-            std::make_unique<CPrintSinglePenElement>(group, SetupOf(p, e, 9), Group(p, 2, e[word]), config), out);
+        const PenGroupSpec alone = ReadPenGroup(p, 2, e[word]);
+        return IfUsable(std::make_unique<CPrintSinglePenElement>(group, SetupOf(p, e, 9), alone, config), out);
     }
-    case PrintKCmy:
-        return IfUsable(std::make_unique<CPrintKCmyElement>(SetupOf(p, e, 16), black, Group(p, 9, e[ColourSelector]),
-                                                            config),
+    case PrintKCmy: {
+        const PenGroupSpec colour = ReadPenGroup(p, 9, e[ColourSelector]);
+        return IfUsable(std::make_unique<CPrintKCmyElement>(SetupOf(p, e, 16), black, colour, config), out);
+    }
+    case PrintKPhoto: {
+        const PenGroupSpec photo = ReadPenGroup(p, 9, e[PhotoSelector]);
+        return IfUsable(std::make_unique<CPrintKPhotoElement>(SetupOf(p, e, 16), black, photo, config), out);
+    }
+    case PrintCmyPhoto: {
+        const PenGroupSpec colour = ReadPenGroup(p, 2, e[ColourSelector]);
+        const PenGroupSpec photo = ReadPenGroup(p, 9, e[PhotoSelector]);
+        return IfUsable(std::make_unique<CPrintCmyPhotoElement>(SetupOf(p, e, 16), colour, photo, config), out);
+    }
+    default: {
+        const PenGroupSpec colour = ReadPenGroup(p, 9, e[ColourSelector]);
+        const PenGroupSpec photo = ReadPenGroup(p, 16, e[PhotoSelector]);
+        return IfUsable(std::make_unique<CPrintKCmyPhotoElement>(SetupOf(p, e, 23), black, colour, photo, config),
                         out);
-    case PrintKPhoto:
-        return IfUsable(std::make_unique<CPrintKPhotoElement>(SetupOf(p, e, 16), black, Group(p, 9, e[PhotoSelector]),
-                                                              config),
-                        out);
-    case PrintCmyPhoto:
-        return IfUsable(std::make_unique<CPrintCmyPhotoElement>(SetupOf(p, e, 16), Group(p, 2, e[ColourSelector]),
-                                                                Group(p, 9, e[PhotoSelector]), config),
-                        out);
-    default:
-        return IfUsable(std::make_unique<CPrintKCmyPhotoElement>(SetupOf(p, e, 23), black,
-                                                                 Group(p, 9, e[ColourSelector]),
-                                                                 Group(p, 16, e[PhotoSelector]), config),
-                        out);
+    }
     }
 }
 

@@ -28,16 +28,8 @@ using Trailer = std::array<std::int32_t, 6>;
 // name only planes that are not installed (on an installed one its firing
 // resolution 0 refuses the element).
 PenGroupSpec Group(const ElementParams& p, std::int32_t selector, int maskWord, int k) {
-    PenGroupSpec g;
-    g.shingleType = selector;
+    PenGroupSpec g = ReadPenGroup(p, k, selector);
     g.colourMask = maskWord > 0 ? p.P(maskWord) : 0;
-    g.firstNozzle = p.P(k);
-    g.lastNozzle = p.P(k + 1);
-    g.firingResolution = p.P(k + 2);
-    g.overlapRows = p.P(k + 3);
-    g.maskValue = p.P(k + 4);
-    g.shinglerPass = p.P(k + 5);
-    g.partitions = p.P(k + 6);
     return g;
 }
 

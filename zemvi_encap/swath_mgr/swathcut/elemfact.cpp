@@ -88,16 +88,8 @@ std::optional<std::vector<std::int32_t>> List(const Context& c, int k) {
 }
 
 PenGroupSpec Group(const Context& c, int selector, bool withMask, int k) {
-    PenGroupSpec g;
-    g.shingleType = selector;
-    if (withMask) g.colourMask = c.p.P(k++);
-    g.firstNozzle = c.p.P(k);
-    g.lastNozzle = c.p.P(k + 1);
-    g.firingResolution = c.p.P(k + 2);
-    g.overlapRows = c.p.P(k + 3);
-    g.maskValue = c.p.P(k + 4);
-    g.shinglerPass = c.p.P(k + 5);
-    g.partitions = c.p.P(k + 6);
+    PenGroupSpec g = ReadPenGroup(c.p, withMask ? k + 1 : k, selector);
+    if (withMask) g.colourMask = c.p.P(k);
     return g;
 }
 

@@ -4,6 +4,19 @@
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 
+PenGroupSpec ReadPenGroup(const ElementParams& p, int k, std::int32_t selector) {
+    PenGroupSpec g;
+    g.shingleType = selector;
+    g.firstNozzle = p.P(k);
+    g.lastNozzle = p.P(k + 1);
+    g.firingResolution = p.P(k + 2);
+    g.overlapRows = p.P(k + 3);
+    g.maskValue = p.P(k + 4);
+    g.shinglerPass = p.P(k + 5);
+    g.partitions = p.P(k + 6);
+    return g;
+}
+
 PMM::PMM(const char* name, DatFileSet* datFiles, const MachineRules& rules)
     : CResourceDescriptor(name, datFiles),
       rules_(rules),

@@ -11,6 +11,7 @@
 
 #include "zemvi_encap/swath_mgr/swathcut/descrptr.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
+#include "zemvi_encap/swath_mgr/swathcut/pengroup.h"
 
 // One record's parameters: word 0 the count, words 1.. the parameters; the
 // words past the count are 0.
@@ -25,6 +26,11 @@ struct ElementParams {
     std::int32_t P(int k) const { return k >= 1 && k < wordsUsed ? words[static_cast<std::size_t>(k)] : 0; }
     void Clear() { words.fill(0); }
 };
+
+// The seven words of a pen group from parameter k on (first and last
+// nozzle, firing resolution, overlap rows, mask value, shingler pass,
+// partitions), printing with shingle selector `selector`.
+PenGroupSpec ReadPenGroup(const ElementParams& p, int k, std::int32_t selector);
 
 // E0..E3 shingle selectors of the black and colour pen groups, E4 carriage
 // speed, E5 carriage direction.
