@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "orvel/OrvelProfile.h"
+#include "support/AssertRecorder.h"
 #include "support/RecordingStream.h"
 #include "tools/zemvi-dump/ZemviStreamParser.h"
 #include "zemvi_encap/CZeltException.h"
@@ -118,6 +119,7 @@ TEST(PageSetup, ModelTwoTakesEachQualitysOneResolution) {
                     page.horizontalResolution = page.verticalResolution = fed;
                     page.pageWidth = page.pageHeight = 2400;
                     std::uint32_t code = 0;
+                    AssertRecorder checks;
                     try {
                         writer.StartPage(media, &page, qualityCode, format);
                         writer.EndPage();
@@ -125,6 +127,10 @@ TEST(PageSetup, ModelTwoTakesEachQualitysOneResolution) {
                         code = e.GetErrorCode();
                     }
                     EXPECT_EQ(code, fed == dpi ? 0u : 13u);
+                    // A page its mode takes finds every record the mode names.
+                    if (code == 0) {
+                        for (const std::string& m : checks.Messages()) ADD_FAILURE() << "failed check: " << m;
+                    }
                     writer.EndJob();
                 }
             }
