@@ -60,6 +60,7 @@ const EngineProfile& DalmorEngineProfile() {
         .planeAllColour = 4,
         .storeTopBlankRows = 0,
         .database = &kDatabase,
+        .readsQuo = false,
         // Colour without store info takes black's rate, photo colour's.
         .store = {.missingPlaneTakesPrevious = true,
                   .halfRowBlack = true,

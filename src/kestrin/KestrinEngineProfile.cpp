@@ -43,6 +43,7 @@ const EngineProfile& KestrinEngineProfile() {
         .planeAllColour = 5,
         .storeTopBlankRows = 100,
         .database = &kDatabase,
+        .readsQuo = false,
         .store = {.missingPlaneTakesPrevious = true, .colourRateIsSmallest = true, .blankAllFromBlackAndColour = true},
         // Transition ids 1..56 (57: none); 25 parameters; ten shingle
         // selectors, Shingler keys 1..9, 10 = none; element types 0..19 (no

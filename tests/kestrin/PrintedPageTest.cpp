@@ -104,9 +104,8 @@ std::uint16_t DpiOf(int qualityCode) { return qualityCode == -2 ? 300 : 600; }
 // has no Quo block (this module reads none), and the black pen's nozzle rows
 // are finer than the data rows (one stream, as the printer reads it).
 bool ExpectedCheck(const AssertFailure& f) {
-    const std::string file = f.file != nullptr ? f.file : "";
     const std::string message = f.message != nullptr ? f.message : "";
-    return file.ends_with("/quo.cpp") || message == "nozzle pitch per sub-sweep above the data resolution";
+    return message == "nozzle pitch per sub-sweep above the data resolution";
 }
 
 TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {

@@ -106,6 +106,9 @@ struct EngineProfile {
     int planeAllColour;      // plane id meaning "all colour planes" (-1: none)
     int storeTopBlankRows;   // blank rows the raster store keeps above page location 0
     const DatabaseProfile* database = nullptr;  // print-mode databases, keys and record layouts
+    // The cutter reads the print mode's Quo block; without, its pages take
+    // the block's defaults.
+    bool readsQuo = true;
     StoreRules store{};
     SweepRules sweep{};
     MachineRules machine{};

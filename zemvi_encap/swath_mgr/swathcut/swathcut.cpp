@@ -36,7 +36,10 @@ CSwathCutter::CSwathCutter(const SwathCutterInputs& inputs, CPrintModeConfig* co
         // The cutter goes on whatever the search finds; a mode that is not
         // there builds no machine.
         config_->FindDatResource(inputs.variant, inputs.media, inputs.quality, inputs.jobKind, kProbePenSet);
-        quo_ = std::make_unique<CQuoDescriptor>(NameOf<&CPrintModeConfig::GetQuoName>(*config_).data(), config_->GetDatFileSet());
+        if (profile.readsQuo) {
+            quo_ = std::make_unique<CQuoDescriptor>(NameOf<&CPrintModeConfig::GetQuoName>(*config_).data(),
+                                                    config_->GetDatFileSet());
+        }
         mediaSpeed_ = std::make_unique<CMediaSpeedDescriptor>(NameOf<&CPrintModeConfig::GetMediaSpeedName>(*config_).data(), config_->GetDatFileSet());
         machineBuilt_ = config_->HasPrintMode() &&
                         (profile.printData != nullptr
@@ -180,6 +183,7 @@ void CSwathCutter::SetPlaneAdvanceCounters(std::span<const std::int32_t, 6> coun
 }
 
 void CSwathCutter::GetQuoBlock(QuoBlock& out) const {
+    if (!profile_.readsQuo) return;
     const bool found = quo_ != nullptr && quo_->GetBlock(out);
     ZASSERT(found || quo_ != nullptr, 0, "doh, invalid ptr");
 }
