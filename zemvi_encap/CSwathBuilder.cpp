@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "zemvi_encap/SweepEncodeJob.h"
-#include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 
 void CSwathBuilder::Prepare(std::uint32_t width, std::uint32_t) { ring_.Prepare(width); }
 
@@ -31,8 +30,9 @@ std::int32_t CSwathBuilder::BuildSweep(SweepRecord& record, const CRasterBandLis
         if (rows[s] == 0) continue;
         const std::uint32_t subSweeps = std::max<std::uint32_t>(record.subSweeps[s], 1);
         const std::uint32_t pitch = record.nozzlesPerInch[s] / subSweeps;
+        // Rows coarser than the nozzle pitch are fired by several nozzle
+        // rows each: one stream.
         const std::uint32_t streams = pitch != 0 ? record.dataVerticalResolution[s] / pitch : 0;
-        if (streams == 0) ZASSERT(false, 0, "nozzle pitch per sub-sweep above the data resolution");
         job.rows[s] = rows[s];
         job.streams[s] = std::max<std::uint32_t>(streams, 1);
         job.blocksPerGroup[s] = record.dataHorizontalResolution[s] / smallest;

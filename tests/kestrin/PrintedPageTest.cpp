@@ -100,14 +100,6 @@ int PassesOf(int qualityCode) {
 }
 std::uint16_t DpiOf(int qualityCode) { return qualityCode == -2 ? 300 : 600; }
 
-// The checks a page that prints as it should still reports: its print mode
-// has no Quo block (this module reads none), and the black pen's nozzle rows
-// are finer than the data rows (one stream, as the printer reads it).
-bool ExpectedCheck(const AssertFailure& f) {
-    const std::string message = f.message != nullptr ? f.message : "";
-    return message == "nozzle pitch per sub-sweep above the data resolution";
-}
-
 TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
     const Case& c = GetParam();
     const int media = c.jobMode == 16 ? 7 : 9;
@@ -119,7 +111,7 @@ TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
         SCOPED_TRACE("media " + std::to_string(m));
         std::vector<std::string> failed;
         const AssertHook previous = SetAssertHook([&](const AssertFailure& f) {
-            if (!ExpectedCheck(f)) failed.push_back(std::string(f.message) + " at " + f.file + ":" + std::to_string(f.line));
+            failed.push_back(std::string(f.message) + " at " + f.file + ":" + std::to_string(f.line));
         });
         const printer::PrinterModel model =
             PrintPage(c.jobMode, m, c.qualityCode, c.layout.code, DpiOf(c.qualityCode), planes);
