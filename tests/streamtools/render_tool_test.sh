@@ -60,6 +60,7 @@ test "$(grep -c 'load page' "$work/two.txt")" -eq 2
 test "$(grep -c 'eject page' "$work/two.txt")" -eq 2
 test "$(grep -c 'job start' "$work/two.txt")" -eq 1
 for args in "--bogus" "$work/short.pgm" "$work/missing.pgm" "--module other $work/good.pgm" "--dpi 0 $work/good.pgm" \
+            "--dpi 300x $work/good.pgm" "--dpi 300x600x2 $work/good.pgm" \
             "$work/good.pgm $work/short.pgm"; do
   # shellcheck disable=SC2086
   if "$render" $args -o "$work/bad.zemvi" 2> "$work/err.txt"; then

@@ -169,26 +169,27 @@ struct SamplePageRows::Shape {
     }
 };
 
-SamplePageRows::SamplePageRows(int dpi, double widthInches, double heightInches) {
-    if (dpi < 1 || dpi > 9600) throw std::invalid_argument("sample page: resolution out of range");
+SamplePageRows::SamplePageRows(int horizontalDpi, int verticalDpi, double widthInches, double heightInches) {
+    if (horizontalDpi < 1 || horizontalDpi > 9600 || verticalDpi < 1 || verticalDpi > 9600)
+        throw std::invalid_argument("sample page: resolution out of range");
     if (!std::isfinite(widthInches) || !std::isfinite(heightInches) || widthInches <= 0 || heightInches <= 0 ||
-        widthInches * dpi > kMaxImageSide || heightInches * dpi > kMaxImageSide)
+        widthInches * horizontalDpi > kMaxImageSide || heightInches * verticalDpi > kMaxImageSide)
         throw std::invalid_argument("sample page: size out of range");
     channels_ = 3;
-    width_ = static_cast<int>(std::lround(widthInches * dpi));
-    height_ = static_cast<int>(std::lround(heightInches * dpi));
+    width_ = static_cast<int>(std::lround(widthInches * horizontalDpi));
+    height_ = static_cast<int>(std::lround(heightInches * verticalDpi));
     if (width_ < 1 || height_ < 1) throw std::invalid_argument("sample page: size below one pixel");
     if (std::uint64_t(width_) * std::uint64_t(height_) * 3 > kMaxImageSamples)
         throw std::invalid_argument("sample page: too large");
 
-    auto px = [dpi](double inches) { return static_cast<int>(std::lround(inches * dpi)); };
+    auto px = [](double inches, int dpi) { return static_cast<int>(std::lround(inches * dpi)); };
     auto add = [&](double x0, double y0, double x1, double y1, Shape shape) {
-        shape.origin = px(x0);
-        shape.span = px(x1) - shape.origin;
+        shape.origin = px(x0, horizontalDpi);
+        shape.span = px(x1, horizontalDpi) - shape.origin;
         shape.left = std::max(shape.origin, 0);
         shape.right = std::min(shape.origin + shape.span, width_);
-        shape.top = std::max(px(y0), 0);
-        shape.bottom = std::min(px(y1), height_);
+        shape.top = std::max(px(y0, verticalDpi), 0);
+        shape.bottom = std::min(px(y1, verticalDpi), height_);
         if (shape.left < shape.right && shape.top < shape.bottom) shapes_.push_back(shape);
     };
     auto flat = [](Rgb colour) { return Shape{.kind = Shape::kFlat, .colour = colour}; };

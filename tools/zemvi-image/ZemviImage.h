@@ -73,7 +73,9 @@ private:
 // gives no page or one beyond the limits above.
 class SamplePageRows final : public ImageRows {
 public:
-    SamplePageRows(int dpi, double widthInches, double heightInches);
+    SamplePageRows(int dpi, double widthInches, double heightInches)
+        : SamplePageRows(dpi, dpi, widthInches, heightInches) {}
+    SamplePageRows(int horizontalDpi, int verticalDpi, double widthInches, double heightInches);
     ~SamplePageRows() override;
     void ReadRow(std::uint8_t* samples) override;
 

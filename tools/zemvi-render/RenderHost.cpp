@@ -36,8 +36,8 @@ std::uint32_t FileOutputStream::Write(std::uint32_t length, const std::uint8_t* 
     return length;
 }
 
-PageRasterSource::PageRasterSource(int blackPlanes, int colourPlanes, int rowBytes, int height, int dpi, int bandRows,
-                                   int colourRowStep)
+PageRasterSource::PageRasterSource(int blackPlanes, int colourPlanes, int rowBytes, int height, Resolution dpi,
+                                   int bandRows, int colourRowStep)
     : planes_(blackPlanes + colourPlanes),
       rowBytes_(rowBytes),
       height_(height),
@@ -47,7 +47,7 @@ PageRasterSource::PageRasterSource(int blackPlanes, int colourPlanes, int rowByt
       colour_(*this, blackPlanes, colourPlanes, colourRowStep),
       black_(*this, 0, blackPlanes, 1) {
     if ((colourRowStep != 1 && colourRowStep != 2) || (bandRows % colourRowStep != 0 && bandRows < height) ||
-        dpi % colourRowStep != 0) {
+        dpi.vertical % colourRowStep != 0) {
         throw std::invalid_argument("colour rows are every row or every other row of whole bands");
     }
     if ((blackPlanes != 0 && blackPlanes != 1) || (colourPlanes != 0 && colourPlanes != 3 && colourPlanes != 6) ||

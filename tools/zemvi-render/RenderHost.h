@@ -12,6 +12,12 @@
 #include "zemvi_encap/COutputStream.h"
 #include "zemvi_encap/CRasterSource.h"
 
+// A raster's dots per inch across and down the page.
+struct Resolution {
+    int horizontal = 0;
+    int vertical = 0;
+};
+
 class HostProperties : public CHostProperties {
 public:
     std::map<std::uint32_t, bool> bools;
@@ -49,7 +55,7 @@ public:
     // blackPlanes: 0 or 1; colourPlanes: 0, 3 or 6; rowBytes per plane row;
     // colourRowStep: 1, or 2 for colour pens that take every other row (at
     // half the vertical resolution).
-    PageRasterSource(int blackPlanes, int colourPlanes, int rowBytes, int height, int dpi, int bandRows,
+    PageRasterSource(int blackPlanes, int colourPlanes, int rowBytes, int height, Resolution dpi, int bandRows,
                      int colourRowStep = 1);
     PageRasterSource(const PageRasterSource&) = delete;
     PageRasterSource& operator=(const PageRasterSource&) = delete;
@@ -72,8 +78,8 @@ private:
         GroupBand(PageRasterSource& page, int first, int planes, int rowStep)
             : page_(page), first_(first), planes_(planes), rowStep_(rowStep) {}
         std::int32_t RowCount() override { return (page_.bandRows_ + rowStep_ - 1) / rowStep_; }
-        std::int32_t HorizontalResolution() override { return page_.dpi_; }
-        std::int32_t VerticalResolution() override { return page_.dpi_ / rowStep_; }
+        std::int32_t HorizontalResolution() override { return page_.dpi_.horizontal; }
+        std::int32_t VerticalResolution() override { return page_.dpi_.vertical / rowStep_; }
         std::int32_t PlaneCount() override { return planes_; }
         std::int32_t Levels(std::int32_t) override { return 2; }
         std::int32_t LinesPerRow(std::int32_t) override { return 1; }
@@ -93,7 +99,7 @@ private:
     int planes_;
     int rowBytes_;
     int height_;
-    int dpi_;
+    Resolution dpi_;
     int bandCapacity_;
     std::vector<std::uint8_t> band_;  // per plane, bandCapacity_ rows of rowBytes_
     int bandRows_ = 0;

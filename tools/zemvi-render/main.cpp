@@ -29,15 +29,16 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zemvi-render [--module orvel|kestrin|dalmor] [--dpi N] [--paper letter|legal|a4]\n"
+    "usage: zemvi-render [--module orvel|kestrin|dalmor] [--dpi N|HxV] [--paper letter|legal|a4]\n"
     "                    [--media N] [--quality N] [--band-rows N] (--sample | IMAGE...) -o FILE\n"
     "  IMAGE        a PBM, PGM or PPM file; each image is one page (colour pages\n"
     "               of dalmor print black and colour, on photo media 3 and 5 also\n"
     "               light photo inks)\n"
     "  -o FILE      the ZEMVI stream; - is standard output\n"
     "  --sample     render the built-in sample page\n"
-    "  --dpi N      raster resolution, 75 to 2400 (default: the resolution the\n"
-    "               module's print modes take, 1200 for orvel, 600 otherwise)\n"
+    "  --dpi N|HxV  raster resolution, 75 to 2400, the same both ways or across\n"
+    "               by down (default: the resolution the module's print modes\n"
+    "               take, 1200 for orvel, 600 otherwise)\n"
     "  --paper P    paper size (default letter)\n"
     "  --media N    media code (default 0)\n"
     "  --quality N  print-quality setting 0 to 5 (default 1, normal)\n"
@@ -50,7 +51,7 @@ struct HelpAsked {};
 
 struct Options {
     std::string module = "orvel";
-    int dpi = 0;  // the module's own until given
+    Resolution dpi;  // the module's own until given
     double paperWidth = 8.5;
     double paperHeight = 11.0;
     int media = 0;
@@ -72,6 +73,18 @@ int IntArgument(const std::string& option, const char* text, int low, int high) 
     return static_cast<int>(value);
 }
 
+// "N" or "HxV".
+Resolution ResolutionArgument(const std::string& option, const char* text) {
+    const std::string value = text;
+    const std::size_t by = value.find('x');
+    if (by == std::string::npos) {
+        const int dpi = IntArgument(option, text, 75, 2400);
+        return {dpi, dpi};
+    }
+    return {IntArgument(option, value.substr(0, by).c_str(), 75, 2400),
+            IntArgument(option, value.substr(by + 1).c_str(), 75, 2400)};
+}
+
 Options ParseOptions(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
@@ -86,7 +99,7 @@ Options ParseOptions(int argc, char** argv) {
                 throw UsageError("unknown module '" + options.module + "' (orvel, kestrin or dalmor)");
             }
         } else if (arg == "--dpi") {
-            options.dpi = IntArgument(arg, value(), 75, 2400);
+            options.dpi = ResolutionArgument(arg, value());
         } else if (arg == "--paper") {
             const std::string paper = value();
             if (paper == "letter") {
@@ -116,7 +129,10 @@ Options ParseOptions(int argc, char** argv) {
             options.images.push_back(arg);
         }
     }
-    if (options.dpi == 0) options.dpi = options.module == "orvel" ? 1200 : 600;
+    if (options.dpi.horizontal == 0) {
+        const int own = options.module == "orvel" ? 1200 : 600;
+        options.dpi = {own, own};
+    }
     if (options.output.empty()) throw UsageError("no output file (-o FILE)");
     if (options.sample == !options.images.empty()) throw UsageError("give either --sample or image files");
     return options;
@@ -302,7 +318,10 @@ private:
 
 // The rows of page `index`: the sample page or an image.
 std::unique_ptr<ImageRows> OpenPage(const Options& options, std::size_t index) {
-    if (options.sample) return std::make_unique<SamplePageRows>(options.dpi, options.paperWidth, options.paperHeight);
+    if (options.sample) {
+        return std::make_unique<SamplePageRows>(options.dpi.horizontal, options.dpi.vertical, options.paperWidth,
+                                                options.paperHeight);
+    }
     return std::make_unique<NetpbmReader>(options.images[index]);
 }
 
