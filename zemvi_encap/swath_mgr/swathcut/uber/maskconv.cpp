@@ -1,6 +1,7 @@
 #include "zemvi_encap/swath_mgr/swathcut/uber/maskconv.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 #include <utility>
@@ -177,7 +178,11 @@ constexpr std::uint64_t kTopBits = 0x80 * kEveryByte;
 
 std::uint64_t EightPixels(const std::uint8_t* pixels) {
     std::uint64_t word = 0;
-    for (unsigned k = 0; k < 8; ++k) word |= std::uint64_t{pixels[k]} << (8 * k);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, pixels, sizeof word);
+    } else {
+        for (unsigned k = 0; k < 8; ++k) word |= std::uint64_t{pixels[k]} << (8 * k);
+    }
     return word;
 }
 

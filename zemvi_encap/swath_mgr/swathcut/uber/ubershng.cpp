@@ -182,10 +182,9 @@ std::optional<std::vector<MaskDescriptor>> CUberEngine::GenerateMasks(int g, int
         rowsPerPass = static_cast<std::int16_t>(masker.Advance * masker.expVert);
         const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(mask->Data()),
                                                  mask->AllocatedBytes());
-        std::unique_ptr<std::uint8_t[]> packed;
-        const std::size_t size = PackMask(data, shape, format, packed);
+        d.ownedMask.resize(packedSize);
+        const std::size_t size = PackMaskInto(data, shape, format, d.ownedMask);
         if (!Check(size != 0 && size == packedSize, "\nuber, mask would not pack")) return std::nullopt;
-        d.ownedMask.assign(packed.get(), packed.get() + size);
         d.packedMask = d.ownedMask.data();
         if (featuresFlag != 0) {
             std::unique_ptr<std::uint8_t[]> bitPlanes;
