@@ -73,6 +73,30 @@ TEST(ThresholdPlanes, EveryPixelValueInEveryPlane) {
     }
 }
 
+// The byte packer keeps a pixel to its field's bits, however many columns it
+// packs at a time: any value packs as its low bits do.
+TEST(MaskPacking, ValuesWiderThanTheirFieldKeepTheirLowBits) {
+    std::mt19937 random(5);
+    for (const std::uint16_t type : {2, 4, 16}) {
+        for (const std::uint32_t columns : {8u, 16u, 21u}) {
+            SCOPED_TRACE(testing::Message() << "T " << type << " C " << columns);
+            const MaskShape shape{16, columns};
+            const PackFormat format{type, 2, 0};
+            const unsigned bits = type == 2 ? 1 : (type == 4 ? 2 : 4);
+            Bytes wide(std::size_t{shape.rows} * columns);
+            for (auto& v : wide) v = static_cast<std::uint8_t>(random());
+            Bytes low = wide;
+            for (auto& v : low) v &= static_cast<std::uint8_t>((1u << bits) - 1);
+            std::unique_ptr<std::uint8_t[]> a;
+            std::unique_ptr<std::uint8_t[]> b;
+            const std::size_t size = PackMask(wide, shape, format, a);
+            ASSERT_GT(size, 0u);
+            ASSERT_EQ(PackMask(low, shape, format, b), size);
+            EXPECT_EQ(Bytes(a.get(), a.get() + size), Bytes(b.get(), b.get() + size));
+        }
+    }
+}
+
 TEST(MaskSet, EmptyMaskHasNoSet) {
     EXPECT_TRUE(PixelsToMaskSet({}, 0, 8).empty());
     EXPECT_TRUE(PixelsToMaskSet({}, 4, 0).empty());

@@ -20,6 +20,34 @@ void StoreLittleEndian(std::uint8_t* at, std::uint32_t word) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(word >> (8 * i));
 }
 
+// Eight pixels a word at a time, pixel k in byte k; a test on all eight
+// answers in each byte's top bit.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+constexpr std::uint64_t kLowBits = 0x7F * kEveryByte;
+constexpr std::uint64_t kTopBits = 0x80 * kEveryByte;
+
+std::uint64_t EightPixels(const std::uint8_t* pixels) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, pixels, sizeof word);
+    } else {
+        for (unsigned k = 0; k < 8; ++k) word |= std::uint64_t{pixels[k]} << (8 * k);
+    }
+    return word;
+}
+
+std::uint64_t NonZero(std::uint64_t word) { return (((word & kLowBits) + kLowBits) | word) & kTopBits; }
+
+// Pixels of at most `top` (below 128): adding 127 - top to the low bits
+// reaches the top bit only above it, and a pixel with the top bit is above it.
+std::uint64_t AtMost(std::uint64_t word, unsigned top) {
+    return ~(((word & kLowBits) + (127 - top) * kEveryByte) | word) & kTopBits;
+}
+
+// The top bits gathered into a byte, pixel 0 in bit 7: each lands on its own
+// bit of the product's top byte, and no two products share a bit.
+unsigned TopBitsByte(std::uint64_t bits) { return static_cast<unsigned>((bits >> 7) * 0x8040201008040201 >> 56); }
+
 // A packed unit, most significant field first: a byte of the byte packer,
 // whose values are kept to their bits, or a little-endian word of the word
 // packer, whose values are taken whole (a value wider than its field spills
@@ -49,6 +77,15 @@ struct PackUnit {
     static std::uint32_t Fields(const std::uint8_t* const* from, std::size_t at, std::index_sequence<m...>) {
         return ((Field(from[m][at]) << (8 * kBytes - kBits * (m + 1))) | ...);
     }
+
+    // The bytes of eight columns from `at` on, column k in byte k: every
+    // source's eight values kept to their bits and shifted into place at once.
+    static std::uint64_t GatherEight(const std::uint8_t* const* from, std::size_t at) requires(!kWord) {
+        constexpr std::uint64_t kField = ((1u << kBits) - 1) * kEveryByte;
+        std::uint64_t bytes = 0;
+        for (std::uint32_t m = 0; m < kValues; ++m) bytes |= (EightPixels(from[m] + at) & kField) << (8 - kBits * (m + 1));
+        return bytes;
+    }
 };
 
 // Where a column's pixels fill whole units, each unit is packed straight from
@@ -66,7 +103,16 @@ void PackWholeColumns(const std::uint8_t* data, const PackedMaskLayout& layout, 
         }
         std::uint8_t* to = forward + j;
         std::uint8_t* back = mirrored + (columns - 1) * columnBytes + j;
-        for (std::uint32_t c = 0; c < columns; ++c, to += columnBytes, back -= columnBytes) {
+        std::uint32_t c = 0;
+        if constexpr (Unit::kBytes == 1) {
+            for (; c + 8 <= columns; c += 8) {
+                const std::uint64_t bytes = Unit::GatherEight(rows, c);
+                for (unsigned k = 0; k < 8; ++k, to += columnBytes, back -= columnBytes) {
+                    *to = *back = static_cast<std::uint8_t>(bytes >> (8 * k));
+                }
+            }
+        }
+        for (; c < columns; ++c, to += columnBytes, back -= columnBytes) {
             const std::uint32_t unit = Unit::Gather(rows, c);
             Unit::Store(unit, to);
             Unit::Store(unit, back);
@@ -169,34 +215,6 @@ void UnpackWholeColumns(const std::uint8_t* in, const PackedMaskLayout& layout, 
         }
     }
 }
-
-// Eight pixels a word at a time: pixel k in byte k, tested in every byte at
-// once, the answer in each byte's top bit.
-constexpr std::uint64_t kEveryByte = 0x0101010101010101;
-constexpr std::uint64_t kLowBits = 0x7F * kEveryByte;
-constexpr std::uint64_t kTopBits = 0x80 * kEveryByte;
-
-std::uint64_t EightPixels(const std::uint8_t* pixels) {
-    std::uint64_t word = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&word, pixels, sizeof word);
-    } else {
-        for (unsigned k = 0; k < 8; ++k) word |= std::uint64_t{pixels[k]} << (8 * k);
-    }
-    return word;
-}
-
-std::uint64_t NonZero(std::uint64_t word) { return (((word & kLowBits) + kLowBits) | word) & kTopBits; }
-
-// Pixels of at most `top` (below 128): adding 127 - top to the low bits
-// reaches the top bit only above it, and a pixel with the top bit is above it.
-std::uint64_t AtMost(std::uint64_t word, unsigned top) {
-    return ~(((word & kLowBits) + (127 - top) * kEveryByte) | word) & kTopBits;
-}
-
-// The top bits gathered into a byte, pixel 0 in bit 7: each lands on its own
-// bit of the product's top byte, and no two products share a bit.
-unsigned TopBitsByte(std::uint64_t bits) { return static_cast<unsigned>((bits >> 7) * 0x8040201008040201 >> 56); }
 
 }  // namespace
 
