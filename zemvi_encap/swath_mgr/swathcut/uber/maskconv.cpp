@@ -389,11 +389,11 @@ std::size_t ThresholdMaskToPlanes(std::span<const std::uint8_t> data, MaskShape 
     // A pixel v sets its bit in plane i when 1 <= v <= i.
     const std::size_t planeBytes = std::size_t{rowBytes} * mask.rows;
     std::uint8_t* const out = buffer.get() + 16;
-    for (std::size_t at = 0; at < planeBytes; ++at) {
-        const std::uint64_t pixels = EightPixels(data.data() + 8 * at);
-        const std::uint64_t set = NonZero(pixels);
-        for (unsigned plane = 1; plane < type; ++plane) {
-            out[(plane - 1) * planeBytes + at] = static_cast<std::uint8_t>(TopBitsByte(set & AtMost(pixels, plane)));
+    for (unsigned plane = 1; plane < type; ++plane) {
+        std::uint8_t* const to = out + (plane - 1) * planeBytes;
+        for (std::size_t at = 0; at < planeBytes; ++at) {
+            const std::uint64_t pixels = EightPixels(data.data() + 8 * at);
+            to[at] = static_cast<std::uint8_t>(TopBitsByte(NonZero(pixels) & AtMost(pixels, plane)));
         }
     }
     return static_cast<std::size_t>(size);
