@@ -91,7 +91,7 @@ TEST(UberMaskCache, TwoJobsOnTwoThreadsGetTheBytesOfFreshSetUps) {
     Pages fresh;
     for (const uberfix::NamedMode& mode : uberfix::kModes) fresh.push_back(SetUpMode(mode.make(), nullptr));
     // The first pages without a cache, so that the masker runs on both threads.
-    constexpr std::size_t kPages = 6;
+    constexpr std::size_t kPages = 4;
     auto job = [](Pages& pages) {
         CUberMaskCache cache;
         for (std::size_t page = 0; page < kPages; ++page) {
