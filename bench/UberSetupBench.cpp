@@ -3,8 +3,8 @@
 // descriptor over the database, the whole engine (passes, nozzles, advances,
 // job parameters, memory plan), the state machine with its transition records
 // and every shingler with its generated masks.  Every mode is timed twice:
-// fresh, and as a later page of a job that set the mode up before (its masks
-// from the job's cache).  Each figure is reported against a reference
+// fresh, as the first page of a job, and as a later page of a job that set the
+// mode up before (its masks from the job's cache).  Each figure is reported against a reference
 // measured in the same run: a memcpy of 1 MiB.
 #include <algorithm>
 #include <array>
@@ -52,8 +52,16 @@ bool SetUpPage(CPrintModeConfig& config, const PrintJobParams& job) {
                                      job.maskerMemory);
 }
 
-// One mode's set-up: fresh (masks generated) and as a later page of a job
-// whose cache holds the mode's masks.
+// A job's first page: its cache starts empty and keeps the masks the page
+// generates.
+bool SetUpFirstPage(CPrintModeConfig& config, PrintJobParams job) {
+    CUberMaskCache cache;
+    job.maskCache = &cache;
+    return SetUpPage(config, job);
+}
+
+// One mode's set-up: fresh (masks generated, as on a job's first page) and as
+// a later page of a job whose cache holds the mode's masks.
 struct ModeTimes {
     std::uint16_t nameId = 0;
     double fresh = 0;
@@ -98,13 +106,13 @@ int main(int argc, char** argv) {
         SetUpPage(config, later);
         if (onlyMode != 0) {
             for (long page = 0; page < pages; ++page) {
-                bench::sink = SetUpPage(config, laterPages ? later : fresh) ? 1 : 0;
+                bench::sink = (laterPages ? SetUpPage(config, later) : SetUpFirstPage(config, fresh)) ? 1 : 0;
             }
             return 0;
         }
         ModeTimes t;
         t.nameId = EntryKey(entry);
-        t.fresh = bench::Time([&] { bench::sink = SetUpPage(config, fresh) ? 1 : 0; }, 1);
+        t.fresh = bench::Time([&] { bench::sink = SetUpFirstPage(config, fresh) ? 1 : 0; }, 1);
         t.later = bench::Time([&] { bench::sink = SetUpPage(config, later) ? 1 : 0; }, 5);
         t.masks = cache.Size();
         times.push_back(t);
