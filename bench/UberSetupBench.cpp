@@ -2,13 +2,14 @@
 // mode of database 4 with model 2's heads and the job page set-up gives: the
 // descriptor over the database, the whole engine (passes, nozzles, advances,
 // job parameters, memory plan), the state machine with its transition records
-// and every shingler with its generated masks.  The heaviest mode is timed
-// twice: fresh, and as a later page of a job that set the mode up before (its
-// masks from the job's cache).  Each figure is reported against a reference
+// and every shingler with its generated masks.  Every mode is timed twice:
+// fresh, as the first page of a job, and as a later page of a job that set the
+// mode up before (its masks from the job's cache).  Each figure is reported against a reference
 // measured in the same run: a memcpy of 1 MiB.
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -51,57 +52,93 @@ bool SetUpPage(CPrintModeConfig& config, const PrintJobParams& job) {
                                      job.maskerMemory);
 }
 
+// A job's first page: its cache starts empty and keeps the masks the page
+// generates.
+bool SetUpFirstPage(CPrintModeConfig& config, PrintJobParams job) {
+    CUberMaskCache cache;
+    job.maskCache = &cache;
+    return SetUpPage(config, job);
+}
+
+// One mode's set-up: fresh (masks generated, as on a job's first page) and as
+// a later page of a job whose cache holds the mode's masks.
+struct ModeTimes {
+    std::uint16_t nameId = 0;
+    double fresh = 0;
+    double later = 0;
+    std::size_t masks = 0;
+};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // With a NameID, only that mode is set up over and over, fresh or as later
+    // pages, for a profiler: bench_uber_setup NameID [pages] [later].
+    const long onlyMode = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
+    const long pages = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 1000;
+    const bool laterPages = argc > 3 && std::string(argv[3]) == "later";
     DatFileSet files = DatFileSet::ForModel(OrvelEngineProfile(), kModel);
     const DatTable& table = files.PrimaryTable();
     const ModelRecord& model = OrvelEngineProfile().database->modelTable[kModel];
     std::vector<std::int32_t> seen;
-    double heaviest = 0;
-    DbView heaviestEntry;
-    int modes = 0;
+    std::vector<ModeTimes> times;
     int refused = 0;
     const std::array<std::uint16_t, 6> installed{1, 1, 1, 0, 0, 0};
     for (std::int32_t i = 1; i < table.entryCount; ++i) {
         const DbView entry = table.Entry(i);
         const std::int32_t dotmap = SlotOffset(entry, 5);
         if (EntryKey(entry) == 0 || dotmap == kNoSubTable) continue;
+        if (onlyMode != 0 && EntryKey(entry) != onlyMode) continue;
         if (std::find(seen.begin(), seen.end(), dotmap) != seen.end()) continue;
         seen.push_back(dotmap);
-        ++modes;
         files.ResourceCursor() = CursorRecord{table.Tables(), entry};
         CPrintModeConfig config("sorvalen.cfg", &files);
         config.SetPlanesInstalled(installed);
-        const PrintJobParams job = PageSetUpJob(model, config.GetNativeVerticalResolution());
-        if (!SetUpPage(config, job)) {
+        const PrintJobParams fresh = PageSetUpJob(model, config.GetNativeVerticalResolution());
+        if (!SetUpPage(config, fresh)) {
             ++refused;
             std::printf("refused: NameID %u\n", EntryKey(entry));
             continue;
         }
-        const double us = bench::Time([&] { bench::sink = SetUpPage(config, job) ? 1 : 0; }, 1);
-        if (us > heaviest) {
-            heaviest = us;
-            heaviestEntry = entry;
+        CUberMaskCache cache;
+        PrintJobParams later = fresh;
+        later.maskCache = &cache;
+        SetUpPage(config, later);
+        if (onlyMode != 0) {
+            for (long page = 0; page < pages; ++page) {
+                bench::sink = (laterPages ? SetUpPage(config, later) : SetUpFirstPage(config, fresh)) ? 1 : 0;
+            }
+            return 0;
         }
+        ModeTimes t;
+        t.nameId = EntryKey(entry);
+        t.fresh = bench::Time([&] { bench::sink = SetUpFirstPage(config, fresh) ? 1 : 0; }, 1);
+        t.later = bench::Time([&] { bench::sink = SetUpPage(config, later) ? 1 : 0; }, 5);
+        t.masks = cache.Size();
+        times.push_back(t);
     }
-    // The heaviest mode again, as the later pages of one job.
-    files.ResourceCursor() = CursorRecord{table.Tables(), heaviestEntry};
-    CPrintModeConfig config("sorvalen.cfg", &files);
-    config.SetPlanesInstalled(installed);
-    CUberMaskCache cache;
-    PrintJobParams job = PageSetUpJob(model, config.GetNativeVerticalResolution());
-    job.maskCache = &cache;
-    SetUpPage(config, job);
-    const double cached = bench::Time([&] { bench::sink = SetUpPage(config, job) ? 1 : 0; }, 5);
-
+    if (times.empty()) return 1;
     const double reference = bench::CopyTime(kReferenceBytes, 50);
-    std::printf("computed modes of database 4: %d (%d refused)\n", modes, refused);
-    std::printf("heaviest page set-up, masks generated (NameID %u): %.1f us (target 5000 us)\n",
-                EntryKey(heaviestEntry), heaviest);
-    std::printf("the same mode on a later page of the job (%zu masks cached): %.1f us\n", cache.Size(), cached);
+    std::printf("NameID  fresh us  later page us  masks  fresh/ref  later/ref\n");
+    for (const ModeTimes& t : times) {
+        std::printf("%6u  %8.1f  %13.1f  %5zu  %9.2f  %9.2f\n", t.nameId, t.fresh, t.later, t.masks,
+                    t.fresh / reference, t.later / reference);
+    }
+    const auto heaviest =
+        *std::max_element(times.begin(), times.end(), [](const ModeTimes& a, const ModeTimes& b) { return a.fresh < b.fresh; });
+    std::vector<double> fresh;
+    for (const ModeTimes& t : times) fresh.push_back(t.fresh);
+    std::nth_element(fresh.begin(), fresh.begin() + static_cast<std::ptrdiff_t>(fresh.size() / 2), fresh.end());
+    const double median = fresh[fresh.size() / 2];
+    std::printf("computed modes of database 4: %zu (%d refused)\n", times.size(), refused);
+    std::printf("heaviest page set-up, masks generated (NameID %u): %.1f us (target 5000 us)\n", heaviest.nameId,
+                heaviest.fresh);
+    std::printf("the same mode on a later page of the job (%zu masks cached): %.1f us\n", heaviest.masks,
+                heaviest.later);
+    std::printf("median page set-up, masks generated: %.1f us\n", median);
     std::printf("reference, memcpy of 1 MiB: %.1f us\n", reference);
-    std::printf("ratio fresh set-up / reference: %.2f\n", heaviest / reference);
-    std::printf("ratio cached set-up / reference: %.2f\n", cached / reference);
-    return modes == 0 ? 1 : 0;
+    std::printf("ratio fresh set-up / reference: %.2f\n", heaviest.fresh / reference);
+    std::printf("ratio cached set-up / reference: %.2f\n", heaviest.later / reference);
+    std::printf("ratio median fresh set-up / reference: %.2f\n", median / reference);
+    return 0;
 }

@@ -2,7 +2,9 @@
 // copies of the masks made then, and they are the bytes a fresh set-up makes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <thread>
 
 #include "uber/UberFixture.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/ubermcache.h"
@@ -78,6 +80,38 @@ TEST(UberMaskCache, CachedMasksAreTheBytesOfFreshOnes) {
         EXPECT_EQ(cache.Size(), stored);  // every mask came from the cache
         EXPECT_EQ(first, fresh);
         EXPECT_EQ(second, fresh);
+    }
+}
+
+// Two jobs on two threads, each with its own cache, set up every mode twice:
+// nothing the engine or the masker keeps between calls is shared, so each
+// gets the bytes of a fresh set-up on its own.
+TEST(UberMaskCache, TwoJobsOnTwoThreadsGetTheBytesOfFreshSetUps) {
+    using Pages = std::vector<std::optional<std::vector<Seen>>>;
+    Pages fresh;
+    for (const uberfix::NamedMode& mode : uberfix::kModes) fresh.push_back(SetUpMode(mode.make(), nullptr));
+    // The first pages without a cache, so that the masker runs on both threads.
+    constexpr std::size_t kPages = 4;
+    auto job = [](Pages& pages) {
+        CUberMaskCache cache;
+        for (std::size_t page = 0; page < kPages; ++page) {
+            for (const uberfix::NamedMode& mode : uberfix::kModes) {
+                pages.push_back(SetUpMode(mode.make(), page + 2 < kPages ? nullptr : &cache));
+            }
+        }
+    };
+    Pages a, b;
+    std::thread first(job, std::ref(a));
+    std::thread second(job, std::ref(b));
+    first.join();
+    second.join();
+    ASSERT_EQ(a.size(), kPages * fresh.size());
+    ASSERT_EQ(b.size(), kPages * fresh.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(uberfix::kModes[i % fresh.size()].name);
+        ASSERT_TRUE(fresh[i % fresh.size()].has_value());
+        EXPECT_EQ(a[i], fresh[i % fresh.size()]);
+        EXPECT_EQ(b[i], fresh[i % fresh.size()]);
     }
 }
 

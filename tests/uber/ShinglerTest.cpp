@@ -3,6 +3,8 @@
 // duplicate pens.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "support/AssertRecorder.h"
 #include "uber/UberFixture.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/maskconv.h"
@@ -225,6 +227,9 @@ TEST(UberShinglers, DuplicatesShareTheirSourcesMasksUnlessReplacing) {
     const MaskDescriptor* b = copied->GetCurrentProvider()->GetMask();
     EXPECT_EQ(a->packedMask, b->packedMask);
     EXPECT_EQ(a->maskData, b->maskData);
+    EXPECT_EQ(std::tie(a->rows, a->columns, a->valueA, a->valueB, a->valuesPresent, a->topLevel, a->levels),
+              std::tie(b->rows, b->columns, b->valueA, b->valueB, b->valuesPresent, b->topLevel, b->levels));
+    EXPECT_FALSE(b->levels.empty());
     EXPECT_TRUE(b->ownedMask.empty());
     EXPECT_TRUE(b->thresholdPlanes.empty());
     EXPECT_TRUE(b->ownedData.empty());

@@ -1,6 +1,7 @@
 #include "zemvi_encap/swath_mgr/swathcut/uber/maskconv.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 #include <utility>
@@ -18,6 +19,34 @@ std::size_t PixelCount(MaskShape mask) { return std::size_t{mask.rows} * mask.co
 void StoreLittleEndian(std::uint8_t* at, std::uint32_t word) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(word >> (8 * i));
 }
+
+// Eight pixels a word at a time, pixel k in byte k; a test on all eight
+// answers in each byte's top bit.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+constexpr std::uint64_t kLowBits = 0x7F * kEveryByte;
+constexpr std::uint64_t kTopBits = 0x80 * kEveryByte;
+
+std::uint64_t EightPixels(const std::uint8_t* pixels) {
+    std::uint64_t word = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&word, pixels, sizeof word);
+    } else {
+        for (unsigned k = 0; k < 8; ++k) word |= std::uint64_t{pixels[k]} << (8 * k);
+    }
+    return word;
+}
+
+std::uint64_t NonZero(std::uint64_t word) { return (((word & kLowBits) + kLowBits) | word) & kTopBits; }
+
+// Pixels of at most `top` (below 128): adding 127 - top to the low bits
+// reaches the top bit only above it, and a pixel with the top bit is above it.
+std::uint64_t AtMost(std::uint64_t word, unsigned top) {
+    return ~(((word & kLowBits) + (127 - top) * kEveryByte) | word) & kTopBits;
+}
+
+// The top bits gathered into a byte, pixel 0 in bit 7: each lands on its own
+// bit of the product's top byte, and no two products share a bit.
+unsigned TopBitsByte(std::uint64_t bits) { return static_cast<unsigned>((bits >> 7) * 0x8040201008040201 >> 56); }
 
 // A packed unit, most significant field first: a byte of the byte packer,
 // whose values are kept to their bits, or a little-endian word of the word
@@ -48,6 +77,15 @@ struct PackUnit {
     static std::uint32_t Fields(const std::uint8_t* const* from, std::size_t at, std::index_sequence<m...>) {
         return ((Field(from[m][at]) << (8 * kBytes - kBits * (m + 1))) | ...);
     }
+
+    // The bytes of eight columns from `at` on, column k in byte k: every
+    // source's eight values kept to their bits and shifted into place at once.
+    static std::uint64_t GatherEight(const std::uint8_t* const* from, std::size_t at) requires(!kWord) {
+        constexpr std::uint64_t kField = ((1u << kBits) - 1) * kEveryByte;
+        std::uint64_t bytes = 0;
+        for (std::uint32_t m = 0; m < kValues; ++m) bytes |= (EightPixels(from[m] + at) & kField) << (8 - kBits * (m + 1));
+        return bytes;
+    }
 };
 
 // Where a column's pixels fill whole units, each unit is packed straight from
@@ -65,7 +103,16 @@ void PackWholeColumns(const std::uint8_t* data, const PackedMaskLayout& layout, 
         }
         std::uint8_t* to = forward + j;
         std::uint8_t* back = mirrored + (columns - 1) * columnBytes + j;
-        for (std::uint32_t c = 0; c < columns; ++c, to += columnBytes, back -= columnBytes) {
+        std::uint32_t c = 0;
+        if constexpr (Unit::kBytes == 1) {
+            for (; c + 8 <= columns; c += 8) {
+                const std::uint64_t bytes = Unit::GatherEight(rows, c);
+                for (unsigned k = 0; k < 8; ++k, to += columnBytes, back -= columnBytes) {
+                    *to = *back = static_cast<std::uint8_t>(bytes >> (8 * k));
+                }
+            }
+        }
+        for (; c < columns; ++c, to += columnBytes, back -= columnBytes) {
             const std::uint32_t unit = Unit::Gather(rows, c);
             Unit::Store(unit, to);
             Unit::Store(unit, back);
@@ -167,13 +214,6 @@ void UnpackWholeColumns(const std::uint8_t* in, const PackedMaskLayout& layout, 
             }
         }
     }
-}
-
-// The plane bits of 8 pixels, first pixel highest: a pixel v sets its bit
-// when 1 <= v <= plane.
-template <std::size_t... k>
-unsigned PlaneByte(const std::uint8_t* pixels, unsigned plane, std::index_sequence<k...>) {
-    return ((unsigned{pixels[k] - 1u < plane} << (7 - k)) | ...);
 }
 
 }  // namespace
@@ -346,25 +386,23 @@ std::size_t ThresholdMaskToPlanes(std::span<const std::uint8_t> data, MaskShape 
     StoreLittleEndian(buffer.get() + 4, rowBytes);
     StoreLittleEndian(buffer.get() + 8, type - 1u);
     StoreLittleEndian(buffer.get() + 12, static_cast<std::uint32_t>(dataBytes));
+    // A pixel v sets its bit in plane i when 1 <= v <= i.
     const std::size_t planeBytes = std::size_t{rowBytes} * mask.rows;
+    std::uint8_t* const out = buffer.get() + 16;
     for (unsigned plane = 1; plane < type; ++plane) {
-        std::uint8_t* out = buffer.get() + 16 + (plane - 1) * planeBytes;
-        for (std::uint32_t r = 0; r < mask.rows; ++r) {
-            const std::uint8_t* row = data.data() + std::size_t{r} * mask.columns;
-            for (std::uint32_t b = 0; b < rowBytes; ++b) {
-                out[std::size_t{r} * rowBytes + b] =
-                    static_cast<std::uint8_t>(PlaneByte(row + 8 * b, plane, std::make_index_sequence<8>{}));
-            }
+        std::uint8_t* const to = out + (plane - 1) * planeBytes;
+        for (std::size_t at = 0; at < planeBytes; ++at) {
+            const std::uint64_t pixels = EightPixels(data.data() + 8 * at);
+            to[at] = static_cast<std::uint8_t>(TopBitsByte(NonZero(pixels) & AtMost(pixels, plane)));
         }
     }
     return static_cast<std::size_t>(size);
 }
 
 // Rows, bytes a row, sets and bytes a set (u32 each), then the sets of rows
-// of bits, bit 7 leftmost.  The
-// columns repeat until a row is whole 32-bit words, so the pattern keeps its
-// period across the sweep; the three sets of two-level data are the same
-// mask.
+// of bits, bit 7 leftmost.  The columns repeat until a row is whole 32-bit
+// words, so the pattern keeps its period across the sweep; the three sets of
+// two-level data are the same mask.
 std::vector<std::uint8_t> PixelsToMaskSet(std::span<const std::uint8_t> pixels, int rows, int columns) {
     constexpr std::uint32_t kSets = 3;
     if (rows <= 0 || columns <= 0) return {};
@@ -372,22 +410,31 @@ std::vector<std::uint8_t> PixelsToMaskSet(std::span<const std::uint8_t> pixels, 
     const auto c = static_cast<std::uint32_t>(columns);
     const std::uint32_t width = c / std::gcd(c, 32u) * 32;
     const std::uint32_t bytesPerRow = width / 8;
-    std::vector<std::uint8_t> set(16 + static_cast<std::size_t>(kSets) * r * bytesPerRow, 0);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (std::size_t i = 0; i < 4; ++i) set[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    put32(0, r);
-    put32(4, bytesPerRow);
-    put32(8, kSets);
-    put32(12, r * bytesPerRow);
+    const std::size_t setBytes = std::size_t{r} * bytesPerRow;
+    std::vector<std::uint8_t> set(16 + kSets * setBytes);
+    StoreLittleEndian(set.data(), r);
+    StoreLittleEndian(set.data() + 4, bytesPerRow);
+    StoreLittleEndian(set.data() + 8, kSets);
+    StoreLittleEndian(set.data() + 12, static_cast<std::uint32_t>(setBytes));
+    std::uint8_t* out = set.data() + 16;
     for (std::uint32_t row = 0; row < r; ++row) {
-        for (std::uint32_t x = 0; x < width; ++x) {
-            if (pixels[static_cast<std::size_t>(row) * c + x % c] == 0) continue;
-            for (std::uint32_t k = 0; k < kSets; ++k) {
-                set[16 + (static_cast<std::size_t>(k) * r + row) * bytesPerRow + x / 8] |=
-                    static_cast<std::uint8_t>(0x80 >> (x % 8));
+        const std::uint8_t* from = pixels.data() + std::size_t{row} * c;
+        std::uint32_t column = 0;  // of the pixel the next bit takes, wrapping at c
+        for (std::uint32_t b = 0; b < bytesPerRow; ++b) {
+            unsigned byte = 0;
+            if (column + 8 <= c) {
+                byte = TopBitsByte(NonZero(EightPixels(from + column)));
+                column += 8;
+            } else {
+                for (unsigned bit = 0; bit < 8; ++bit) {
+                    byte = byte << 1 | unsigned{from[column] != 0};
+                    column = column + 1 == c ? 0 : column + 1;
+                }
             }
+            if (column == c) column = 0;
+            *out++ = static_cast<std::uint8_t>(byte);
         }
     }
+    for (std::uint32_t k = 1; k < kSets; ++k) std::memcpy(set.data() + 16 + k * setBytes, set.data() + 16, setBytes);
     return set;
 }

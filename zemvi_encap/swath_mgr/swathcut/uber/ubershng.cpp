@@ -49,6 +49,22 @@ void SetDotMap(MaskDescriptor& d, const CPrintMask& mask) {
     d.valueA = static_cast<std::uint32_t>(bits >> 32);
 }
 
+// A duplicate pen's descriptor: the source's values and levels, reading the
+// source's buffers without copying them (the source keeps them).
+MaskDescriptor Borrowed(const MaskDescriptor& from) {
+    MaskDescriptor d;
+    d.rows = from.rows;
+    d.columns = from.columns;
+    d.valueA = from.valueA;
+    d.valueB = from.valueB;
+    d.packedMask = from.packedMask;
+    d.maskData = from.maskData;
+    d.valuesPresent = from.valuesPresent;
+    d.topLevel = from.topLevel;
+    d.levels = from.levels;
+    return d;
+}
+
 }  // namespace
 
 int CUberEngine::MapShingleSelector(int selector, std::uint32_t& slotMask) {
@@ -182,10 +198,9 @@ std::optional<std::vector<MaskDescriptor>> CUberEngine::GenerateMasks(int g, int
         rowsPerPass = static_cast<std::int16_t>(masker.Advance * masker.expVert);
         const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(mask->Data()),
                                                  mask->AllocatedBytes());
-        std::unique_ptr<std::uint8_t[]> packed;
-        const std::size_t size = PackMask(data, shape, format, packed);
+        d.ownedMask.resize(packedSize);
+        const std::size_t size = PackMaskInto(data, shape, format, d.ownedMask);
         if (!Check(size != 0 && size == packedSize, "\nuber, mask would not pack")) return std::nullopt;
-        d.ownedMask.assign(packed.get(), packed.get() + size);
         d.packedMask = d.ownedMask.data();
         if (featuresFlag != 0) {
             std::unique_ptr<std::uint8_t[]> bitPlanes;
@@ -231,19 +246,14 @@ std::optional<ShinglerList> CUberEngine::BuildShinglers(int selector, NeddTables
             Check(source != nullptr, "can't find duplicate");
         }
         if (source != nullptr) {
-            // The copy shares the source's packed mask and bit planes; the
-            // source keeps them.
+            // The copy reads the source's packed mask and mask set.
             for (int k = 0; k < count; ++k) {
                 source->SetPass(static_cast<std::uint32_t>(k));
                 const CMaskProvider* provider = source->GetCurrentProvider();
                 if (!Check(provider != nullptr && provider->GetMask() != nullptr, "can't find duplicate")) {
                     return std::nullopt;
                 }
-                MaskDescriptor copy = *provider->GetMask();
-                copy.ownedMask.clear();
-                copy.thresholdPlanes.clear();
-                copy.ownedData.clear();
-                masks.push_back(std::move(copy));
+                masks.push_back(Borrowed(*provider->GetMask()));
             }
             source->SetPass(0);
             packedSize = source->Values().packedMaskSize;
