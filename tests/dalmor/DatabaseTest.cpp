@@ -94,16 +94,18 @@ TEST(DalmorDatabase, EveryKeyTheHostCanAskForFindsAPrintMode) {
     for (std::int32_t i = 1; i < table.entryCount; ++i) ids.insert(table.Entry(i).U32(0));
     EXPECT_EQ(ids, std::multiset<std::uint32_t>(keys.begin(), keys.end()));
     EXPECT_EQ(keys.size(), 700u);
-    // Twenty-nine print modes: for each of three media groups black alone
-    // in one and two passes, in the shifting black copy mode and in smart
-    // passes (machine 4), and black and colour in one pass on machine 2
+    // Six media groups of their own records (plain and bond paper, coated
+    // paper, satin and glossy photo paper, films, transparencies), each
+    // with black alone in one pass (one direction, both directions, fast),
+    // two passes (one direction, both), the shifting black copy mode and
+    // smart passes (machine 4); black and colour in one pass on machine 2
     // (colour faxes; at quality 4 in smart passes on machine 4, of both
-    // pens on plain paper, of colour on films); on plain paper and films
-    // black and colour in one and two passes, on films also in separate sweeps
-    // (machine 3); on photo media, where every quality prints with the photo
-    // pen, one and two passes, the finest with dot maps, and three modes of
-    // separate sweeps.
-    EXPECT_EQ(DistinctModes().size(), 28u);
+    // pens on paper, of colour on films); on paper and films black and
+    // colour in one and two passes, on films also in separate sweeps
+    // (machine 3); on photo media, where every quality prints with the
+    // photo pen, one and two passes, the finest with dot maps, and three
+    // modes of separate sweeps.
+    EXPECT_EQ(DistinctModes().size(), 74u);
 }
 
 TEST(DalmorDatabase, TheWholeDatabaseCheckFindsNoFault) {
@@ -137,7 +139,8 @@ TEST(DalmorDatabase, EveryEntryBuildsItsMachineAndShinglersWithNoFailedCheck) {
 
 // The page set-up copies each mode's media and pen-temperature records and
 // takes its pass count: plain paper at the finest quality in two passes,
-// photo paper at normal quality in one, warmer.
+// photo paper at normal quality in one, warmer; coated paper, glossy photo
+// paper and transparencies dry longer than the others of their groups.
 TEST(DalmorDatabase, PageSetUpTakesTheModesRecordsAndPasses) {
     struct Case {
         std::int32_t media, qualityCode;
@@ -146,8 +149,10 @@ TEST(DalmorDatabase, PageSetUpTakesTheModesRecordsAndPasses) {
         std::uint16_t dryTime;
         std::array<std::uint32_t, 3> temperatures;  // black, colour, photo
     };
-    const Case cases[] = {{0, 2, 0, 2, 4, 0, {45000, 50000, 40000}}, {3, 0, 2, 1, 4, 30, {48000, 52000, 44000}},
-                          {4, -1, 3, 1, 2, 60, {50000, 55000, 45000}}};
+    const Case cases[] = {{0, 2, 0, 2, 4, 0, {45000, 50000, 40000}},  {1, 2, 0, 2, 4, 0, {45000, 50000, 40000}},
+                          {2, 2, 0, 2, 4, 20, {45000, 50000, 40000}}, {3, 0, 2, 1, 4, 30, {48000, 52000, 44000}},
+                          {5, 0, 2, 1, 4, 45, {48000, 52000, 44000}}, {4, -1, 3, 1, 2, 60, {50000, 55000, 45000}},
+                          {6, -1, 3, 1, 2, 90, {50000, 55000, 45000}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.media);
         Database db;
@@ -210,6 +215,7 @@ struct PlayedPage {
     std::vector<PenWindow> black;
     std::vector<PenWindow> colour;  // of the first colour pen
     std::set<std::vector<std::uint32_t>> compositions;  // the pen ids of each sweep, in order
+    std::set<std::pair<std::uint32_t, std::uint32_t>> motions;  // each sweep's direction kind and carriage speed
     std::vector<std::string> checks;
     std::vector<std::string> faults;
     // Per plane, per page location: the sweeps that printed it and their dots.
@@ -239,6 +245,7 @@ void Record(PlayedPage& page, const CSweep& sweep, const CPrintModeConfig& confi
     std::vector<std::uint32_t> ids;
     for (std::uint32_t i = 0; i < info.penCount; ++i) ids.push_back(info.pens[i]->penId);
     page.compositions.insert(ids);
+    page.motions.emplace(info.direction, info.carriageSpeed);
     for (std::uint32_t i = 0; i < info.penCount; ++i) {
         const SweepPen& pen = *info.pens[i];
         const int plane = PlaneOfPen(pen.penId);
@@ -452,6 +459,31 @@ TEST(DalmorDatabase, SweepsCarryTheModesPenGroups) {
         const PlayedPage page = Play(one.key, false);
         for (const std::string& m : page.checks) ADD_FAILURE() << "check: " << m;
         EXPECT_EQ(page.compositions, one.compositions);
+    }
+}
+
+// Black alone at each quality: fine faxes and copies sweep in one direction
+// (kind 2), slower; the lowest qualities sweep both ways (kind 3) faster;
+// each with its passes.
+TEST(DalmorDatabase, BlackModesSweepInTheirDirectionAndSpeed) {
+    struct Case {
+        Key key;
+        std::uint32_t direction, speed;
+        int passes;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 1}, 2, 16, 1}, {{0, 2, 1, 1}, 2, 16, 1}, {{0, 3, 2, 1}, 3, 20, 1}, {{0, 5, 3, 1}, 3, 28, 1},
+        {{0, 6, 0, 3}, 2, 12, 2}, {{0, 1, 1, 3}, 3, 16, 2}, {{0, 4, 3, 3}, 3, 20, 1}, {{0, 2, 4, 3}, 3, 28, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Describe(c.key));
+        Database db;
+        const auto cutter = CutterFor(c.key, db.config, 1000);
+        EXPECT_EQ(cutter->GetPlaneShingleField(1), c.passes);
+        const PlayedPage page = Play(c.key, false);
+        EXPECT_TRUE(page.ended);
+        for (const std::string& m : page.checks) ADD_FAILURE() << "check: " << m;
+        EXPECT_EQ(page.motions, (std::set<std::pair<std::uint32_t, std::uint32_t>>{{c.direction, c.speed}}));
     }
 }
 
