@@ -97,15 +97,16 @@ TEST(DalmorDatabase, EveryKeyTheHostCanAskForFindsAPrintMode) {
     // Six media groups of their own records (plain and bond paper, coated
     // paper, satin and glossy photo paper, films, transparencies), each
     // with black alone in one pass (one direction, both directions, fast),
-    // two passes (one direction, both), the shifting black copy mode and
-    // smart passes (machine 4); black and colour in one pass on machine 2
-    // (colour faxes; at quality 4 in smart passes on machine 4, of both
-    // pens on paper, of colour on films); on paper and films black and
+    // two passes (one direction, both; on photo media also one direction
+    // with dot maps), the shifting black copy mode and smart passes
+    // (machine 4); black and colour in one pass on machine 2 (colour faxes;
+    // at quality 4 in smart passes on machine 4, of both pens on paper and
+    // photo media, of colour on films); on paper and films black and
     // colour in one and two passes, on films also in separate sweeps
     // (machine 3); on photo media, where every quality prints with the
     // photo pen, one and two passes, the finest with dot maps, and three
     // modes of separate sweeps.
-    EXPECT_EQ(DistinctModes().size(), 74u);
+    EXPECT_EQ(DistinctModes().size(), 78u);
 }
 
 TEST(DalmorDatabase, TheWholeDatabaseCheckFindsNoFault) {
@@ -463,8 +464,8 @@ TEST(DalmorDatabase, SweepsCarryTheModesPenGroups) {
 }
 
 // Black alone at each quality: fine faxes and copies sweep in one direction
-// (kind 2), slower; the lowest qualities sweep both ways (kind 3) faster;
-// each with its passes.
+// (kind 2), slower (on photo media the finest copies from the dot map); the
+// lowest qualities sweep both ways (kind 3) faster; each with its passes.
 TEST(DalmorDatabase, BlackModesSweepInTheirDirectionAndSpeed) {
     struct Case {
         Key key;
@@ -472,15 +473,18 @@ TEST(DalmorDatabase, BlackModesSweepInTheirDirectionAndSpeed) {
         int passes;
     };
     const Case cases[] = {
-        {{0, 0, 0, 1}, 2, 16, 1}, {{0, 2, 1, 1}, 2, 16, 1}, {{0, 3, 2, 1}, 3, 20, 1}, {{0, 5, 3, 1}, 3, 28, 1},
-        {{0, 6, 0, 3}, 2, 12, 2}, {{0, 1, 1, 3}, 3, 16, 2}, {{0, 4, 3, 3}, 3, 20, 1}, {{0, 2, 4, 3}, 3, 28, 1},
+        {{0, 0, 0, 1}, 2, 12, 2}, {{0, 2, 1, 1}, 2, 16, 1}, {{0, 3, 2, 1}, 3, 20, 1}, {{0, 5, 3, 1}, 3, 28, 1},
+        {{0, 6, 0, 3}, 2, 12, 2}, {{0, 3, 0, 3}, 2, 12, 2}, {{0, 1, 1, 3}, 3, 16, 2}, {{0, 4, 3, 3}, 3, 20, 1},
+        {{0, 2, 4, 3}, 3, 28, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Describe(c.key));
         Database db;
         const auto cutter = CutterFor(c.key, db.config, 1000);
-        EXPECT_EQ(cutter->GetPlaneShingleField(1), c.passes);
-        const PlayedPage page = Play(c.key, false);
+        EXPECT_EQ(cutter->GetPlaneShingleField(2), c.passes);
+        const bool dotmaps = c.key.media == 3 && c.key.quality == 0;
+        const PlayedPage page = Play(c.key, dotmaps);
+        for (const std::string& f : page.faults) ADD_FAILURE() << f;
         EXPECT_TRUE(page.ended);
         for (const std::string& m : page.checks) ADD_FAILURE() << "check: " << m;
         EXPECT_EQ(page.motions, (std::set<std::pair<std::uint32_t, std::uint32_t>>{{c.direction, c.speed}}));
@@ -525,12 +529,8 @@ TEST(DalmorDatabase, SmartPassesPrintEachShortRunInOneSweep) {
     }
 }
 
-// Colour faxes in smart passes: a short run of black and colour that a gap
-// follows prints in one sweep of both pens, its last black row brought under
-// black nozzle 255 (the last of the partition above nozzle 256); a long run
-// prints in plain passes.
 // Colour faxes in smart passes: a short run that a gap follows prints in
-// one sweep, of both pens on plain paper (its last black row brought under
+// one sweep, of both pens on plain and photo paper (its last black row brought under
 // black nozzle 255, the last of the partition above nozzle 256), of colour
 // alone on films where black is blank (its last row under colour nozzle 62);
 // a long run prints in plain passes.
@@ -541,7 +541,9 @@ TEST(DalmorDatabase, ColourSmartPassesPrintEachShortRunInOneSweep) {
         std::vector<int> planes;  // of the short runs
         Rows smart;               // rows of the watched pen's smart passes
     };
-    const Case cases[] = {{0, {0, 1}, {{60, 158}, {360, 478}}}, {4, {1}, {{60, 156}, {360, 476}}}};
+    const Case cases[] = {{0, {0, 1}, {{60, 158}, {360, 478}}},
+                          {3, {0, 1}, {{60, 158}, {360, 478}}},
+                          {4, {1}, {{60, 156}, {360, 476}}}};
     for (const Case& c : cases) {
         const Key key{0, c.media, 4, 2};
         SCOPED_TRACE(Describe(key));
