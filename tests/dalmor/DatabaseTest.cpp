@@ -96,15 +96,15 @@ TEST(DalmorDatabase, EveryKeyTheHostCanAskForFindsAPrintMode) {
     EXPECT_EQ(keys.size(), 700u);
     // Six media groups of their own records (plain and bond paper, coated
     // paper, satin and glossy photo paper, films, transparencies), each
-    // with black alone in one pass (one direction, both directions, fast),
-    // two passes (one direction, both; on photo media also one direction
-    // with dot maps), the shifting black copy mode and smart passes
-    // (machine 4); black and colour in one pass on machine 2 (colour faxes;
-    // at quality 4 in smart passes on machine 4, of both pens on paper and
-    // photo media, of colour on films); on paper and films black and
-    // colour in one and two passes, on films also in separate sweeps
-    // (machine 3); on photo media, where every quality prints with the
-    // photo pen, one and two passes, the finest with dot maps, and three
+    // with black alone in one pass (one direction - on photo media with dot
+    // maps -, both directions, fast), two passes (one direction - on photo
+    // media copies with dot maps -, both), the shifting black copy mode
+    // and smart passes (machine 4); black and colour in one pass on machine
+    // 2 (colour faxes; at quality 4 in smart passes on machine 4, of both
+    // pens on paper and photo media, of colour on films); on paper and films
+    // black and colour in one and two passes, on films also in separate
+    // sweeps (machine 3); on photo media, where every quality prints with
+    // the photo pen, one and two passes, the finest with dot maps, and three
     // modes of separate sweeps.
     EXPECT_EQ(DistinctModes().size(), 78u);
 }
@@ -471,10 +471,12 @@ TEST(DalmorDatabase, BlackModesSweepInTheirDirectionAndSpeed) {
         Key key;
         std::uint32_t direction, speed;
         int passes;
+        bool dotmaps = false;
     };
     const Case cases[] = {
-        {{0, 0, 0, 1}, 2, 12, 2}, {{0, 2, 1, 1}, 2, 16, 1}, {{0, 3, 2, 1}, 3, 20, 1}, {{0, 5, 3, 1}, 3, 28, 1},
-        {{0, 6, 0, 3}, 2, 12, 2}, {{0, 3, 0, 3}, 2, 12, 2}, {{0, 1, 1, 3}, 3, 16, 2}, {{0, 4, 3, 3}, 3, 20, 1},
+        {{0, 0, 0, 1}, 2, 12, 2},       {{0, 2, 1, 1}, 2, 16, 1},       {{0, 5, 1, 1}, 2, 16, 1, true},
+        {{0, 3, 2, 1}, 3, 20, 1},       {{0, 5, 3, 1}, 3, 28, 1},       {{0, 6, 0, 3}, 2, 12, 2},
+        {{0, 3, 0, 3}, 2, 12, 2, true}, {{0, 1, 1, 3}, 3, 16, 2},       {{0, 4, 3, 3}, 3, 20, 1},
         {{0, 2, 4, 3}, 3, 28, 1},
     };
     for (const Case& c : cases) {
@@ -482,8 +484,7 @@ TEST(DalmorDatabase, BlackModesSweepInTheirDirectionAndSpeed) {
         Database db;
         const auto cutter = CutterFor(c.key, db.config, 1000);
         EXPECT_EQ(cutter->GetPlaneShingleField(2), c.passes);
-        const bool dotmaps = c.key.media == 3 && c.key.quality == 0;
-        const PlayedPage page = Play(c.key, dotmaps);
+        const PlayedPage page = Play(c.key, c.dotmaps);
         for (const std::string& f : page.faults) ADD_FAILURE() << f;
         EXPECT_TRUE(page.ended);
         for (const std::string& m : page.checks) ADD_FAILURE() << "check: " << m;
