@@ -73,7 +73,11 @@ const EngineProfile& DalmorEngineProfile() {
         // Transition ids 1..48 (49: none); 25 parameters; element types 0..16
         // with 16 the empty record, types 5..12 carrying five trailer words
         // (black, colour and photo selectors, 10 = none; speed; direction);
-        // Shingler keys 1..8; condition types 0..4.
+        // Shingler keys 1..8; condition types 0..4.  Its smart pass takes
+        // parameters 1..8 (no clearance), lets a stored line set wait for its
+        // turn, counts from the first data row whenever nothing of it has
+        // printed, leaves the limit nozzle out of the gap search and fits a
+        // pass while the gap before it starts within reach.
         .machine = {.transitionSlots = 49,
                     .elementParamWords = 26,
                     .firstTrailerType = 5,
@@ -85,7 +89,12 @@ const EngineProfile& DalmorEngineProfile() {
                     .emptyElementType = 16,
                     .conditionTypes = 5,
                     .windowsWatchAllPlanes = false,
-                    .absoluteWindowFromTop = true},
+                    .absoluteWindowFromTop = true,
+                    .smartPass = {.storedLineSetsFire = false,
+                                  .firstRowCountNeedsNoPrintBefore = false,
+                                  .gapSearchPastLimitNozzle = false,
+                                  .fitWhileWindowInReach = false,
+                                  .clearance = false}},
         .pageSetup = &DalmorPageSetup(),
         .makeShinglers = DalmorShinglerFactory::Make,
         .printData = dalmor::BuildPrintData,

@@ -2,13 +2,15 @@
 // watches black alone and any other flag the colour side (colour and photo
 // together); the absolute window is as high as its last nozzle's rows and
 // fires as soon as it holds data; the advance-until keeps black nozzle 258
-// on the page and takes granularities 1 to 4 only.
+// on the page and takes granularities 1 to 4 only.  Its smart pass decides
+// its own way: each of its differences against the other modules' rules.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "DalmorBench.h"
 #include "dalmor/DalmorElements.h"
+#include "zemvi_encap/swath_mgr/swathcut/cndsmart.h"
 #include "zemvi_encap/swath_mgr/swathcut/elemfact.h"
 #include "zemvi_encap/swath_mgr/swathcut/modindex.h"
 #include "zemvi_encap/swath_mgr/swathcut/pmabs.h"
@@ -46,6 +48,36 @@ struct Conditions : DalmorBench {
         return status;
     }
 
+    // The same with the smart pass the other modules decide: this module's
+    // record read, the shared rules and the clearance in parameter 9.
+    int EvaluateShared(const std::vector<std::int32_t>& words) {
+        auto built = BuildCondition(kSmartPass, Params(words), ConditionBinding{&transition, Forward, 2}, abstraction,
+                                    &modIndex);
+        const auto* own = dynamic_cast<const CSmartPassCondition*>(built.get());
+        EXPECT_NE(own, nullptr);
+        if (own == nullptr) return -1;
+        SmartPassParams params = own->Params();
+        params.rules = SmartPassRules{};
+        params.clearance = words.size() > 8 ? words[8] * 2 : 0;  // rows of 2 locations
+        CSmartPassCondition shared(ConditionBinding{&transition, Forward, 2}, params);
+        int status = -1;
+        CMachineNode* next = &transition;
+        shared.Evaluate(cutter, store, status, next);
+        return status;
+    }
+
+    // Rows of 600 per inch (2 locations) with data in the planes of `planes`
+    // (bit 0 black, 1 colour, 2 photo).
+    void RowsOf(int count, int planes) {
+        static const char raster = 0;
+        for (int i = 0; i < count; ++i) {
+            std::array<std::uint16_t, 3> values{};
+            for (std::size_t p = 0; p < 3; ++p) values[p] = (planes >> p & 1) != 0 ? 1 : 0;
+            store.AddRaster(&raster, values);
+        }
+    }
+
+    static constexpr int kSmartPass = 0;
     CPrintModeAbstraction abstraction{&config};
     COneWayTransition transition{1, &config};
     CModIndex modIndex;
@@ -109,6 +141,62 @@ TEST(DalmorConditions, AbsoluteWindowFiresOnDataAndSkipsOnceItsHeightHasCome) {
     EXPECT_EQ(b.Evaluate(kDistanceAbs, {1, 0, 5, 10}), kWait);
     b.Rows(12, {kColour});
     EXPECT_EQ(b.Evaluate(kDistanceAbs, {1, 0, 5, 10}), kSkip);
+}
+
+// Each case tells one of the smart pass's differences: the same page and
+// record decided the way of this module and the way of the others.
+TEST(DalmorConditions, SmartPassDecidesItsOwnWay) {
+    constexpr int K = 1, C = 2;
+    constexpr LineRange kNone{0, 0, -1, 2};
+    struct Run {
+        int rows, planes;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Run> page;
+        LineRange passed;         // rows given a pass not yet swept (empty: none)
+        std::int32_t lastPrinted; // -1: nothing printed
+        LineRange stored;         // a black line set already stored (empty: none)
+        // Longest, gap and lead in rows; pens; print-before flags; limit
+        // nozzle; shortest less 1; clearance (read by the others only).
+        std::vector<std::int32_t> params;
+        int own, others;
+    };
+    const std::vector<std::int32_t> black = {60, 20, 10, 0, 0, 0, 0, 0, 0};
+    const Case cases[] = {
+        {"a stored line set waits for its turn", {}, kNone, -1, {0, 100, 199, 2}, black, kWait, kFire},
+        {"black may print before: still counted from the first data row",
+         {{50, 0}, {20, K}, {200, 0}}, kNone, -1, kNone, {60, 20, 10, 0, 1, 0, 0, 0, 0}, kFire, kSkip},
+        {"both pens, black data alone: counted from the last printed row",
+         {{50, 0}, {20, K}, {50, 0}}, kNone, -1, kNone, {60, 20, 10, 2, 0, 0, 0, 0, 0}, kSkip, kWait},
+        {"the limit nozzle does not cut the gap above the data",
+         {{50, 0}, {20, K}, {200, 0}}, kNone, -1, kNone, {60, 20, 10, 0, 0, 0, 41, 0, 0}, kFire, kSkip},
+        {"a later run fits while the gap before it starts within reach",
+         {{10, C}, {50, 0}, {5, K}, {35, 0}, {20, K}, {200, 0}}, {1, 0, 9, 2}, 80, kNone,
+         {50, 20, 10, 0, 1, 1, 0, 9, 0}, kFire, kSkip},
+        {"no clearance: data below the pass does not drop it",
+         {{50, 0}, {20, K}, {30, 0}, {20, K}, {200, 0}}, kNone, -1, kNone, {60, 20, 10, 0, 0, 0, 0, 0, 5},
+         kFire, kSkip},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool own : {true, false}) {
+            Conditions b;
+            b.store.SetAdvanceCounters(std::vector<std::int32_t>{0, 0, 0});
+            for (const Run& run : c.page) b.RowsOf(run.rows, run.planes);
+            if (c.passed.first <= c.passed.last) b.store.AddPass(c.passed, 0);
+            if (c.lastPrinted >= 0) b.store.SetLastPrintedPgLoc(c.lastPrinted);
+            if (c.stored.first <= c.stored.last) {
+                b.store.SetPlaneRange(0, c.stored.first, c.stored.last, c.stored.step);
+            }
+            EXPECT_EQ(b.store.GetNozzlePgLoc(41, 0), 80);
+            if (own) {
+                EXPECT_EQ(b.Evaluate(Conditions::kSmartPass, c.params), c.own) << "this module";
+            } else {
+                EXPECT_EQ(b.EvaluateShared(c.params), c.others) << "the others";
+            }
+        }
+    }
 }
 
 struct AdvanceUntil : Conditions {

@@ -94,16 +94,19 @@ TEST(DalmorDatabase, EveryKeyTheHostCanAskForFindsAPrintMode) {
     for (std::int32_t i = 1; i < table.entryCount; ++i) ids.insert(table.Entry(i).U32(0));
     EXPECT_EQ(ids, std::multiset<std::uint32_t>(keys.begin(), keys.end()));
     EXPECT_EQ(keys.size(), 700u);
-    // Twenty-nine print modes: for each of three media groups black alone
-    // in one and two passes, in the shifting black copy mode and in smart
-    // passes (machine 4), and black and colour in one pass on machine 2
-    // (colour faxes; at quality 4 in smart passes on machine 4, of both
-    // pens on plain paper, of colour on films); on plain paper and films
-    // black and colour in one and two passes, on films also in separate sweeps
-    // (machine 3); on photo media, where every quality prints with the photo
-    // pen, one and two passes, the finest with dot maps, and three modes of
-    // separate sweeps.
-    EXPECT_EQ(DistinctModes().size(), 28u);
+    // Six media groups of their own records (plain and bond paper, coated
+    // paper, satin and glossy photo paper, films, transparencies), each
+    // with black alone in one pass (one direction - on photo media with dot
+    // maps -, both directions, fast), two passes (one direction - on photo
+    // media copies with dot maps -, both), the shifting black copy mode
+    // and smart passes (machine 4); black and colour in one pass on machine
+    // 2 (colour faxes; at quality 4 in smart passes on machine 4, of both
+    // pens on paper and photo media, of colour on films); on paper and films
+    // black and colour in one and two passes, on films also in separate
+    // sweeps (machine 3); on photo media, where every quality prints with
+    // the photo pen, one and two passes, the finest with dot maps, and three
+    // modes of separate sweeps.
+    EXPECT_EQ(DistinctModes().size(), 78u);
 }
 
 TEST(DalmorDatabase, TheWholeDatabaseCheckFindsNoFault) {
@@ -137,7 +140,8 @@ TEST(DalmorDatabase, EveryEntryBuildsItsMachineAndShinglersWithNoFailedCheck) {
 
 // The page set-up copies each mode's media and pen-temperature records and
 // takes its pass count: plain paper at the finest quality in two passes,
-// photo paper at normal quality in one, warmer.
+// photo paper at normal quality in one, warmer; coated paper, glossy photo
+// paper and transparencies dry longer than the others of their groups.
 TEST(DalmorDatabase, PageSetUpTakesTheModesRecordsAndPasses) {
     struct Case {
         std::int32_t media, qualityCode;
@@ -146,8 +150,10 @@ TEST(DalmorDatabase, PageSetUpTakesTheModesRecordsAndPasses) {
         std::uint16_t dryTime;
         std::array<std::uint32_t, 3> temperatures;  // black, colour, photo
     };
-    const Case cases[] = {{0, 2, 0, 2, 4, 0, {45000, 50000, 40000}}, {3, 0, 2, 1, 4, 30, {48000, 52000, 44000}},
-                          {4, -1, 3, 1, 2, 60, {50000, 55000, 45000}}};
+    const Case cases[] = {{0, 2, 0, 2, 4, 0, {45000, 50000, 40000}},  {1, 2, 0, 2, 4, 0, {45000, 50000, 40000}},
+                          {2, 2, 0, 2, 4, 20, {45000, 50000, 40000}}, {3, 0, 2, 1, 4, 30, {48000, 52000, 44000}},
+                          {5, 0, 2, 1, 4, 45, {48000, 52000, 44000}}, {4, -1, 3, 1, 2, 60, {50000, 55000, 45000}},
+                          {6, -1, 3, 1, 2, 90, {50000, 55000, 45000}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.media);
         Database db;
@@ -210,6 +216,7 @@ struct PlayedPage {
     std::vector<PenWindow> black;
     std::vector<PenWindow> colour;  // of the first colour pen
     std::set<std::vector<std::uint32_t>> compositions;  // the pen ids of each sweep, in order
+    std::set<std::pair<std::uint32_t, std::uint32_t>> motions;  // each sweep's direction kind and carriage speed
     std::vector<std::string> checks;
     std::vector<std::string> faults;
     // Per plane, per page location: the sweeps that printed it and their dots.
@@ -239,6 +246,7 @@ void Record(PlayedPage& page, const CSweep& sweep, const CPrintModeConfig& confi
     std::vector<std::uint32_t> ids;
     for (std::uint32_t i = 0; i < info.penCount; ++i) ids.push_back(info.pens[i]->penId);
     page.compositions.insert(ids);
+    page.motions.emplace(info.direction, info.carriageSpeed);
     for (std::uint32_t i = 0; i < info.penCount; ++i) {
         const SweepPen& pen = *info.pens[i];
         const int plane = PlaneOfPen(pen.penId);
@@ -455,6 +463,35 @@ TEST(DalmorDatabase, SweepsCarryTheModesPenGroups) {
     }
 }
 
+// Black alone at each quality: fine faxes and copies sweep in one direction
+// (kind 2), slower (on photo media the finest copies from the dot map); the
+// lowest qualities sweep both ways (kind 3) faster; each with its passes.
+TEST(DalmorDatabase, BlackModesSweepInTheirDirectionAndSpeed) {
+    struct Case {
+        Key key;
+        std::uint32_t direction, speed;
+        int passes;
+        bool dotmaps = false;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 1}, 2, 12, 2},       {{0, 2, 1, 1}, 2, 16, 1},       {{0, 5, 1, 1}, 2, 16, 1, true},
+        {{0, 3, 2, 1}, 3, 20, 1},       {{0, 5, 3, 1}, 3, 28, 1},       {{0, 6, 0, 3}, 2, 12, 2},
+        {{0, 3, 0, 3}, 2, 12, 2, true}, {{0, 1, 1, 3}, 3, 16, 2},       {{0, 4, 3, 3}, 3, 20, 1},
+        {{0, 2, 4, 3}, 3, 28, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Describe(c.key));
+        Database db;
+        const auto cutter = CutterFor(c.key, db.config, 1000);
+        EXPECT_EQ(cutter->GetPlaneShingleField(2), c.passes);
+        const PlayedPage page = Play(c.key, c.dotmaps);
+        for (const std::string& f : page.faults) ADD_FAILURE() << f;
+        EXPECT_TRUE(page.ended);
+        for (const std::string& m : page.checks) ADD_FAILURE() << "check: " << m;
+        EXPECT_EQ(page.motions, (std::set<std::pair<std::uint32_t, std::uint32_t>>{{c.direction, c.speed}}));
+    }
+}
+
 // Black faxes in smart passes: a run of text that a blank gap follows prints
 // in one sweep of exactly its rows; a run longer than a pass prints in plain
 // passes.  The run's last row comes under nozzle 256 (plain paper: the
@@ -493,12 +530,8 @@ TEST(DalmorDatabase, SmartPassesPrintEachShortRunInOneSweep) {
     }
 }
 
-// Colour faxes in smart passes: a short run of black and colour that a gap
-// follows prints in one sweep of both pens, its last black row brought under
-// black nozzle 255 (the last of the partition above nozzle 256); a long run
-// prints in plain passes.
 // Colour faxes in smart passes: a short run that a gap follows prints in
-// one sweep, of both pens on plain paper (its last black row brought under
+// one sweep, of both pens on plain and photo paper (its last black row brought under
 // black nozzle 255, the last of the partition above nozzle 256), of colour
 // alone on films where black is blank (its last row under colour nozzle 62);
 // a long run prints in plain passes.
@@ -509,7 +542,9 @@ TEST(DalmorDatabase, ColourSmartPassesPrintEachShortRunInOneSweep) {
         std::vector<int> planes;  // of the short runs
         Rows smart;               // rows of the watched pen's smart passes
     };
-    const Case cases[] = {{0, {0, 1}, {{60, 158}, {360, 478}}}, {4, {1}, {{60, 156}, {360, 476}}}};
+    const Case cases[] = {{0, {0, 1}, {{60, 158}, {360, 478}}},
+                          {3, {0, 1}, {{60, 158}, {360, 478}}},
+                          {4, {1}, {{60, 156}, {360, 476}}}};
     for (const Case& c : cases) {
         const Key key{0, c.media, 4, 2};
         SCOPED_TRACE(Describe(key));

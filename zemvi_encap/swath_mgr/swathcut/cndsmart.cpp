@@ -10,12 +10,23 @@ namespace {
 
 bool Empty(const LineRange& r) { return r.first > r.last; }
 
-// Neither data nor unswept data, or the first data row is also the first
-// unswept one: the side has not started printing what it holds.
-bool NotStarted(bool dataFound, std::int32_t data, bool unsweptFound, std::int32_t unswept) {
-    if (!dataFound) return !unsweptFound;
-    return unsweptFound && data == unswept;
-}
+// One side's first data row and first unswept row.
+struct Side {
+    int found = 0;
+    std::int32_t first = 0;
+    int unsweptFound = 0;
+    std::int32_t unswept = 0;
+
+    Side(const CRasterInputStore& store, int plane)
+        : first(store.GetFirstDataPgLoc(plane, found)), unswept(store.GetFirstUnsweptPgLoc(plane, unsweptFound)) {}
+
+    // Neither data nor unswept data, or the first data row is also the
+    // first unswept one: the side has not started printing what it holds.
+    bool NotStarted() const {
+        if (found == 0) return unsweptFound == 0;
+        return unsweptFound != 0 && first == unswept;
+    }
+};
 
 }  // namespace
 
@@ -59,55 +70,74 @@ void CSmartPassCondition::StoreLineSets(CRasterInputStore& store, const LineRang
 
 StepResult CSmartPassCondition::Evaluate(CMachineCutter& cutter, CRasterInputStore& store, int& status,
                                          CMachineNode*& next) {
+    const SmartPassRules& rules = p_.rules;
     const int watched = p_.watchedPlane;
     const int other = watched == 0 ? store.AllColourPlanes() : 0;
     const std::int32_t s = store.GetPgLocsPerIR(watched);
     const bool eop = store.IsEndOfPage() != 0;
-    int fFound = 0, fuFound = 0, gFound = 0, guFound = 0;
-    const std::int32_t f = store.GetFirstDataPgLoc(watched, fFound);
-    const std::int32_t fu = store.GetFirstUnsweptPgLoc(watched, fuFound);
-    if (fFound == 0 && eop) return Skip(status, next);
-    if (HasPendingLineSets(store)) return Fire(cutter, store, status, next, true);
+    const Side mine(store, watched);
+    const bool fFound = mine.found != 0;
+    const std::int32_t f = mine.first;
+    if (!fFound && eop) return Skip(status, next);
+    if (rules.storedLineSetsFire && HasPendingLineSets(store)) return Fire(cutter, store, status, next, true);
 
-    const std::int32_t g = store.GetFirstDataPgLoc(other, gFound);
-    const std::int32_t gu = store.GetFirstUnsweptPgLoc(other, guFound);
+    const Side others(store, other);
+    const bool gFound = others.found != 0;
+    const std::int32_t g = others.first;
     std::int32_t mark = store.GetLastPrintedPgLoc();
     if (p_.limitNozzle != 0) mark = std::max(mark, store.GetNozzlePgLoc(p_.limitNozzle, 0));
     const int searchPlane = p_.both ? store.AllPlanes() : watched;
+    const int searchLimit = rules.gapSearchPastLimitNozzle ? p_.limitNozzle : 0;
 
     const std::int32_t l1 = p_.lead + 2 * p_.gap + p_.longest;
     std::int32_t l2 = p_.gap + p_.lead + mark;
-    const bool useG = gFound != 0 && p_.both;
-    const std::int32_t y = fFound != 0 && useG ? std::min(f, g) : fFound != 0 ? f : useG ? g : 0;
+    const bool useG = gFound && p_.both;
+    std::int32_t y = 0;
+    if (fFound) {
+        y = useG ? std::min(f, g) : f;
+    } else if (useG && rules.firstRowCountNeedsNoPrintBefore) {
+        y = g;
+    }
     const std::int32_t in = store.GetFilledPgLoc();
     std::int32_t acc = in - mark;
-    const bool watchedIdle = fFound != 0 ? NotStarted(true, f, fuFound != 0, fu) : p_.both && fuFound == 0;
-    if (!p_.allowBlackBefore && !p_.allowColourBefore && watchedIdle &&
-        NotStarted(gFound != 0, g, guFound != 0, gu)) {
+    // Nothing of the data printed yet: count from its first row.
+    bool fromFirstRow = false;
+    if (rules.firstRowCountNeedsNoPrintBefore) {
+        const bool watchedIdle = fFound ? mine.NotStarted() : p_.both && mine.unsweptFound == 0;
+        fromFirstRow = !p_.allowBlackBefore && !p_.allowColourBefore && watchedIdle && others.NotStarted();
+    } else {
+        fromFirstRow = fFound && mine.NotStarted() && others.NotStarted();
+    }
+    if (fromFirstRow) {
         acc = in - y;
         l2 = y - s;
     }
-    if (fuFound == 0 && guFound == 0) acc = 0;
+    if (mine.unsweptFound == 0 && others.unsweptFound == 0) acc = 0;
     if (acc < l1 && !eop) return Wait(status, next);
-    if (p_.both && gFound == 0) return Skip(status, next);
-    if (fFound == 0) return Skip(status, next);
+    if (p_.both && !gFound) return Skip(status, next);
+    if (!fFound) return Skip(status, next);
     if (p_.both && (f > p_.lead + p_.longest + y || g > p_.lead + p_.longest + y)) return Skip(status, next);
 
     std::int32_t x = p_.both ? std::min(f, g) : f;
     x = std::max(x, mark);
     int found = 0;
-    std::int32_t r = store.FindBlankAfter(searchPlane, 0, p_.gap, x, found, p_.limitNozzle);
+    std::int32_t r = store.FindBlankAfter(searchPlane, 0, p_.gap, x, found, searchLimit);
     if (found == 0 || r > l2 + s) return Skip(status, next);
     if (r != 0 && store.GetBlankRunStart(r) > l2) return Skip(status, next);
 
     LineRange window{static_cast<std::uint8_t>(watched), r, -1, s};
+    auto inReach = [&] {
+        if (r == 0) return true;
+        return rules.fitWhileWindowInReach ? window.first <= l2 + s : store.GetBlankRunStart(r) <= l2;
+    };
     bool fit = false;
-    while ((r == 0 || window.first <= l2 + s) && !fit) {
+    while (inReach() && !fit) {
         bool searchOn = false;
         if (store.FindBlankWindow(window, p_.gap, p_.shortest, p_.longest, 0, p_.otherBlankId) == 0) {
             if (r == 0 || p_.lead == 0) break;
             searchOn = true;
-        } else if (AcceptRowRange(p_.both ? store.AllPlanes() : watched, window.first, window.last) == 0) {
+        } else if (rules.fitWhileWindowInReach &&
+                   AcceptRowRange(p_.both ? store.AllPlanes() : watched, window.first, window.last) == 0) {
             searchOn = true;
         } else if (p_.clearance != 0 && ClearanceDrops(store, window)) {
             searchOn = true;
@@ -118,7 +148,7 @@ StepResult CSmartPassCondition::Evaluate(CMachineCutter& cutter, CRasterInputSto
         // The search from any row up to r finds r again with the same
         // answer: go on from the row behind it at once.
         x = std::max(x + 1, r + 1);
-        r = store.FindBlankAfter(searchPlane, 0, p_.gap, x, found, p_.limitNozzle);
+        r = store.FindBlankAfter(searchPlane, 0, p_.gap, x, found, searchLimit);
         if (found == 0 || r < f) break;
         window = LineRange{static_cast<std::uint8_t>(watched), r, -1, s};
     }

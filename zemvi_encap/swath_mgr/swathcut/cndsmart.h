@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 #include "zemvi_encap/swath_mgr/swathcut/seqelem.h"
 
 struct SmartPassParams {
@@ -19,6 +20,7 @@ struct SmartPassParams {
     bool both = false;            // watch black and colour together
     bool allowBlackBefore = false;
     bool allowColourBefore = false;
+    SmartPassRules rules{};       // the module's way of deciding
 };
 
 class CSmartPassCondition : public CStateSequenceElement {

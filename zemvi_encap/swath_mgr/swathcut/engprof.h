@@ -73,6 +73,27 @@ struct SweepRules {
     bool maskValueReplacesRow = false;
 };
 
+// The smart-pass decision.  The defaults are the six-plane module's.
+struct SmartPassRules {
+    // A line set already stored for the watched pens fires at once.
+    bool storedLineSetsFire = true;
+    // The count from the first data row (instead of the last printed one)
+    // needs both print-before parameters off and, when the watched pens have
+    // no data, takes the other pens' first row (true); or it holds whenever
+    // the watched pens have data and neither side has started printing
+    // (false).
+    bool firstRowCountNeedsNoPrintBefore = true;
+    // The gap search starts beyond the limit nozzle (true), or the limit
+    // nozzle only raises the last printed row (false).
+    bool gapSearchPastLimitNozzle = true;
+    // A pass is fitted while its window starts within one row of the reach,
+    // the swath manager accepting its rows (true); or while the blank gap
+    // before its first row starts within the reach (false).
+    bool fitWhileWindowInReach = true;
+    // Parameter 9 is the clearance below a fitted pass.
+    bool clearance = true;
+};
+
 // The print-mode state machine's record shapes and limits.  The defaults are
 // the six-plane module's; the other modules set theirs with their own
 // state-machine variants (transition ids, parameter block, trailer, types).
@@ -96,6 +117,7 @@ struct MachineRules {
     // fires as soon as it holds data (true), or as high as its nozzle span
     // and fires once its rows have arrived (false).
     bool absoluteWindowFromTop = false;
+    SmartPassRules smartPass{};
 };
 
 struct EngineProfile {
