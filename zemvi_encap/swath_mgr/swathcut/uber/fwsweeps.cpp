@@ -25,12 +25,15 @@ constexpr std::int8_t kNever = -3;
 // error along the row; a cell feeds the lane of its level alone.
 using Lanes = std::int32_t __attribute__((vector_size(16)));
 constexpr int kLanes = 4;
+// Each lane's next draw; cells of no level of the group count in the last.
+using Draws = std::array<std::uint32_t, kLanes + 1>;
 
 // What every row of a group of levels looks up by a cell's byte or a draw.
 struct SplitGroup {
     std::array<Lanes, 256> hit;          // all ones in the lane of the byte's level
     std::array<std::int32_t, 256> mine;  // all ones where the byte is a level of the group
     std::array<std::int32_t, 256> nudge; // the error a draw adds
+    std::array<std::uint8_t, 256> lane;  // the lane of the byte's level, kLanes where none
 };
 
 // One row of a group of levels of the sub-sweep split.
@@ -56,7 +59,7 @@ int AnyLane(Lanes x) {
 // of line, so the loop has the registers to itself.
 template <bool kNonNegative, bool kZeroing>
 [[gnu::noinline]] void SplitRowCells(const SplitRow& s, const SplitGroup& group, const SerpentineRuns& runs,
-                                     Lanes& draws) {
+                                     Draws& draws) {
     std::int8_t* const row = s.cells;
     const Lanes* const now = s.now;
     Lanes* const later = s.later;
@@ -67,7 +70,8 @@ template <bool kNonNegative, bool kZeroing>
     const Lanes* const hitOf = group.hit.data();
     const std::int32_t* const mineOf = group.mine.data();
     const std::int32_t* const nudgeOf = group.nudge.data();
-    Lanes index = draws;
+    Draws index = draws;
+    const std::uint8_t* const laneOf = group.lane.data();
     Lanes e = {};
     for (int run = 0; run < 2; ++run) {
         const int stop = runs.stop[run];
@@ -75,8 +79,8 @@ template <bool kNonNegative, bool kZeroing>
             const int v = row[c];
             const auto byte = static_cast<std::uint8_t>(v);
             const Lanes hit = hitOf[byte];
-            const auto draw = static_cast<std::uint8_t>(AnyLane(index & hit));
-            index -= hit;
+            const std::uint8_t lane = laneOf[byte];
+            const auto draw = static_cast<std::uint8_t>(index[lane]++);
             e += now[c] + (Broadcast(nudgeOf[draw]) & hit);
             // 100 in the lane whose level keeps its drop.
             const Lanes keep = hit & hundred & (e > hundred);
@@ -164,15 +168,16 @@ bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
             const int lane = static_cast<std::int8_t>(v) - base;
             const bool mine = lane >= 0 && lane < lanes;
             group.mine[static_cast<std::size_t>(v)] = mine ? -1 : 0;
+            group.lane[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(mine ? lane : kLanes);
             group.hit[static_cast<std::size_t>(v)] = Lanes{0, 1, 2, 3} == Broadcast(mine ? lane : -1);
         }
-        Lanes draws = {};
+        Draws draws{};
         for (int l = 0; l < lanes; ++l) {
             const std::uint32_t first = start[static_cast<std::size_t>(base + l)];
             for (int c = 0; c < columns; ++c) {
                 errNow[c][l] = (MaskerRandomTable[(first + static_cast<std::uint32_t>(c)) & 0xFFu] * share) >> 8;
             }
-            draws[l] = static_cast<std::int32_t>(first + static_cast<std::uint32_t>(columns));
+            draws[static_cast<std::size_t>(l)] = first + static_cast<std::uint32_t>(columns);
         }
         for (int l = lanes; l < kLanes; ++l) {
             for (int c = 0; c < columns; ++c) errNow[c][l] = 0;
