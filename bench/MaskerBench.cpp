@@ -63,6 +63,40 @@ std::unique_ptr<FWGeneratedMaskDesc> Fill(const Descriptor& s, int subSweep) {
     return d;
 }
 
+// Each step of the pipeline on its own, fastest of several runs, in
+// microseconds: where a mask's time goes.
+void TimeSteps(const Descriptor& s, double copy) {
+    struct Step {
+        const char* name;
+        std::function<bool(FWGeneratedMaskDesc&, CPrintMask&)> work;
+        double best = 1e30;
+    };
+    Step steps[] = {
+        {"base mask", [](FWGeneratedMaskDesc& d, CPrintMask& m) { return d.DoChoiceFill(m); }},
+        {"expansion", [](FWGeneratedMaskDesc& d, CPrintMask& m) {
+             const bool done = d.DoPixelExpansion(m);
+             m.levelCapacityA = m.levelCapacityB = static_cast<std::uint16_t>(1u << d.BitsPerLevel);
+             return done;
+         }},
+        {"depletion", [](FWGeneratedMaskDesc& d, CPrintMask& m) { return d.DepletionOn == 0 || d.DoDepletion(m); }},
+        {"sub-sweep split", [](FWGeneratedMaskDesc& d, CPrintMask& m) { return d.SplitActive == 0 || d.DoMaskSplitting(m); }},
+        {"level quantization", [](FWGeneratedMaskDesc& d, CPrintMask& m) { return d.DoLevelQuantization(m); }},
+    };
+    for (int run = 0; run < 40; ++run) {
+        auto d = Fill(s, run % s.subSweeps + 1);
+        std::unique_ptr<CPrintMask> mask;
+        if (!d->AdjustInputsGetMaskStruct(mask)) return;
+        for (auto& step : steps) {
+            const double start = bench::CpuMicroseconds();
+            if (!step.work(*d, *mask)) return;
+            step.best = std::min(step.best, bench::CpuMicroseconds() - start);
+        }
+    }
+    for (const auto& step : steps) {
+        std::printf("    %-28s %8.1f us %15.2f us %9.0fx\n", step.name, step.best, copy, step.best / copy);
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -90,6 +124,7 @@ int main() {
         const auto mask = Fill(s, 1)->FWGenerateMask();
         const double copy = CopyTime(mask->AllocatedBytes(), 200);
         std::printf("  %-66s\n  %32.1f us %15.2f us %9.0fx\n", s.name, masker, copy, masker / copy);
+        TimeSteps(s, copy);
     }
 
     const MaskShape shape{1056, 256};

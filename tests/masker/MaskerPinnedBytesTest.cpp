@@ -95,6 +95,15 @@ std::vector<Pinned> PinnedMasks() {
     pinned.push_back({Bench(1, 64, 0, 64, 1, 1, 0, 0, 1, {1}), 1});
     for (int s : {1, 2}) pinned.push_back({Bench(4, 72, 6, 256, 2, 2, 25, 3, 2, {2, 4}), s});
     pinned.push_back({Bench(8, 66, 8, 256, 1, 1, 20, 7, 3, {1, 2, 3, 4, 5, 6}), 1});
+    // Depletion over more slots than one column's note of the kept range
+    // holds; a split of more levels than run side by side, and one whose
+    // second sub-sweep takes a negative share.
+    pinned.push_back({{.passes = 20, .advance = 2, .overlap = 1, .width = 32, .depletion = 30, .drops = {1, 2}}, 1});
+    MaskSetup eightLevels = Split(100);
+    eightLevels.bits = 3;
+    eightLevels.drops = {2, 4, 6, 8};
+    for (int s : {1, 2}) pinned.push_back({eightLevels, s});
+    for (int s : {1, 2}) pinned.push_back({Split(300), s});
     return pinned;
 }
 
@@ -136,6 +145,11 @@ constexpr std::uint64_t kHashes[] = {
     0x8176d71f30de0b00,
     0xdda55e4360832cfe,
     0x35c48cae6ca785bb,
+    0x787d91f538e91c73,
+    0x6248006993b4bfaa,
+    0x698ed36980bfeb5e,
+    0xb28cc7910ab684a6,
+    0x36a43097bf7cf7a6,
 };
 
 TEST(MaskerPinnedBytes, EveryMaskAsPinned) {

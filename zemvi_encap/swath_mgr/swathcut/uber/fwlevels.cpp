@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/fwmskr.h"
@@ -31,44 +32,98 @@ void DropAbove(CPrintMask& mask, int limit) {
     }
 }
 
-// One phase row of depletion: its slots' mask rows, their marks, and the
-// figures the whole pass shares.
+// One phase row of depletion: its slots' mask rows, their marks, which cells
+// lie in the kept range, and the figures the whole pass shares.
 struct DepletionRow {
     std::int8_t* const* slotRow;
     std::uint8_t* marks;
+    // Per group of 16 slots and column, bit b: slot 16 x group + b lies in
+    // the kept range; `descending` holds the same with the slots counted
+    // from the last.
+    std::uint16_t* ascending;
+    std::uint16_t* descending;
     int slots, top, low, remove;
     bool spacing;
 };
 
+constexpr int kNoteBits = 16;
+
+int NoteGroups(int slots) { return (slots + kNoteBits - 1) / kNoteBits; }
+
+// The cells of the row that need no error: those above the kept range go up
+// a level, those below it stay; the ones inside it are noted per column for
+// the walk along the row.
+void NoteKeptRange(const DepletionRow& d, int columns) {
+    using Bytes = std::int8_t __attribute__((vector_size(16)));
+    using Notes = std::uint16_t __attribute__((vector_size(32)));
+    constexpr int kRun = 16;
+    const auto low = static_cast<std::int8_t>(d.low), top = static_cast<std::int8_t>(d.top);
+    const int slots = d.slots;
+    const std::size_t notes = static_cast<std::size_t>(NoteGroups(slots)) * static_cast<std::size_t>(columns);
+    std::fill_n(d.ascending, notes, std::uint16_t{0});
+    std::fill_n(d.descending, notes, std::uint16_t{0});
+    for (int k = 0; k < slots; ++k) {
+        std::int8_t* const row = d.slotRow[k];
+        const int back = slots - 1 - k;
+        std::uint16_t* const ascending = d.ascending + (k / kNoteBits) * columns;
+        std::uint16_t* const descending = d.descending + (back / kNoteBits) * columns;
+        const auto up = static_cast<std::uint16_t>(1u << (k % kNoteBits));
+        const auto down = static_cast<std::uint16_t>(1u << (back % kNoteBits));
+        int c = 0;
+        // Sixteen columns at a time, in vector registers.
+        for (; c + kRun <= columns; c += kRun) {
+            Bytes v;
+            std::memcpy(&v, row + c, sizeof v);
+            const Notes kept = __builtin_convertvector((v >= low) & (v <= top), Notes);
+            Notes note;
+            std::memcpy(&note, ascending + c, sizeof note);
+            note |= kept & up;
+            std::memcpy(ascending + c, &note, sizeof note);
+            std::memcpy(&note, descending + c, sizeof note);
+            note |= kept & down;
+            std::memcpy(descending + c, &note, sizeof note);
+            v -= v > top;
+            std::memcpy(row + c, &v, sizeof v);
+        }
+        for (; c < columns; ++c) {
+            const std::int8_t v = row[c];
+            const bool kept = v >= low && v <= top;
+            ascending[c] = static_cast<std::uint16_t>(ascending[c] | (kept ? up : 0));
+            descending[c] = static_cast<std::uint16_t>(descending[c] | (kept ? down : 0));
+            row[c] = static_cast<std::int8_t>(v + (v > top ? 1 : 0));
+        }
+    }
+}
+
 // Visits the row's columns in serpentine order with the running error e and
-// returns it.  Kept out of line, so the loop has the registers to itself.
+// returns it.  Only the cells inside the kept range change the error, so the
+// walk goes to them alone.  Kept out of line, so the loop has the registers
+// to itself.
 [[gnu::noinline]] int DepleteRow(const DepletionRow& d, SerpentineColumns order, int columns, const int* errNow,
                                  int* errNext, int e) {
+    NoteKeptRange(d, columns);
     std::int8_t* const* const slotRow = d.slotRow;
     std::uint8_t* const marks = d.marks;
-    const int slots = d.slots, top = d.top, low = d.low, remove = d.remove;
+    const int slots = d.slots, groups = NoteGroups(slots), top = d.top, remove = d.remove;
     for (int i = 0; i < columns; ++i, order.Advance()) {
         const int c = order.Column();
+        // The marks are set in the first column alone and read in the last.
         const bool markFirst = i == 0 && d.spacing, lastColumn = i == columns - 1;
         e += errNow[c];
-        auto deplete = [&](int slot) {
-            std::int8_t& v = slotRow[slot][c];
-            if (v > top) {
-                ++v;
-            } else if (v >= low) {
+        // The slot order is fixed on entering the column.
+        const bool forward = (e & 1) != 0;
+        const std::uint16_t* const notes = (forward ? d.ascending : d.descending) + c;
+        for (int group = 0; group < groups; ++group) {
+            for (unsigned m = notes[group * columns]; m != 0; m &= m - 1) {
+                const int nth = group * kNoteBits + std::countr_zero(m);
+                const int slot = Select(forward, nth, slots - 1 - nth);
                 e += remove;
                 if (e > 99 && (!lastColumn || marks[slot] == 0)) {
                     e -= 100;
-                    v = static_cast<std::int8_t>(top + 1);
+                    slotRow[slot][c] = static_cast<std::int8_t>(top + 1);
                     if (markFirst) marks[slot] = 1;
                 }
             }
-        };
-        // The slot order is fixed on entering the column.
-        if ((e & 1) != 0) {
-            for (int slot = 0; slot < slots; ++slot) deplete(slot);
-        } else {
-            for (int slot = slots - 1; slot >= 0; --slot) deplete(slot);
         }
         errNext[c] += e / 2;
         e -= e / 2;
@@ -184,7 +239,9 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
     auto errB = TryAllocate<int>(static_cast<std::size_t>(columns));
     auto marks = TryAllocate<std::uint8_t>(static_cast<std::size_t>(passes));
     auto slotRows = TryAllocate<std::int8_t*>(static_cast<std::size_t>(passes));
-    if (errA == nullptr || errB == nullptr || marks == nullptr || slotRows == nullptr) {
+    const std::size_t notes = static_cast<std::size_t>(NoteGroups(passes)) * static_cast<std::size_t>(columns);
+    auto keptRange = TryAllocate<std::uint16_t>(2 * notes);
+    if (errA == nullptr || errB == nullptr || marks == nullptr || slotRows == nullptr || keptRange == nullptr) {
         Check(false, "errors new failed ");
         return false;
     }
@@ -212,7 +269,8 @@ bool FWGeneratedMaskDesc::DoDepletion(CPrintMask& mask) {
         int slots = (rows - t - 1 + advance - 1) / advance;
         while (slots > 0 && !Check((slots - 1) * advance + t < rows, "depletion: doh outside error buffer")) --slots;
         for (int j = 0; j < slots; ++j) slotRow[j] = mask.Row(static_cast<std::size_t>(j * advance + t));
-        const DepletionRow row{.slotRow = slotRow, .marks = marks.get(), .slots = slots, .top = top, .low = low,
+        const DepletionRow row{.slotRow = slotRow, .marks = marks.get(), .ascending = keptRange.get(),
+                               .descending = keptRange.get() + notes, .slots = slots, .top = top, .low = low,
                                .remove = remove, .spacing = spacing};
         e = DepleteRow(row, SerpentineColumns(t, t % columns, columns), columns, errA.get(), errB.get(), e);
         std::swap(errA, errB);

@@ -1,6 +1,7 @@
 // The steps that fit the expanded mask to how it prints: overlap rows,
 // sub-sweep split, two-pass overload, and the dead-nozzle steps.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstdlib>
@@ -16,56 +17,88 @@ namespace {
 
 constexpr std::int8_t kNever = -3;
 
-// One row of one level of the sub-sweep split.
-struct SplitRow {
-    std::int8_t* cells;
-    const int* now;  // error carried into this row
-    int* later;      // error for the next row, written whole
-    int level, levels, first, second, share, noise;
-    bool zeroing;
+// The levels of the sub-sweep split are independent of each other: a level
+// touches only its own cells, which it leaves at that level or moves out of
+// the levels, and has its own error rows.  Only their draws share one
+// sequence, level after level, so each level starts where the ones before it
+// stop.  Four levels run side by side, one per lane, each carrying its own
+// error along the row; a cell feeds the lane of its level alone.
+using Lanes = std::int32_t __attribute__((vector_size(16)));
+constexpr int kLanes = 4;
+// Each lane's next draw; cells of no level of the group count in the last.
+using Draws = std::array<std::uint32_t, kLanes + 1>;
+
+// What every row of a group of levels looks up by a cell's byte or a draw.
+struct SplitGroup {
+    std::array<Lanes, 256> hit;          // all ones in the lane of the byte's level
+    std::array<std::int32_t, 256> mine;  // all ones where the byte is a level of the group
+    std::array<std::int32_t, 256> nudge; // the error a draw adds
+    std::array<std::uint8_t, 256> lane;  // the lane of the byte's level, kLanes where none
 };
 
-// Cells of other levels only pass the error on, so they take no branch on
-// the random decision.  The error halves toward zero; with a share of 0 or
-// more no error is ever negative and the halving is a shift, which keeps the
-// chain carried from cell to cell short.  Kept out of line, so the loop has
-// the registers to itself.
-template <bool kNonNegative>
-[[gnu::noinline]] void SplitRowCells(const SplitRow& s, const SerpentineRuns& runs, MaskerRandom& random) {
-    // Everything the loop reads is held in locals: its byte and int stores
-    // would otherwise make the compiler reload each field after every one.
+// One row of a group of levels of the sub-sweep split.
+struct SplitRow {
+    std::int8_t* cells;
+    const Lanes* now;  // error carried into this row, per column
+    Lanes* later;      // error for the next row, written whole
+    int levels, first, second;
+};
+
+Lanes Broadcast(int value) { return Lanes{value, value, value, value}; }
+
+// The lanes or-ed together, in registers: reading one lane back through
+// memory stalls the loop.
+int AnyLane(Lanes x) {
+    const Lanes pairs = x | __builtin_shufflevector(x, x, 2, 3, 0, 1);
+    return (pairs | __builtin_shufflevector(pairs, pairs, 1, 0, 3, 2))[0];
+}
+
+// No branch on the random decisions, nor on which level a cell holds: both
+// are mispredicted too often.  The error halves toward zero; with a share of
+// 0 or more no error is ever negative and the halving is a shift.  Kept out
+// of line, so the loop has the registers to itself.
+template <bool kNonNegative, bool kZeroing>
+[[gnu::noinline]] void SplitRowCells(const SplitRow& s, const SplitGroup& group, const SerpentineRuns& runs,
+                                     Draws& draws) {
     std::int8_t* const row = s.cells;
-    const int* const now = s.now;
-    int* const later = s.later;
-    const int level = s.level, step = runs.step;
-    const int bias = (s.noise >> 1) + s.share, noise = s.noise;
-    const bool zeroing = s.zeroing;
-    const auto kept = static_cast<std::int8_t>(s.first * s.levels + level);
-    const auto given = static_cast<std::int8_t>(s.second * s.levels + level);
-    MaskerRandom draws = random;
-    int e = 0;
+    const Lanes* const now = s.now;
+    Lanes* const later = s.later;
+    const int step = runs.step, first = s.first, second = s.second;
+    // Added to the level where the drop is kept or given.
+    const int given = second * s.levels, keptOverGiven = (first - second) * s.levels;
+    const Lanes hundred = Broadcast(100);
+    const Lanes* const hitOf = group.hit.data();
+    const std::int32_t* const mineOf = group.mine.data();
+    const std::int32_t* const nudgeOf = group.nudge.data();
+    Draws index = draws;
+    const std::uint8_t* const laneOf = group.lane.data();
+    Lanes e = {};
     for (int run = 0; run < 2; ++run) {
         const int stop = runs.stop[run];
         for (int c = runs.start[run]; c != stop; c += step) {
-            e += now[c];
-            if (row[c] == level) {
-                e += bias - ((draws.Next() * noise + 128) >> 8);
-                const bool keep = e > 100;
-                e -= Select(keep, 100, 0);
-                row[c] = static_cast<std::int8_t>(Select(keep, kept, given));
-                if (zeroing && (keep ? s.first : s.second) == 1) {
-                    Check(false, "overloading, zeroing, and NUA currently not functional ");
-                    row[c] = kNever;
-                }
+            const int v = row[c];
+            const auto byte = static_cast<std::uint8_t>(v);
+            const Lanes hit = hitOf[byte];
+            const std::uint8_t lane = laneOf[byte];
+            const auto draw = static_cast<std::uint8_t>(index[lane]++);
+            e += now[c] + (Broadcast(nudgeOf[draw]) & hit);
+            // 100 in the lane whose level keeps its drop.
+            const Lanes keep = hit & hundred & (e > hundred);
+            e -= keep;
+            const int keeps = -static_cast<int>(AnyLane(keep) != 0), mine = mineOf[byte];
+            row[c] = static_cast<std::int8_t>(v + (mine & given) + (keeps & keptOverGiven));
+            if (kZeroing && mine != 0 && (keeps != 0 ? first : second) == 1) {
+                Check(false, "overloading, zeroing, and NUA currently not functional ");
+                row[c] = kNever;
             }
             // Each column is visited once a row.
-            const int half = kNonNegative ? e >> 1 : e / 2;
+            const Lanes half = kNonNegative ? e >> 1 : (e - (e >> 31)) >> 1;
             later[c] = half;
             e -= half;
         }
     }
     later[runs.last] += e;
-    random = draws;
+    draws = index;
 }
 
 }  // namespace
@@ -98,8 +131,8 @@ bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
 
     // Per row, which sub-sweep's nozzle is dead (bit 0: sub-sweep 1, bit 1: 2).
     auto dead = TryAllocateZeroed<std::uint8_t>(static_cast<std::size_t>(rows));
-    auto errA = TryAllocate<int>(static_cast<std::size_t>(columns));
-    auto errB = TryAllocate<int>(static_cast<std::size_t>(columns));
+    auto errA = TryAllocate<Lanes>(static_cast<std::size_t>(columns));
+    auto errB = TryAllocate<Lanes>(static_cast<std::size_t>(columns));
     if (dead == nullptr || errA == nullptr || errB == nullptr) {
         Check(false, "errors new failed ");
         return false;
@@ -112,28 +145,64 @@ bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
             }
         }
     }
-    int* errNow = errA.get();
-    int* errLater = errB.get();
+    // Where each level's draws start: after the row of draws and the one draw
+    // per cell of each level before it.
+    std::array<std::uint32_t, 256> cellsOf{};
+    for (int r = 0; r < rows; ++r) {
+        const auto* row = reinterpret_cast<const std::uint8_t*>(mask.Row(static_cast<std::size_t>(r)));
+        for (int c = 0; c < columns; ++c) ++cellsOf[row[c]];
+    }
+    std::array<std::uint32_t, 256> start{};
+    for (int v = 1; v < levels; ++v) start[v] = start[v - 1] + static_cast<std::uint32_t>(columns) + cellsOf[v - 1];
+
+    Lanes* errNow = errA.get();
+    Lanes* errLater = errB.get();
     const std::uint8_t* const deadIn = dead.get();
-    MaskerRandom random;
-    for (int v = 0; v < levels; ++v) {
-        for (int c = 0; c < columns; ++c) errNow[c] = (random.Next() * share) >> 8;
+    SplitGroup group;
+    for (int i = 0; i < 256; ++i) {
+        group.nudge[static_cast<std::size_t>(i)] = (noise >> 1) + share - ((MaskerRandomTable[static_cast<std::size_t>(i)] * noise + 128) >> 8);
+    }
+    for (int base = 0; base < levels; base += kLanes) {
+        const int lanes = std::min(levels - base, kLanes);
+        for (int v = 0; v < 256; ++v) {
+            const int lane = static_cast<std::int8_t>(v) - base;
+            const bool mine = lane >= 0 && lane < lanes;
+            group.mine[static_cast<std::size_t>(v)] = mine ? -1 : 0;
+            group.lane[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(mine ? lane : kLanes);
+            group.hit[static_cast<std::size_t>(v)] = Lanes{0, 1, 2, 3} == Broadcast(mine ? lane : -1);
+        }
+        Draws draws{};
+        for (int l = 0; l < lanes; ++l) {
+            const std::uint32_t first = start[static_cast<std::size_t>(base + l)];
+            for (int c = 0; c < columns; ++c) {
+                errNow[c][l] = (MaskerRandomTable[(first + static_cast<std::uint32_t>(c)) & 0xFFu] * share) >> 8;
+            }
+            draws[static_cast<std::size_t>(l)] = first + static_cast<std::uint32_t>(columns);
+        }
+        for (int l = lanes; l < kLanes; ++l) {
+            for (int c = 0; c < columns; ++c) errNow[c][l] = 0;
+        }
         for (int r = 0; r < rows; ++r) {
             const int deadHere = deadIn[r];
-            Check(deadHere != 3, "humm, shouldn't be here, both are dead ");
+            for (int l = 0; l < lanes; ++l) Check(deadHere != 3, "humm, shouldn't be here, both are dead ");
             // Entry 0 keeps the drop in this sub-sweep, 1 gives it to the other.
             int first = SubSweepNumber == 1 ? 0 : 1, second = 1 - first;
             if (deadHere == 1) first = second = SubSweepNumber == 1 ? 1 : 0;
             if (deadHere == 2) first = second = SubSweepNumber == 1 ? 0 : 1;
             const bool zeroHere = zeroing && deadHere != 1;
             const SplitRow split{.cells = mask.Row(static_cast<std::size_t>(r)), .now = errNow, .later = errLater,
-                                 .level = v, .levels = levels, .first = first, .second = second, .share = share,
-                                 .noise = noise, .zeroing = zeroHere};
+                                 .levels = levels, .first = first, .second = second};
             const SerpentineRuns runs(r, (2 * r) % columns, columns);
-            if (share >= 0) {
-                SplitRowCells<true>(split, runs, random);
+            // Each variant without the tests it never needs: a branch on a
+            // cell's level or decision is mispredicted as often as they mix.
+            if (share >= 0 && !zeroHere) {
+                SplitRowCells<true, false>(split, group, runs, draws);
+            } else if (share >= 0) {
+                SplitRowCells<true, true>(split, group, runs, draws);
+            } else if (!zeroHere) {
+                SplitRowCells<false, false>(split, group, runs, draws);
             } else {
-                SplitRowCells<false>(split, runs, random);
+                SplitRowCells<false, true>(split, group, runs, draws);
             }
             std::swap(errNow, errLater);
         }
