@@ -19,7 +19,8 @@ inline constexpr int kPenSlots = 18;
 
 struct HeadSlot {
     std::uint16_t nozzlesPerInch = 0;
-    std::uint8_t subSweeps = 1;  // for pens the load sweep sends no mask record for
+    // Sub-sweeps (nozzle columns) of pens the load sweep sends no mask record for.
+    std::uint8_t subSweeps = 1;
     // Where this pen's nozzle 0 is, below the sweep's vertical position, in
     // 1/4800 inch.
     std::int32_t nozzleOffset = 0;

@@ -81,7 +81,6 @@ printer::Head FixtureHead() { return printer::OrvelHead(DatFileSet::ForModel(Fix
 // Pens of one level, as the printer model's pages are bitmaps.
 uberfix::Description OneLevel(uberfix::Description d) {
     d.general.blackBits = d.general.colorBits = 1;
-    for (auto& head : d.heads.planes) head.columns = 1;
     for (auto& plane : d.planes) {
         if (!plane) continue;
         plane->levelCount = 1;
