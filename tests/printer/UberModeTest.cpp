@@ -398,7 +398,7 @@ TEST_P(ReachedUberModes, PrintTheFedBitmapDropForDrop) {
     const int width = 256;
     const int height = 320;
     const std::vector<ReachedMode> modes = ReachedModes();
-    EXPECT_GE(modes.size(), 20u);  // the modes jobs reach today
+    EXPECT_GE(modes.size(), 31u);  // the modes jobs reach today
     for (std::size_t i = static_cast<std::size_t>(part); i < modes.size(); i += kParts) {
         const ReachedMode& mode = modes[i];
         SCOPED_TRACE(mode.name);
