@@ -24,6 +24,8 @@ struct HeadSlot {
     // Where this pen's nozzle 0 is, below the sweep's vertical position, in
     // 1/4800 inch.
     std::int32_t nozzleOffset = 0;
+    // Nozzles (numbered from 1, ascending) that never fire.
+    std::vector<std::uint16_t> deadNozzles;
 };
 
 struct Head {
@@ -53,6 +55,7 @@ struct PrintedPage {
     int sweeps = 0;
     std::uint64_t dotsOutsidePage = 0;
     std::uint64_t dotsOutsideData = 0;  // fired beyond the pen's announced data columns
+    std::uint64_t dotsOnDeadNozzles = 0;  // asked of a dead nozzle, so never printed
     bool ejected = false;
 };
 
