@@ -93,11 +93,12 @@ uberfix::Description OneLevel(uberfix::Description d) {
 // every inked row of black (slot 0) and of colour (slots 1, 2) under as many
 // sweeps as its pen's passes, one more where overlapping swaths ramp their
 // masks into each other, and a smart-pass machine's black under the passes
-// of whichever group its search picked; every plane dot for dot.  The
-// sub-sweep mode's black, with half of colour's passes in the same two
-// sub-sweeps, is printed in one sub-sweep of each pass only (black goes into
-// the sub-sweeps j with (f + j) mod r = 0, r = colour / black passes), under
-// one sweep a row with half its dots: not settled yet.
+// of whichever group its search picked; every plane dot for dot.  Not
+// settled yet: the sub-sweep mode's black, with half of colour's passes in the
+// same two sub-sweeps, prints in one sub-sweep of each pass (those j with
+// (f + j) mod r = 0, r = colour / black passes) and always through its first
+// sub-sweep mask, while the masker splits its dots over two such masks: the
+// second one's half never prints.
 struct Checks {
     const char* mode;
     int extraSweeps;       // sweeps a row may have beyond its passes
