@@ -14,6 +14,9 @@
 
 namespace {
 
+// Superdraft on media 2 finds the resource print mode.
+constexpr int kResourceMedia = 2;
+
 struct Model2 {
     Model2() : files(DatFileSet::ForModel(OrvelEngineProfile(), 2)), config("sorvalen.cfg", &files) {
         const std::uint16_t installed[6] = {1, 1, 1, 0, 0, 0};
@@ -23,7 +26,7 @@ struct Model2 {
     std::unique_ptr<CSwathCutter> Cutter(int media, std::array<std::int32_t, 6> offsets = {}) {
         SwathCutterInputs inputs;
         inputs.media = media;
-        inputs.quality = 4;  // superdraft: the resource print mode
+        inputs.quality = 4;  // superdraft
         inputs.geometry = {1200, 1200, 2400, 2400, 0, 0, 0, 0};
         inputs.planeOffsets = offsets;
         return std::make_unique<CSwathCutter>(inputs, &config, OrvelEngineProfile());
@@ -44,7 +47,7 @@ RasterFormatKey Key(std::initializer_list<std::array<int, 3>> planes) {
 
 TEST(SwathCutter, ThreeInstalledPlanesRegisterNineFormats) {
     Model2 m;
-    auto cutter = m.Cutter(0);
+    auto cutter = m.Cutter(kResourceMedia);
     ASSERT_TRUE(cutter->HasMachine());
     ASSERT_EQ(cutter->FormatCount(), 9);
     const RasterFormatKey all = Key({{0, 1200, 1200}, {1, 1200, 1200}, {2, 1200, 1200}});
@@ -68,7 +71,7 @@ TEST(SwathCutter, ThreeInstalledPlanesRegisterNineFormats) {
 
 TEST(SwathCutter, AKeyNoFormatHasFallsBackToFormatZeroAndSaysSo) {
     Model2 m;
-    auto cutter = m.Cutter(0);
+    auto cutter = m.Cutter(kResourceMedia);
     AssertRecorder checks;
     const RasterStoreInfo* info = nullptr;
     const SwathRasterFormat* format = cutter->SelectRasterFormat(Key({{0, 600, 600}}), info);
@@ -81,7 +84,7 @@ TEST(SwathCutter, AKeyNoFormatHasFallsBackToFormatZeroAndSaysSo) {
 
 TEST(SwathCutter, PlaneOffsetsRoundTowardZeroToWholeRowsOfTheirPlane) {
     Model2 m;
-    auto cutter = m.Cutter(0, {-7, 5, 7, 3, 0, 0});
+    auto cutter = m.Cutter(kResourceMedia, {-7, 5, 7, 3, 0, 0});
     const RasterStoreInfo* info = nullptr;
     // Plane 0 at 600 rows: 2 page locations a row; plane 1 absent; plane 2
     // at 1200 rows: every location.

@@ -15,6 +15,8 @@ namespace {
 // pitch above it.  A plane's first-nozzle offset places its pens below those
 // of the plane that `base` names (none: below the vertical position itself).
 // `pageTop` is the vertical position of the page's first row, 1/4800 inch.
+// A pen whose load sweep sends no mask record has its data in one stream per
+// nozzle column of its plane, as the printer knows its head.
 Head HeadOf(const DatFileSet& set, int base, std::int32_t pageTop) {
     DatFileSet files = set;
     CPrintModeConfig config("sorvalen.cfg", &files);
@@ -28,6 +30,7 @@ Head HeadOf(const DatFileSet& set, int base, std::int32_t pageTop) {
             if (pen >= static_cast<std::uint32_t>(kPenSlots)) continue;
             HeadSlot& slot = head.slots[pen];
             slot.nozzlesPerInch = config.GetPlaneNpi(plane);
+            slot.subSweeps = std::max<std::uint8_t>(config.GetPlaneColumnCount(plane), 1);
             const int from = base < 0 ? 0 : config.GetPlaneNozzleOffset(base);
             slot.nozzleOffset = (config.GetPlaneNozzleOffset(plane) - from) * toPrinter -
                                 4800 / std::max<int>(slot.nozzlesPerInch, 1);

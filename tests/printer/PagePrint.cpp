@@ -73,7 +73,7 @@ void SendRows(CZemviJobWriter& writer, const RasterFormat& format, const Planes&
 
 printer::PrinterModel PrintPage(const ModuleProfile& profile, int model, int media, int qualityCode,
                                 const Planes& planes, int dpi, const printer::Head& head, const JobOptions* options,
-                                int pages) {
+                                int pages, std::span<const DeadNozzleTable* const> deadNozzles) {
     const Image& first = *planes[0].second;
     RasterFormat format;
     PlaneTable table{};
@@ -90,6 +90,7 @@ printer::PrinterModel PrintPage(const ModuleProfile& profile, int model, int med
     CPenMap penMap;
     CZemviJobWriter writer(profile, model, profile.jobWriterMode);
     writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, options);
+    writer.SwathManager().SetDeadNozzleTables(deadNozzles);
     for (int i = 0; i < pages; ++i) {
         writer.StartPage(media, &page, qualityCode, format);
         SendRows(writer, format, planes);

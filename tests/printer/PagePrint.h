@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 class CZemviJobWriter;
 class RasterFormat;
+struct DeadNozzleTable;
 struct JobOptions;
 struct ModuleProfile;
 
@@ -32,10 +34,13 @@ void SendRows(CZemviJobWriter& writer, const RasterFormat& format, const Planes&
 // Prints one page of `planes` (raster plane id and its image) through the
 // job writer of the module's printer `model`, blank rows as the frame sends
 // them, and runs the printer model with `head` over the stream.  `options`
-// are the job's options (null: none); the job prints the page `pages` times.
+// are the job's options (null: none); the job prints the page `pages` times
+// with the dead-nozzle tables `deadNozzles` (one per pen id; none: every
+// nozzle fires).
 printer::PrinterModel PrintPage(const ModuleProfile& profile, int model, int media, int qualityCode,
                                 const Planes& planes, int dpi, const printer::Head& head,
-                                const JobOptions* options = nullptr, int pages = 1);
+                                const JobOptions* options = nullptr, int pages = 1,
+                                std::span<const DeadNozzleTable* const> deadNozzles = {});
 
 // The dots a plane printed against the image it was fed; the first few
 // differences are reported.

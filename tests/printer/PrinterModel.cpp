@@ -292,6 +292,12 @@ bool PrinterModel::Fire(AnnouncedSweep& sweep, int slot, const AnnouncedPen& pen
             std::uint32_t bits = static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
                                  static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
             if (bits == 0) continue;
+            // A dead nozzle fires nothing.
+            const std::uint32_t nozzle = pen.firstNozzle + j * head.nozzlesPerInch / pen.dataYResolution;
+            if (std::binary_search(head.deadNozzles.begin(), head.deadNozzles.end(), nozzle)) {
+                page.dotsOnDeadNozzles += static_cast<std::uint64_t>(std::popcount(bits));
+                continue;
+            }
             const std::int64_t y = FloorDiv(top + static_cast<std::int64_t>(j) * yStep, yStep);
             while (bits != 0) {
                 const int bit = std::countl_zero(bits);

@@ -19,10 +19,13 @@ inline constexpr int kPenSlots = 18;
 
 struct HeadSlot {
     std::uint16_t nozzlesPerInch = 0;
-    std::uint8_t subSweeps = 1;  // for pens the load sweep sends no mask record for
+    // Sub-sweeps (nozzle columns) of pens the load sweep sends no mask record for.
+    std::uint8_t subSweeps = 1;
     // Where this pen's nozzle 0 is, below the sweep's vertical position, in
     // 1/4800 inch.
     std::int32_t nozzleOffset = 0;
+    // Nozzles (numbered from 1, ascending) that never fire.
+    std::vector<std::uint16_t> deadNozzles;
 };
 
 struct Head {
@@ -52,6 +55,7 @@ struct PrintedPage {
     int sweeps = 0;
     std::uint64_t dotsOutsidePage = 0;
     std::uint64_t dotsOutsideData = 0;  // fired beyond the pen's announced data columns
+    std::uint64_t dotsOnDeadNozzles = 0;  // asked of a dead nozzle, so never printed
     bool ejected = false;
 };
 

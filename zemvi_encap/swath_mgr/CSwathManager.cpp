@@ -45,6 +45,10 @@ const ModelRecord* CSwathManager::ModelRecordOf() const {
     return &db->modelTable[static_cast<std::size_t>(model_)];
 }
 
+void CSwathManager::SetDeadNozzleTables(std::span<const DeadNozzleTable* const> tables) {
+    deadNozzleTables_.assign(tables.begin(), tables.end());
+}
+
 void CSwathManager::SetupPage(const PageSetup& setup) {
     if (pageOpen_) ReleasePage();
     pageRecord_ = PageRecord{};
@@ -139,7 +143,7 @@ void CSwathManager::StartCutter(const PageSetup& setup, const ModelRecord& model
     if (!config_->HasFeatures()) throw CZeltException(kInvalidData);
     const std::array<std::int32_t, kPlanes> penOffsets = rules_.InstallPlanes(*config_, setup);
     config_->SetNozzleReplacementOff(0);
-    config_->SetDeadNozzleTables(1, {});
+    config_->SetDeadNozzleTables(deadNozzleTables_.empty() ? 1 : 0, deadNozzleTables_);
 
     const std::int32_t native = config_->GetNativeVerticalResolution();
     const std::int32_t perNative = native > 0 ? 7200 / native : 0;

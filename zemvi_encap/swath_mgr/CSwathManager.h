@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "zemvi_encap/CPenMap.h"
 #include "zemvi_encap/CRasterBandIndex.h"
@@ -26,6 +28,7 @@
 class CPrintModeConfig;
 class CSwathCutter;
 class CUberMaskCache;
+struct DeadNozzleTable;
 struct EngineProfile;
 
 // What the load-page and eject packets read of the page's media records.
@@ -77,6 +80,10 @@ public:
     // Throws CZeltException 13 when the page's print mode cannot be found or
     // set up; nothing of the page is kept then.
     void SetupPage(const PageSetup& setup);
+    // The job's dead-nozzle tables, one per pen id (none: every nozzle
+    // fires), for the pages set up after the call.  Not owned: they must
+    // outlive those pages.
+    void SetDeadNozzleTables(std::span<const DeadNozzleTable* const> tables);
     // Sweeps from `supply` in place of the cutter's, printed against `page`
     // (tests).  The supply must outlive the page.
     void StartSweeps(const SweepPage& page, CSweepSupply* supply);
@@ -139,6 +146,7 @@ private:
     std::unique_ptr<CSwathCutter> cutter_;
     // Masks computed print modes generated for earlier pages of the job.
     std::unique_ptr<CUberMaskCache> maskCache_;
+    std::vector<const DeadNozzleTable*> deadNozzleTables_;
     std::vector<std::uint8_t> planeMap_;  // of the selected raster format
     PageRecord pageRecord_{};
     std::uint32_t rowCounter_ = 0;
