@@ -270,7 +270,8 @@ TEST(UberModes, ARefusedModeFailsThePage) {
 
 // Every computed print mode of orvelmod's database 4 that a job reaches:
 // model 2 with all its pens, the media, quality and job kind of the mode's
-// first directory entry of variant 0, a page at the mode's data resolution.
+// first directory entry of variant 0 (or of `variant`), a page at the mode's
+// data resolution.
 struct ReachedMode {
     std::string name;
     int media = 0;
@@ -286,7 +287,7 @@ struct ReachedMode {
 constexpr int kQualityCodes[] = {2, 1, 0, -1, -2};
 constexpr int kColourSlots[] = {1, 2, 3, 4, 5, 6};
 
-std::vector<ReachedMode> ReachedModes() {
+std::vector<ReachedMode> ReachedModes(int variant = 0) {
     std::vector<ReachedMode> modes;
     DatFileSet files = DatFileSet::ForModel(OrvelEngineProfile(), kModel);
     const DatTable& table = files.PrimaryTable();
@@ -296,7 +297,7 @@ std::vector<ReachedMode> ReachedModes() {
         const std::int32_t records = SlotOffset(entry, 5);
         const int key = EntryKey(entry) - 1;
         // Modes under another variant wait there until they print as fed.
-        if (records == kNoSubTable || key % 32 != 0 || !seen.insert(records).second) continue;
+        if (records == kNoSubTable || key % 32 != variant || !seen.insert(records).second) continue;
         const int inputs = key / 32;
         ReachedMode mode;
         mode.name = "NameID " + std::to_string(key + 1);
@@ -340,10 +341,11 @@ std::vector<ReachedMode> ReachedModes() {
     return modes;
 }
 
-// The module as the host drives it for a job of `jobKind`.
-ModuleProfile ModuleFor(int jobKind) {
+// The module as the host drives it for a job of `jobKind`, with the
+// print-mode variant `variant` when it is given.
+ModuleProfile ModuleFor(int jobKind, int variant = -1) {
     ModuleProfile m = OrvelProfile();
-    m.jobWriterMode = (jobKind << 8) | (m.jobWriterMode & 0xFF);
+    m.jobWriterMode = (jobKind << 8) | (variant >= 0 ? variant : (m.jobWriterMode & 0xFF));
     return m;
 }
 
@@ -386,6 +388,37 @@ void ExpectDrops(const printer::PrintedPage& page, int slot, const Image& image,
     EXPECT_EQ(wrong, 0) << "slot " << slot;
 }
 
+// Prints `mode` with every plane it has a pen for drawn as `picture`, and
+// holds the page to the fed planes drop for drop and every nozzle row of ink
+// to the passes of the groups that print it.
+void PrintDropForDrop(const ReachedMode& mode, Picture picture, const printer::Head& head, int variant = -1) {
+    SCOPED_TRACE(mode.name);
+    const int width = 256;
+    const int height = 320;
+    std::vector<Image> images;
+    for (int slot = 0; slot <= 6; ++slot) images.push_back(Draw(picture, width, height, static_cast<unsigned>(slot + 1)));
+    Planes planes;
+    if (mode.black) planes.emplace_back(0, &images[0]);
+    if (mode.colour) {
+        for (int slot : kColourSlots) planes.emplace_back(slot, &images[static_cast<std::size_t>(slot)]);
+    }
+    const ModuleProfile module = ModuleFor(mode.jobKind, variant);
+    std::optional<printer::PrinterModel> printed;
+    const printer::PrintedPage* page = PrintWhole(
+        printed, [&] { return PrintPage(module, kModel, mode.media, mode.qualityCode, planes, mode.dpi, head); });
+    if (page == nullptr) return;
+    for (const auto& [slot, image] : planes) {
+        const auto drops = mode.drops.find(slot);
+        if (drops == mode.drops.end()) {
+            ADD_FAILURE() << "slot " << slot << " has no pen in the mode";
+            continue;
+        }
+        ExpectDrops(*page, slot, *image, mode.dpi, drops->second);
+        const auto [fewest, most] = mode.passes.at(slot);
+        ExpectPasses(*printed, head, slot, *image, fewest, most, mode.dpi);
+    }
+}
+
 // Each reached mode prints the fed planes drop for drop (every inked pixel
 // gets its drops, nothing else fires), and every nozzle row of ink lies under
 // the passes of the groups that print it, one more along overlapping ramps.
@@ -396,37 +429,34 @@ class ReachedUberModes : public ::testing::TestWithParam<std::tuple<Picture, int
 
 TEST_P(ReachedUberModes, PrintTheFedBitmapDropForDrop) {
     const auto [picture, part] = GetParam();
-    const int width = 256;
-    const int height = 320;
     const std::vector<ReachedMode> modes = ReachedModes();
     EXPECT_GE(modes.size(), 20u);  // the modes jobs reach today
     for (std::size_t i = static_cast<std::size_t>(part); i < modes.size(); i += kParts) {
-        const ReachedMode& mode = modes[i];
-        SCOPED_TRACE(mode.name);
-        const printer::Head head = printer::OrvelHead(kModel);
-        std::vector<Image> images;
-        for (int slot = 0; slot <= 6; ++slot) images.push_back(Draw(picture, width, height, static_cast<unsigned>(slot + 1)));
-        Planes planes;
-        if (mode.black) planes.emplace_back(0, &images[0]);
-        if (mode.colour) {
-            for (int slot : kColourSlots) planes.emplace_back(slot, &images[static_cast<std::size_t>(slot)]);
-        }
-        const ModuleProfile module = ModuleFor(mode.jobKind);
-        std::optional<printer::PrinterModel> printed;
-        const printer::PrintedPage* page = PrintWhole(
-            printed, [&] { return PrintPage(module, kModel, mode.media, mode.qualityCode, planes, mode.dpi, head); });
-        if (page == nullptr) continue;
-        for (const auto& [slot, image] : planes) {
-            const auto drops = mode.drops.find(slot);
-            if (drops == mode.drops.end()) {
-                ADD_FAILURE() << "slot " << slot << " has no pen in the mode";
-                continue;
-            }
-            ExpectDrops(*page, slot, *image, mode.dpi, drops->second);
-            const auto [fewest, most] = mode.passes.at(slot);
-            ExpectPasses(*printed, head, slot, *image, fewest, most, mode.dpi);
+        PrintDropForDrop(modes[i], picture, printer::OrvelHead(kModel));
+    }
+}
+
+// The modes that take 300 dpi rows sit under variant 2: model 2 sends 600 or
+// 1200 dpi pages by quality.  Fed 300 dpi rows through that variant, each
+// pixel fires its drops over 4 x 4 firing places.  Their masks have blocks
+// of one column, so the load sweep states no sub-sweep count for their pens:
+// the printer takes it from its head, as many streams as the plane has
+// nozzle columns (two on model 2).
+TEST(ParkedUberModes, ThreeHundredDpiModesPrintTheFedBitmapDropForDrop) {
+    constexpr int kParkedVariant = 2;
+    constexpr int kModelTwoColumns = 2;
+    printer::Head head = printer::OrvelHead(kModel);
+    for (printer::HeadSlot& slot : head.slots) slot.subSweeps = kModelTwoColumns;
+    int printed = 0;
+    for (const ReachedMode& mode : ReachedModes(kParkedVariant)) {
+        if (mode.dpi != 300) continue;
+        ++printed;
+        for (Picture picture : {Picture::Solid, Picture::Checkerboard, Picture::SparseText}) {
+            SCOPED_TRACE(NameOf(picture));
+            PrintDropForDrop(mode, picture, head, kParkedVariant);
         }
     }
+    EXPECT_EQ(printed, 2);  // 1-bit in one pass, 2-bit in two
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ReachedUberModes,
