@@ -217,3 +217,27 @@ TEST(MaskerInvariants, DeadNozzleOfSubSweepOnePrintsInSubSweepTwo) {
 }
 
 }  // namespace
+
+// A descending phase row starts one column before the last of its first
+// block and takes no count of that block's positions earlier levels took,
+// so with two levels or more its first column may take a pass its block
+// mate already holds: one data dot then stands for two drops (4 passes at
+// 600 dpi over 2 x 2 firing places, blocks of two pixels, lose a drop now
+// and then).  Disabled until the masker's choice counts that block.
+TEST(MaskerInvariants, DISABLED_BlocksOfSeveralPixelsHoldEachPassOnceOverAllLevels) {
+    const MaskSetup setup{.name = "blocks of two pixels, two levels", .passes = 4, .advance = 8, .width = 16,
+                          .expVert = 2, .expHor = 2, .vpc = 4, .bits = 1, .drops = {3}};
+    auto d = Describe(setup);
+    std::unique_ptr<CPrintMask> mask;
+    ASSERT_TRUE(d->AdjustInputsGetMaskStruct(mask));
+    ASSERT_TRUE(d->DoChoiceFill(*mask));
+    ASSERT_GE(d->MaskLevels, 2);
+    const int V = setup.vpc / setup.expHor;
+    for (int r = 0; r < d->MaskHeight; ++r) {
+        const auto* row = mask->Row(static_cast<std::size_t>(r));
+        for (int c = 0; c < d->MaskWidth; c += V) {
+            EXPECT_LE(std::count_if(row + c, row + c + V, [](std::int8_t v) { return v >= 0; }), 1)
+                << "row " << r << " block " << c / V;
+        }
+    }
+}
