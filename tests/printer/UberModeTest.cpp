@@ -436,28 +436,60 @@ TEST_P(ReachedUberModes, PrintTheFedBitmapDropForDrop) {
     }
 }
 
-// The modes that take 300 dpi rows sit under variant 2: model 2 sends 600 or
-// 1200 dpi pages by quality.  Fed 300 dpi rows through that variant, each
-// pixel fires its drops over 4 x 4 firing places.  Their masks have blocks
-// of one column, so the load sweep states no sub-sweep count for their pens:
-// the printer takes it from its head, as many streams as the plane has
-// nozzle columns (two on model 2).
-TEST(ParkedUberModes, ThreeHundredDpiModesPrintTheFedBitmapDropForDrop) {
+// Modes parked under variant 2 that print as fed: model 2 sends 600 or 1200
+// dpi pages by quality, and its qualities 0 and 1, the ones with four
+// passes, take 1200 dpi rows, so no job reaches 300 dpi modes, nor 600 dpi
+// modes in four passes.  Fed their rows through that variant, each pixel
+// fires its drops (over 4 x 4 firing places at 300 dpi, 2 x 2 at 600).
+// A shape is the data resolution and the passes of the pen that takes the
+// most in all its groups (0: any); machine 4's 600 dpi mode, whose every pen
+// has a two-pass group, is not yet among them.
+struct ParkedShape {
+    int dpi;
+    int passes;
+    int modes;
+};
+constexpr ParkedShape kParkedShapes[] = {
+    {300, 0, 2},  // 1-bit in one pass, 2-bit in two
+    {600, 4, 4},  // plain, with overlap, machine 1's smart black, colour only
+};
+
+int MostPassesOfAllGroups(const ReachedMode& mode) {
+    int most = 0;
+    for (const auto& [slot, range] : mode.passes) most = std::max(most, range.first);
+    return most;
+}
+
+// The 300 dpi masks have blocks of one column, so the load sweep states no
+// sub-sweep count for their pens: the printer takes it from its head, as
+// many streams as the plane has nozzle columns (two on model 2).
+class ParkedUberModes : public ::testing::TestWithParam<ParkedShape> {};
+
+TEST_P(ParkedUberModes, PrintTheFedBitmapDropForDrop) {
     constexpr int kParkedVariant = 2;
     constexpr int kModelTwoColumns = 2;
+    const ParkedShape& shape = GetParam();
     printer::Head head = printer::OrvelHead(kModel);
     for (printer::HeadSlot& slot : head.slots) slot.subSweeps = kModelTwoColumns;
     int printed = 0;
     for (const ReachedMode& mode : ReachedModes(kParkedVariant)) {
-        if (mode.dpi != 300) continue;
+        if (mode.dpi != shape.dpi || (shape.passes != 0 && MostPassesOfAllGroups(mode) != shape.passes)) continue;
         ++printed;
         for (Picture picture : {Picture::Solid, Picture::Checkerboard, Picture::SparseText}) {
             SCOPED_TRACE(NameOf(picture));
             PrintDropForDrop(mode, picture, head, kParkedVariant);
         }
     }
-    EXPECT_EQ(printed, 2);  // 1-bit in one pass, 2-bit in two
+    EXPECT_EQ(printed, shape.modes);
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ParkedUberModes, ::testing::ValuesIn(kParkedShapes),
+                         [](const ::testing::TestParamInfo<ParkedShape>& param) {
+                             return std::to_string(param.param.dpi) + "dpi_" +
+                                    (param.param.passes == 0 ? std::string("any")
+                                                             : std::to_string(param.param.passes)) +
+                                    "_passes";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ReachedUberModes,
                          ::testing::Combine(::testing::Values(Picture::Solid, Picture::Checkerboard,
