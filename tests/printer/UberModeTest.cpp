@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <span>
 #include <string>
@@ -453,6 +454,10 @@ constexpr ParkedShape kParkedShapes[] = {
     {300, 0, 2},  // 1-bit in one pass, 2-bit in two
     {600, 4, 4},  // plain, with overlap, machine 1's smart black, colour only
 };
+
+void PrintTo(const ParkedShape& shape, std::ostream* os) {
+    *os << shape.dpi << " dpi, " << shape.passes << " passes";
+}
 
 int MostPassesOfAllGroups(const ReachedMode& mode) {
     int most = 0;
