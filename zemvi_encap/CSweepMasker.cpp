@@ -60,6 +60,17 @@ constexpr auto kExpandPairs = [] {
     return pairs;
 }();
 
+// A raster byte's four bytes at four times its columns, every bit made
+// four (a raster at a quarter of the data resolution).
+constexpr auto kExpandQuads = [] {
+    std::array<std::array<std::uint8_t, 4>, 256> quads{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        const std::uint8_t high = kExpandHigh[b], low = kExpandLow[b];
+        quads[b] = {kExpandHigh[high], kExpandLow[high], kExpandHigh[low], kExpandLow[low]};
+    }
+    return quads;
+}();
+
 // Each raster byte to two bytes, every bit doubled; the raster is read a
 // word at a time so that writing the output does not make it read again.
 void ExpandRow(const std::uint8_t* raster, std::uint8_t* out, std::size_t bytes) {
@@ -70,6 +81,15 @@ void ExpandRow(const std::uint8_t* raster, std::uint8_t* out, std::size_t bytes)
         for (std::size_t q = 0; q < 4; ++q) std::memcpy(out + 2 * (i + q), kExpandPairs[four[q]].data(), 2);
     }
     for (; i < bytes; ++i) std::memcpy(out + 2 * i, kExpandPairs[raster[i]].data(), 2);
+}
+
+// Each raster byte to `expansion` (2 or 4) bytes, every bit repeated.
+void ExpandRow(const std::uint8_t* raster, std::uint8_t* out, std::size_t bytes, std::uint32_t expansion) {
+    if (expansion == 2) {
+        ExpandRow(raster, out, bytes);
+        return;
+    }
+    for (std::size_t i = 0; i < bytes; ++i) std::memcpy(out + 4 * i, kExpandQuads[raster[i]].data(), 4);
 }
 
 std::int32_t PositiveMod(std::int64_t value, std::int64_t modulus) {
@@ -166,7 +186,7 @@ struct CSweepMasker::SlotRows {
     std::uint32_t yb = 0;          // raster vertical resolution
     std::uint32_t subRows = 1;     // raster rows per band row
     std::uint32_t h = 1;           // bits per dot
-    std::uint32_t expansion = 1;   // data columns per raster column: 1 or 2
+    std::uint32_t expansion = 1;   // data columns per raster column: 1, 2 or 4
     int levels = 1;                // bit planes per row
     std::size_t wideBytes = 0;     // a masked row before packing
     std::size_t packedBytes = 0;   // a masked row at one bit per dot, whole words
@@ -365,7 +385,7 @@ CSweepMasker::SlotRows CSweepMasker::PlanRows(const CRasterBandList& bands, cons
     p.expansion = hdr * p.h / xb;
     p.levels = format.GetPlane(plane).linesPerRow > 1 ? 2 : 1;
     const std::size_t rawBytes = static_cast<std::size_t>(g.t - g.o);
-    p.wideBytes = rawBytes * (p.expansion == 2 ? 2 : 1);
+    p.wideBytes = rawBytes * (p.expansion == 2 || p.expansion == 4 ? p.expansion : 1);
     p.packedBytes = (p.wideBytes / p.h + 3) / 4 * 4;
     p.bufferBytes = std::max(p.wideBytes, p.packedBytes);
     p.mask = MaskSetView::Of(record.maskSet[s]);
@@ -467,8 +487,8 @@ void CSweepMasker::AndMaskRow(const std::uint8_t* in, const std::uint8_t* mask, 
 bool CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& record, const Geometry& g,
                            const SlotRows& p, int plane, std::uint32_t j, std::uint8_t* out) {
     const auto s = static_cast<std::size_t>(plane);
-    if (p.expansion != 1 && p.expansion != 2) {
-        ZASSERT(false, 0, "data resolution is neither the raster's nor twice it");
+    if (p.expansion != 1 && p.expansion != 2 && p.expansion != 4) {
+        ZASSERT(false, 0, "data resolution is not the raster's, twice or four times it");
         std::fill_n(out, p.packedBytes, 0);
         return false;
     }
@@ -518,11 +538,11 @@ bool CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
     const std::uint8_t* r = lines[0]->Data() + g.o;
     const std::uint8_t* second = lines[1] != nullptr ? lines[1]->Data() + g.o : nullptr;
     if (p.levels == 1) {
-        // One bit plane, the common case: the raster (each bit doubled when
+        // One bit plane, the common case: the raster (each bit repeated when
         // expanded) ANDed with the mask row.
         const std::uint8_t* in = r;
-        if (p.expansion == 2) {
-            ExpandRow(r, out, dataBytes);
+        if (p.expansion != 1) {
+            ExpandRow(r, out, dataBytes, p.expansion);
             in = out;
         }
         const std::size_t bytes = dataBytes * p.expansion;
@@ -550,10 +570,14 @@ bool CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
             const std::uint8_t sb = second != nullptr ? second[b] : 0;
             if (p.expansion == 1) {
                 out[b] = masked(r[b], sb, next());
-            } else {
+            } else if (p.expansion == 2) {
                 const std::size_t first = next();
                 out[2 * b] = masked(kExpandHigh[r[b]], kExpandHigh[sb], first);
                 out[2 * b + 1] = masked(kExpandLow[r[b]], kExpandLow[sb], next());
+            } else {
+                for (std::size_t q = 0; q < 4; ++q) {
+                    out[4 * b + q] = masked(kExpandQuads[r[b]][q], kExpandQuads[sb][q], next());
+                }
             }
         }
     }

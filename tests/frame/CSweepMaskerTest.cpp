@@ -159,6 +159,9 @@ TEST(CSweepMasker, RowLayouts) {
          {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {5, 6, 7, 8, 1, 2, 3, 4}},
         {"expansion doubles each bit", 600, 1200, 1, 0, {0xA5, 0x00, 0x00, 0x80},
          {0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0}, {0xCC, 0x03, 0x00, 0x00, 0x00, 0x00, 0xC0, 0x00}},
+        {"four times expansion repeats each bit four times", 300, 1200, 1, 0, {0xA5, 0x00, 0x00, 0x80},
+         {0xFF, 0x3C, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+         {0xF0, 0x30, 0x0F, 0x0F, 0, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x00, 0x00, 0x00}},
         {"two bits per dot pack to one", 1200, 600, 2, 0, {0x4C, 0x03, 0xFF, 0x00, 0, 0, 0, 0},
          {0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, {0xA1, 0x30, 0x00, 0x00}},
         {"four bits per dot pack to one", 2400, 600, 4, 0, {0x0F, 0x00, 0xF0, 0x11, 0, 0, 0, 0},
@@ -313,7 +316,8 @@ TEST(CSweepMasker, SecondBitPlaneBeyondTheFirstPrints) {
 // Many rows at once, against the formula worked out byte by byte: rows in
 // several blocks and a partial one, blank rows and a blank block, short
 // rows, mask rows shorter and longer than the stretches they are repeated
-// into, mask phases, both directions, with and without expansion.
+// into, mask phases, both directions, without expansion and with each bit
+// made two or four.
 TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
     std::mt19937 random(2024);
     // One masker and scratch for every round, as a page reuses them: nothing
@@ -327,10 +331,11 @@ TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
         const std::uint32_t maskRows = 1 + random() % 7;
         const std::uint32_t maskBytes = 4 * (1 + random() % 20);
         const bool expand = random() % 3 == 0;
+        const std::uint32_t factor = !expand ? 1 : random() % 2 == 0 ? 2 : 4;  // data columns per raster column
         const std::uint8_t direction = static_cast<std::uint8_t>(random() % 2);
         const auto columnOffset = static_cast<std::uint16_t>(32 * (random() % 6));
         SCOPED_TRACE(testing::Message() << "round " << round << ": " << rows << " rows of " << rowBytes
-                                        << " bytes, mask " << maskRows << "x" << maskBytes << ", expand " << expand
+                                        << " bytes, mask " << maskRows << "x" << maskBytes << ", expansion " << factor
                                         << ", direction " << int(direction) << ", offset " << columnOffset);
 
         std::vector<Bytes> raster(rows, Bytes(rowBytes + leadingBlank, 0));
@@ -359,7 +364,7 @@ TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
         record.penPresent[0] = 1;
         record.nozzlesPerInch[0] = 600;
         record.dataVerticalResolution[0] = 600;
-        record.dataHorizontalResolution[0] = expand ? 1200 : 600;
+        record.dataHorizontalResolution[0] = static_cast<std::uint16_t>(600 * factor);
         record.penHorizontalResolution[0] = record.dataHorizontalResolution[0];
         record.bitsPerDot[0] = 1;
         record.lastNozzle[0] = static_cast<std::uint16_t>(rows - 1);
@@ -375,7 +380,7 @@ TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
         // last, over all rows.
         const std::size_t start = bands.GetDataStart();
         const std::size_t end = static_cast<std::size_t>(bands.GetDataEnd());
-        const std::size_t wide = (end - start) * (expand ? 2 : 1);
+        const std::size_t wide = (end - start) * factor;
         const std::size_t rowWords = (wide + 3) / 4;
         ASSERT_EQ(scratch.Used() - static_cast<std::size_t>(record.headerSize), 4 * rowWords * rows);
         const std::uint8_t* data = scratch.Data() + record.headerSize;
@@ -385,10 +390,14 @@ TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
             const std::uint8_t* maskRow = mask.data() + 16 + (j % maskRows) * maskBytes;
             for (std::size_t e = 0; e < 4 * rowWords; ++e) {
                 // Lines are stored in whole words: past the row's bytes is zero.
-                const std::size_t at = start + (expand ? e / 2 : e);
+                const std::size_t at = start + e / factor;
                 const std::uint8_t byte = e < wide && at < raster[j].size() ? raster[j][at] : 0;
-                const std::uint8_t in = !expand ? byte : e % 2 == 0 ? masktables::ExpandHigh(byte)
-                                                                    : masktables::ExpandLow(byte);
+                // Output bit k of this byte is raster bit (8 x (e mod f) + k) / f.
+                std::uint8_t in = 0;
+                for (std::uint32_t k = 0; k < 8; ++k) {
+                    const std::uint32_t bit = (8 * static_cast<std::uint32_t>(e % factor) + k) / factor;
+                    if ((byte >> (7 - bit) & 1) != 0) in = static_cast<std::uint8_t>(in | 0x80 >> k);
+                }
                 const auto expected = static_cast<std::uint8_t>(in & maskRow[(phase + e) % maskBytes]);
                 const std::size_t word = direction == 0 ? e / 4 : rowWords - 1 - e / 4;
                 const std::uint8_t got = data[4 * (word * rows + j) + e % 4];

@@ -12,6 +12,20 @@
 
 namespace {
 
+// Every data pixel, at every level, is printed by as many positions as the
+// level's drops.
+void ExpectEveryPixelsDrops(const MaskSetup& setup, const CPrintMask& mask) {
+    const PlacedMask placed[] = {{&mask, setup.firstNozzle}};
+    for (int t = 0; t < setup.advance; ++t) {
+        for (int c = 0; c < setup.width; ++c) {
+            for (std::size_t level = 1; level <= setup.drops.size(); ++level) {
+                ASSERT_EQ(Printed(setup, placed, t, c, static_cast<int>(level)), setup.drops[level - 1])
+                    << "pixel " << t << "," << c << " level " << level;
+            }
+        }
+    }
+}
+
 TEST(MaskerInvariants, DropConservation) {
     for (const auto& setup : ConservingSetups()) {
         SCOPED_TRACE(setup.name);
@@ -20,15 +34,7 @@ TEST(MaskerInvariants, DropConservation) {
         ASSERT_NE(mask, nullptr);
         EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
         EXPECT_EQ(mask->rows, setup.PenHeight());
-        const PlacedMask placed[] = {{mask.get(), setup.firstNozzle}};
-        for (int t = 0; t < setup.advance; ++t) {
-            for (int c = 0; c < setup.width; ++c) {
-                for (std::size_t level = 1; level <= setup.drops.size(); ++level) {
-                    ASSERT_EQ(Printed(setup, placed, t, c, static_cast<int>(level)), setup.drops[level - 1])
-                        << "pixel " << t << "," << c << " level " << level;
-                }
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectEveryPixelsDrops(setup, *mask));
         // Rows outside the placed pattern never fire.
         for (int r = 0; r < mask->rows; ++r) {
             if (r >= setup.firstNozzle - 1 && r < setup.firstNozzle - 1 + setup.Height() * setup.expVert) continue;
@@ -214,6 +220,45 @@ TEST(MaskerInvariants, DeadNozzleOfSubSweepOnePrintsInSubSweepTwo) {
         printedLive += live[c] != 0;
     }
     EXPECT_GT(printedLive, 0);
+}
+
+// Blocks of several pixels with two levels or more: a pass holds at most one
+// position of a block over all levels (the block's data dot carries one
+// drop), and every pixel still gets its drops.  A descending phase row starts
+// inside its first block, where earlier levels may already hold a pass.
+TEST(MaskerInvariants, BlocksOfSeveralPixelsHoldEachPassOnceOverAllLevels) {
+    const MaskSetup cases[] = {
+        {.name = "blocks of two expanded pixels", .passes = 4, .advance = 8, .width = 16, .expVert = 2, .expHor = 2,
+         .vpc = 4, .bits = 1, .drops = {3}},
+        {.name = "blocks of two pixels", .passes = 4, .advance = 6, .width = 20, .vpc = 2, .drops = {1, 2}},
+        {.name = "blocks of three pixels", .passes = 6, .advance = 6, .width = 18, .vpc = 3, .drops = {1, 2}},
+        {.name = "blocks of four pixels", .passes = 8, .advance = 4, .width = 16, .vpc = 4, .drops = {1, 2}},
+    };
+    for (const auto& base : cases) {
+        for (std::uint16_t seed : {0, 5, 77, 200}) {
+            MaskSetup setup = base;
+            setup.seed = seed;
+            SCOPED_TRACE(::testing::Message() << setup.name << ", seed " << seed);
+            AssertRecorder checks;
+            auto d = Describe(setup);
+            std::unique_ptr<CPrintMask> mask;
+            ASSERT_TRUE(d->AdjustInputsGetMaskStruct(mask));
+            ASSERT_TRUE(d->DoChoiceFill(*mask));
+            ASSERT_GE(d->MaskLevels, 2);
+            const int V = setup.vpc / setup.expHor;
+            for (int r = 0; r < d->MaskHeight; ++r) {
+                const auto* row = mask->Row(static_cast<std::size_t>(r));
+                for (int c = 0; c < d->MaskWidth; c += V) {
+                    ASSERT_LE(std::count_if(row + c, row + c + V, [](std::int8_t v) { return v >= 0; }), 1)
+                        << "row " << r << " block " << c / V;
+                }
+            }
+            const auto finished = Generate(setup);
+            ASSERT_NE(finished, nullptr);
+            EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
+            ASSERT_NO_FATAL_FAILURE(ExpectEveryPixelsDrops(setup, *finished));
+        }
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <span>
 #include <string>
@@ -274,7 +275,8 @@ TEST(UberModes, ARefusedModeFailsThePage) {
 
 // Every computed print mode of orvelmod's database 4 that a job reaches:
 // model 2 with all its pens, the media, quality and job kind of the mode's
-// first directory entry of variant 0, a page at the mode's data resolution.
+// first directory entry of variant 0 (or of `variant`), a page at the mode's
+// data resolution.
 struct ReachedMode {
     std::string name;
     int media = 0;
@@ -291,7 +293,7 @@ struct ReachedMode {
 constexpr int kQualityCodes[] = {2, 1, 0, -1, -2};
 constexpr int kColourSlots[] = {1, 2, 3, 4, 5, 6};
 
-std::vector<ReachedMode> ReachedModes() {
+std::vector<ReachedMode> ReachedModes(int variant = 0) {
     std::vector<ReachedMode> modes;
     DatFileSet files = DatFileSet::ForModel(OrvelEngineProfile(), kModel);
     const DatTable& table = files.PrimaryTable();
@@ -301,7 +303,7 @@ std::vector<ReachedMode> ReachedModes() {
         const std::int32_t records = SlotOffset(entry, 5);
         const int key = EntryKey(entry) - 1;
         // Modes under another variant wait there until they print as fed.
-        if (records == kNoSubTable || key % 32 != 0 || !seen.insert(records).second) continue;
+        if (records == kNoSubTable || key % 32 != variant || !seen.insert(records).second) continue;
         const int inputs = key / 32;
         ReachedMode mode;
         mode.name = "NameID " + std::to_string(key + 1);
@@ -346,10 +348,11 @@ std::vector<ReachedMode> ReachedModes() {
     return modes;
 }
 
-// The module as the host drives it for a job of `jobKind`.
-ModuleProfile ModuleFor(int jobKind) {
+// The module as the host drives it for a job of `jobKind`, with the
+// print-mode variant `variant` when it is given.
+ModuleProfile ModuleFor(int jobKind, int variant = -1) {
     ModuleProfile m = OrvelProfile();
-    m.jobWriterMode = (jobKind << 8) | (m.jobWriterMode & 0xFF);
+    m.jobWriterMode = (jobKind << 8) | (variant >= 0 ? variant : (m.jobWriterMode & 0xFF));
     return m;
 }
 
@@ -392,6 +395,37 @@ void ExpectDrops(const printer::PrintedPage& page, int slot, const Image& image,
     EXPECT_EQ(wrong, 0) << "slot " << slot;
 }
 
+// Prints `mode` with every plane it has a pen for drawn as `picture`, and
+// holds the page to the fed planes drop for drop and every nozzle row of ink
+// to the passes of the groups that print it.
+void PrintDropForDrop(const ReachedMode& mode, Picture picture, const printer::Head& head, int variant = -1) {
+    SCOPED_TRACE(mode.name);
+    const int width = 256;
+    const int height = 320;
+    std::vector<Image> images;
+    for (int slot = 0; slot <= 6; ++slot) images.push_back(Draw(picture, width, height, static_cast<unsigned>(slot + 1)));
+    Planes planes;
+    if (mode.black) planes.emplace_back(0, &images[0]);
+    if (mode.colour) {
+        for (int slot : kColourSlots) planes.emplace_back(slot, &images[static_cast<std::size_t>(slot)]);
+    }
+    const ModuleProfile module = ModuleFor(mode.jobKind, variant);
+    std::optional<printer::PrinterModel> printed;
+    const printer::PrintedPage* page = PrintWhole(
+        printed, [&] { return PrintPage(module, kModel, mode.media, mode.qualityCode, planes, mode.dpi, head); });
+    if (page == nullptr) return;
+    for (const auto& [slot, image] : planes) {
+        const auto drops = mode.drops.find(slot);
+        if (drops == mode.drops.end()) {
+            ADD_FAILURE() << "slot " << slot << " has no pen in the mode";
+            continue;
+        }
+        ExpectDrops(*page, slot, *image, mode.dpi, drops->second);
+        const auto [fewest, most] = mode.passes.at(slot);
+        ExpectPasses(*printed, head, slot, *image, fewest, most, mode.dpi);
+    }
+}
+
 // Each reached mode prints the fed planes drop for drop (every inked pixel
 // gets its drops, nothing else fires), and every nozzle row of ink lies under
 // the passes of the groups that print it, one more along overlapping ramps.
@@ -402,38 +436,71 @@ class ReachedUberModes : public ::testing::TestWithParam<std::tuple<Picture, int
 
 TEST_P(ReachedUberModes, PrintTheFedBitmapDropForDrop) {
     const auto [picture, part] = GetParam();
-    const int width = 256;
-    const int height = 320;
     const std::vector<ReachedMode> modes = ReachedModes();
     EXPECT_GE(modes.size(), 31u);  // the modes jobs reach today
     for (std::size_t i = static_cast<std::size_t>(part); i < modes.size(); i += kParts) {
-        const ReachedMode& mode = modes[i];
-        SCOPED_TRACE(mode.name);
-        const printer::Head head = printer::OrvelHead(kModel);
-        std::vector<Image> images;
-        for (int slot = 0; slot <= 6; ++slot) images.push_back(Draw(picture, width, height, static_cast<unsigned>(slot + 1)));
-        Planes planes;
-        if (mode.black) planes.emplace_back(0, &images[0]);
-        if (mode.colour) {
-            for (int slot : kColourSlots) planes.emplace_back(slot, &images[static_cast<std::size_t>(slot)]);
-        }
-        const ModuleProfile module = ModuleFor(mode.jobKind);
-        std::optional<printer::PrinterModel> printed;
-        const printer::PrintedPage* page = PrintWhole(
-            printed, [&] { return PrintPage(module, kModel, mode.media, mode.qualityCode, planes, mode.dpi, head); });
-        if (page == nullptr) continue;
-        for (const auto& [slot, image] : planes) {
-            const auto drops = mode.drops.find(slot);
-            if (drops == mode.drops.end()) {
-                ADD_FAILURE() << "slot " << slot << " has no pen in the mode";
-                continue;
-            }
-            ExpectDrops(*page, slot, *image, mode.dpi, drops->second);
-            const auto [fewest, most] = mode.passes.at(slot);
-            ExpectPasses(*printed, head, slot, *image, fewest, most, mode.dpi);
-        }
+        PrintDropForDrop(modes[i], picture, printer::OrvelHead(kModel));
     }
 }
+
+// Modes parked under variant 2 that print as fed: model 2 sends 600 or 1200
+// dpi pages by quality, and its qualities 0 and 1, the ones with four
+// passes, take 1200 dpi rows, so no job reaches 300 dpi modes, nor 600 dpi
+// modes in four passes.  Fed their rows through that variant, each pixel
+// fires its drops (over 4 x 4 firing places at 300 dpi, 2 x 2 at 600).
+// A shape is the data resolution and the passes of the pen that takes the
+// most in all its groups (0: any); machine 4's 600 dpi mode, whose every pen
+// has a two-pass group, is not yet among them.
+struct ParkedShape {
+    int dpi;
+    int passes;
+    int modes;
+};
+constexpr ParkedShape kParkedShapes[] = {
+    {300, 0, 2},  // 1-bit in one pass, 2-bit in two
+    {600, 4, 4},  // plain, with overlap, machine 1's smart black, colour only
+};
+
+void PrintTo(const ParkedShape& shape, std::ostream* os) {
+    *os << shape.dpi << " dpi, " << shape.passes << " passes";
+}
+
+int MostPassesOfAllGroups(const ReachedMode& mode) {
+    int most = 0;
+    for (const auto& [slot, range] : mode.passes) most = std::max(most, range.first);
+    return most;
+}
+
+// The 300 dpi masks have blocks of one column, so the load sweep states no
+// sub-sweep count for their pens: the printer takes it from its head, as
+// many streams as the plane has nozzle columns (two on model 2).
+class ParkedUberModes : public ::testing::TestWithParam<ParkedShape> {};
+
+TEST_P(ParkedUberModes, PrintTheFedBitmapDropForDrop) {
+    constexpr int kParkedVariant = 2;
+    constexpr int kModelTwoColumns = 2;
+    const ParkedShape& shape = GetParam();
+    printer::Head head = printer::OrvelHead(kModel);
+    for (printer::HeadSlot& slot : head.slots) slot.subSweeps = kModelTwoColumns;
+    int printed = 0;
+    for (const ReachedMode& mode : ReachedModes(kParkedVariant)) {
+        if (mode.dpi != shape.dpi || (shape.passes != 0 && MostPassesOfAllGroups(mode) != shape.passes)) continue;
+        ++printed;
+        for (Picture picture : {Picture::Solid, Picture::Checkerboard, Picture::SparseText}) {
+            SCOPED_TRACE(NameOf(picture));
+            PrintDropForDrop(mode, picture, head, kParkedVariant);
+        }
+    }
+    EXPECT_EQ(printed, shape.modes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ParkedUberModes, ::testing::ValuesIn(kParkedShapes),
+                         [](const ::testing::TestParamInfo<ParkedShape>& param) {
+                             return std::to_string(param.param.dpi) + "dpi_" +
+                                    (param.param.passes == 0 ? std::string("any")
+                                                             : std::to_string(param.param.passes)) +
+                                    "_passes";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Pictures, ReachedUberModes,
                          ::testing::Combine(::testing::Values(Picture::Solid, Picture::Checkerboard,

@@ -98,6 +98,10 @@ TEST(UberGeometry, MaskGeometryBlockWidth) {
         {"capped at 4", 4, 8, 1, 1, 0, 1, 4, 300},
         {"one pass", 1, 1, 1, 1, 0, 1, 1, 1200},
         {"three gives two", 1, 3, 1, 1, 0, 1, 2, 600},
+        {"a block of a whole pixel", 2, 4, 2, 3, 0, 1, 2, 600},
+        // 300 dpi data, 5 drops in one pass: blocks of two of a pixel's four
+        // columns would take two drops of the pass side by side.
+        {"narrower than a pixel", 4, 4, 4, 5, 0, 1, 1, 1200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

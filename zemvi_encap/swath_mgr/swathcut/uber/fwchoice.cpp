@@ -468,7 +468,12 @@ bool FWGeneratedMaskDesc::DoChoiceFill(CPrintMask& mask) {
                 s.ditherColumn = 4 * slots;
                 s.weightSum = weightSum[r];
                 s.dots = dotCount[r];
-                s.used = 0;
+                // A descending row starts inside its first block, so that
+                // block's positions earlier levels took count from the start:
+                // one data dot carries one drop, never two passes of a block.
+                s.used = V > 1 ? static_cast<int>(std::count_if(s.row + blockStart, s.row + blockStart + V,
+                                                                [](std::int8_t v) { return v >= 0; }))
+                               : 0;
             }
             for (int k = 0; k < K; ++k) {
                 slotDead[k] = 0;

@@ -495,8 +495,12 @@ void CUberEngine::ComputeMaskGeometry() {
             // The masker splits sub-sweeps, overloads and replaces nozzles
             // only in masks of one column per block, and such a mask is sent
             // at the pen's own resolution: a data dot per block is a dot per
-            // column.
-            if (sel.doubleHor > 1 || sel.subSweeps > 1 || sel.overloadPercent != 100 || sel.nozzleReplacement != 0) {
+            // column.  The masker keeps a block's passes apart only across
+            // whole pixels (its blocks are VPC / expHor pixels), so a block
+            // narrower than a pixel may hold two drops of one pass, which one
+            // data dot cannot carry: such pens also get blocks of one column.
+            if (sel.doubleHor > 1 || sel.subSweeps > 1 || sel.overloadPercent != 100 || sel.nozzleReplacement != 0 ||
+                b < sel.expHor) {
                 b = 1;
             }
             if (featuresFlag != 0) sel.vpc = Narrow<std::uint8_t>(b);
