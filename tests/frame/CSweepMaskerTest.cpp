@@ -2,6 +2,7 @@
 // directions, pads, and the ink-flux speed limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -242,6 +243,33 @@ TEST(CSweepMasker, Tables) {
     Bytes out(4, 0xEE);
     CSweepMasker::ExpandMaskRow(in.data(), out.data(), out.size());
     EXPECT_EQ(out, (Bytes{0xFF, 0x88, 0xFF, 0x88}));
+}
+
+// Packing in place sixteen bytes at a time and the rest byte by byte: every
+// length up to a few blocks past the wide step, random rows and every byte
+// value, against the table.
+TEST(CSweepMasker, PackingTwoBitDotsMatchesTheTable) {
+    auto check = [](Bytes row, std::size_t packed) {
+        Bytes expected = row;
+        for (std::size_t i = 0; i < packed; ++i) {
+            expected[i] = static_cast<std::uint8_t>(masktables::Pack2(row[2 * i]) | masktables::Pack2(row[2 * i + 1]) >> 4);
+        }
+        CSweepMasker::PackTwoBitDots(row.data(), packed);
+        EXPECT_EQ(row, expected) << packed << " bytes";
+    };
+    std::mt19937 random(11);
+    for (std::size_t packed = 0; packed <= 70; ++packed) {
+        for (int round = 0; round < 30; ++round) {
+            Bytes row(2 * packed + 3);  // bytes past the packed ones stay
+            for (auto& b : row) b = static_cast<std::uint8_t>(random());
+            check(row, packed);
+        }
+    }
+    Bytes every(256);
+    for (std::size_t b = 0; b < every.size(); ++b) every[b] = static_cast<std::uint8_t>(b);
+    check(every, 128);
+    std::reverse(every.begin(), every.end());
+    check(every, 128);
 }
 
 // The ink-flux cut: with limit L, window sum E and slot 0, a speed of 20
