@@ -341,7 +341,8 @@ TEST(CSweepMasker, SecondBitPlaneBeyondTheFirstPrints) {
 // Many rows at once, against the formula worked out byte by byte: rows in
 // several blocks and a partial one, blank rows and a blank block, short
 // rows, mask rows shorter and longer than the stretches they are repeated
-// into, mask phases, both directions, with and without expansion.
+// into, mask phases, both directions, with and without expansion, dots of
+// one bit and of two.
 TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
     std::mt19937 random(2024);
     // One masker and scratch for every round, as a page reuses them: nothing
@@ -357,9 +358,11 @@ TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
         const bool expand = random() % 3 == 0;
         const std::uint8_t direction = static_cast<std::uint8_t>(random() % 2);
         const auto columnOffset = static_cast<std::uint16_t>(32 * (random() % 6));
+        const bool twoBits = round % 4 == 2;  // dots of two bits, packed to one bit each
         SCOPED_TRACE(testing::Message() << "round " << round << ": " << rows << " rows of " << rowBytes
                                         << " bytes, mask " << maskRows << "x" << maskBytes << ", expand " << expand
-                                        << ", direction " << int(direction) << ", offset " << columnOffset);
+                                        << ", direction " << int(direction) << ", offset " << columnOffset
+                                        << ", two bits " << twoBits);
 
         std::vector<Bytes> raster(rows, Bytes(rowBytes + leadingBlank, 0));
         for (std::uint32_t j = 0; j < rows; ++j) {
@@ -387,9 +390,9 @@ TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
         record.penPresent[0] = 1;
         record.nozzlesPerInch[0] = 600;
         record.dataVerticalResolution[0] = 600;
-        record.dataHorizontalResolution[0] = expand ? 1200 : 600;
+        record.dataHorizontalResolution[0] = static_cast<std::uint16_t>((expand ? 1200 : 600) / (twoBits ? 2 : 1));
         record.penHorizontalResolution[0] = record.dataHorizontalResolution[0];
-        record.bitsPerDot[0] = 1;
+        record.bitsPerDot[0] = twoBits ? 2 : 1;
         record.lastNozzle[0] = static_cast<std::uint16_t>(rows - 1);
         record.maskFirstRow[0] = -1;
         record.maskSet[0] = mask.data();
@@ -400,24 +403,36 @@ TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
         ASSERT_EQ(slotRows[0], rows);
 
         // The data's columns: from the first word with ink to the end of the
-        // last, over all rows.
-        const std::size_t start = bands.GetDataStart();
-        const std::size_t end = static_cast<std::size_t>(bands.GetDataEnd());
+        // last, over all rows; whole column groups when the data has half
+        // the raster's resolution.
+        std::size_t start = bands.GetDataStart();
+        std::size_t end = static_cast<std::size_t>(bands.GetDataEnd());
+        if (twoBits && !expand) {
+            start -= start % 8;
+            end = (end + 7) / 8 * 8;
+        }
         const std::size_t wide = (end - start) * (expand ? 2 : 1);
-        const std::size_t rowWords = (wide + 3) / 4;
+        const std::size_t rowWords = (wide / (twoBits ? 2 : 1) + 3) / 4;
         ASSERT_EQ(scratch.Used() - static_cast<std::size_t>(record.headerSize), 4 * rowWords * rows);
         const std::uint8_t* data = scratch.Data() + record.headerSize;
         const std::size_t phase = 4 * ((columnOffset / 32 + start / 4) % (maskBytes / 4));
         int wrong = 0;
         for (std::uint32_t j = 0; j < rows; ++j) {
             const std::uint8_t* maskRow = mask.data() + 16 + (j % maskRows) * maskBytes;
-            for (std::size_t e = 0; e < 4 * rowWords; ++e) {
+            // Byte e of the row masked at the dots' width.
+            auto masked = [&](std::size_t e) {
                 // Lines are stored in whole words: past the row's bytes is zero.
                 const std::size_t at = start + (expand ? e / 2 : e);
                 const std::uint8_t byte = e < wide && at < raster[j].size() ? raster[j][at] : 0;
                 const std::uint8_t in = !expand ? byte : e % 2 == 0 ? masktables::ExpandHigh(byte)
                                                                     : masktables::ExpandLow(byte);
-                const auto expected = static_cast<std::uint8_t>(in & maskRow[(phase + e) % maskBytes]);
+                return static_cast<std::uint8_t>(in & maskRow[(phase + e) % maskBytes]);
+            };
+            for (std::size_t e = 0; e < 4 * rowWords; ++e) {
+                const std::uint8_t expected =
+                    twoBits ? static_cast<std::uint8_t>(masktables::Pack2(masked(2 * e)) |
+                                                        masktables::Pack2(masked(2 * e + 1)) >> 4)
+                            : masked(e);
                 const std::size_t word = direction == 0 ? e / 4 : rowWords - 1 - e / 4;
                 const std::uint8_t got = data[4 * (word * rows + j) + e % 4];
                 if (got != expected && ++wrong <= 5) {
