@@ -587,17 +587,24 @@ bool CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
             }
         }
     }
-    std::fill(out + dataBytes * p.expansion, out + p.bufferBytes, 0);
+    const std::size_t wideData = dataBytes * p.expansion;
+    if (p.h == 1) {
+        std::fill(out + wideData, out + p.bufferBytes, 0);
+        return dataBytes != 0;
+    }
 
-    // One bit per dot.
+    // One bit per dot.  Only the dots of the data need packing: past them
+    // the row is zero (a blank row's, all of it).
+    const std::size_t packed = std::min<std::size_t>(p.wideBytes / p.h, (wideData + p.h - 1) / p.h);
+    if (packed * p.h > wideData) std::fill(out + wideData, out + packed * p.h, 0);
     if (p.h == 2) {
-        PackTwoBitDots(out, p.wideBytes / 2);
-    } else if (p.h == 4) {
-        for (std::size_t i = 0; i < p.wideBytes / 4; ++i) {
+        PackTwoBitDots(out, packed);
+    } else {
+        for (std::size_t i = 0; i < packed; ++i) {
             out[i] = static_cast<std::uint8_t>(kPack4[out[4 * i]] | kPack4[out[4 * i + 1]] >> 2 |
                                                kPack4[out[4 * i + 2]] >> 4 | kPack4[out[4 * i + 3]] >> 6);
         }
     }
-    if (p.h != 1) std::fill(out + p.wideBytes / p.h, out + p.bufferBytes, 0);
+    std::fill(out + packed, out + p.bufferBytes, 0);
     return dataBytes != 0;
 }
