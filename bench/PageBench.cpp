@@ -3,16 +3,17 @@
 // the bytes: orvelmod at 600 dpi (model 3's print mode) and 1200 dpi (model
 // 2's resource print mode), black and colour; kestrinmod at 600 dpi (normal
 // quality, 2 passes), black and black plus colour; dalmormod at 600 dpi on
-// photo media, black and all three pens; each with a dense and a sparse image.  Each page's time
-// comes with a reference measured in the same run: one memcpy of the page's
-// raster, so the ratio says what the module costs beyond touching the raster
-// once, and the last ratio what it costs beyond one copy per pass.
-// Times are CPU seconds of the process, best of the rounds.  The
-// module's memory is the most the page held at once beyond what it held
-// before (counted by this program's allocator); the stream is what the page
-// sent, so a page that prints far less than its raster shows.  With --digest it times
-// nothing and prints a digest of each page's stream instead, so a change
-// that must keep the bytes can be checked on full pages.
+// photo media, black and all three pens (colour rows at half the vertical
+// resolution, as its colour pens print them); each with a dense and a sparse
+// image.  Each page's time comes with a reference measured in the same run:
+// one memcpy of the page's raster, so the ratio says what the module costs
+// beyond touching the raster once, and the last ratio what it costs beyond
+// one copy per pass.  Times are CPU seconds of the process, best of the
+// rounds.  The module's memory is the most the page held at once beyond what
+// it held before (counted by this program's allocator); the stream is what
+// the page sent, so a page that prints far less than its raster shows.  With
+// --digest it times nothing and prints a digest of each page's stream
+// instead, so a change that must keep the bytes can be checked on full pages.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -106,6 +107,7 @@ struct Module {
     int colourCode;
     const char* colourName;
     int media = 0;  // the host's media code of the pages
+    int colourRowStep = 1;  // page rows per colour row: 2 when colour pens print half the rows per inch
 };
 
 const Module kOrvel{"orvel",  "resource print mode of model 2", OrvelProfile, 2, 1, 2, kMaxPlaneSlots, false, {0}, 0,
@@ -116,7 +118,7 @@ const Module kOrvel600{"orvel", "print mode of model 3", OrvelProfile, 3, 1, 2, 
 const Module kKestrin{"kestrin", "print mode of model 0", KestrinProfile, 0, 1, 2, 7, true, {0}, 1, {0, 1, 2, 3}, 4,
                       "black+colour (KCMY)"};
 const Module kDalmor{"dalmor", "photo-media print mode", DalmorProfile, 0, 1, 1, 7, true, {0}, 1, {0, 1, 2, 3, 4, 5, 6},
-                     4, "three pens (KCMYcmy)", 3};
+                     4, "three pens (KCMYcmy)", 3, 2};
 
 struct Case {
     const Module* module;
@@ -126,18 +128,32 @@ struct Case {
 
     const std::vector<int>& Ids() const { return colour ? module->colourIds : module->blackIds; }
     int Code() const { return colour ? module->colourCode : module->blackCode; }
+    // Page rows per row of the plane (black is plane 0).
+    int RowStep(int id) const { return colour && id != 0 ? module->colourRowStep : 1; }
 };
 
-// A page's planes: raster plane id and its rows.
+// A page's planes: raster plane id and its rows.  A band holds one row of
+// the plane with the fewest rows and the rows of the others beside it.
 struct Page {
     int width = 0;
     int height = 0;
     int rowBytes = 0;
+    int bandStep = 1;  // page rows per band
     std::vector<int> ids;
+    std::vector<int> steps;                         // per plane, page rows per row
     std::vector<std::vector<std::uint8_t>> planes;  // whole page per plane
-    std::vector<bool> blank;                        // per row: no plane has ink (the host knows this)
+    std::vector<bool> blank;                        // per band: no plane has ink (the host knows this)
 
-    std::size_t RasterBytes() const { return planes.size() * static_cast<std::size_t>(rowBytes) * height; }
+    int Bands() const { return height / bandStep; }
+    const std::uint8_t* Row(std::size_t plane, int row) const {
+        return planes[plane].data() + static_cast<std::size_t>(row) * rowBytes;
+    }
+
+    std::size_t RasterBytes() const {
+        std::size_t bytes = 0;
+        for (const auto& plane : planes) bytes += plane.size();
+        return bytes;
+    }
 };
 
 Page MakePage(const Case& c) {
@@ -146,25 +162,30 @@ Page MakePage(const Case& c) {
     page.height = 11 * c.dpi;
     page.rowBytes = (page.width + 31) / 32 * 4;
     page.ids = c.Ids();
+    for (int id : page.ids) {
+        page.steps.push_back(c.RowStep(id));
+        page.bandStep = std::max(page.bandStep, c.RowStep(id));
+    }
     std::mt19937 random(7);
     for (std::size_t p = 0; p < page.ids.size(); ++p) {
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(page.rowBytes) * page.height, 0);
-        for (int y = 0; y < page.height; ++y) {
+        const int step = page.steps[p];
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(page.rowBytes) * (page.height / step), 0);
+        for (int y = 0; y < page.height / step; ++y) {
             std::uint8_t* row = bytes.data() + static_cast<std::size_t>(y) * page.rowBytes;
             // Sparse: lines of text-like specks, an eighth of the rows.
-            if (!c.dense && y % (c.dpi / 6) >= c.dpi / 48) continue;
+            if (!c.dense && y * step % (c.dpi / 6) >= c.dpi / 48) continue;
             for (int b = 0; b < page.width / 8; ++b) {
                 row[b] = static_cast<std::uint8_t>(c.dense ? random() : (b % 5 < 3 ? random() & random() : 0));
             }
         }
         page.planes.push_back(std::move(bytes));
     }
-    page.blank.assign(static_cast<std::size_t>(page.height), true);
-    for (const auto& plane : page.planes) {
-        for (int y = 0; y < page.height; ++y) {
-            const std::uint8_t* row = plane.data() + static_cast<std::size_t>(y) * page.rowBytes;
+    page.blank.assign(static_cast<std::size_t>(page.Bands()), true);
+    for (std::size_t p = 0; p < page.planes.size(); ++p) {
+        for (int y = 0; y < page.height / page.steps[p]; ++y) {
+            const std::uint8_t* row = page.Row(p, y);
             if (std::any_of(row, row + page.rowBytes, [](std::uint8_t b) { return b != 0; })) {
-                page.blank[static_cast<std::size_t>(y)] = false;
+                page.blank[static_cast<std::size_t>(y * page.steps[p] / page.bandStep)] = false;
             }
         }
     }
@@ -188,8 +209,10 @@ Result RenderPage(const Page& page, const Case& c, bool digest) {
         CZemviJobWriter writer(module.profile(), module.model, module.mode);
         RasterFormat format(module.slots, module.countPlanesBySpan);
         PlaneTable table{};
-        for (int id : page.ids) {
-            table[static_cast<std::size_t>(id)] = {1, static_cast<std::uint16_t>(dpi), static_cast<std::uint16_t>(dpi), 0, id};
+        for (std::size_t p = 0; p < page.ids.size(); ++p) {
+            const int id = page.ids[p];
+            table[static_cast<std::size_t>(id)] = {1, static_cast<std::uint16_t>(dpi),
+                                                   static_cast<std::uint16_t>(dpi / page.steps[p]), 0, id};
         }
         format.Set(static_cast<int>(page.ids.size()), table, c.Code());
         PageInfo info{};
@@ -204,9 +227,9 @@ Result RenderPage(const Page& page, const Case& c, bool digest) {
         writer.StartPage(module.media, &info, 0, format);
         constexpr int kBandRows = 64;
         std::uint32_t blank = 0;
-        for (int y0 = 0; y0 < page.height; y0 += kBandRows) {
+        for (int y0 = 0; y0 < page.Bands(); y0 += kBandRows) {
             CRasterBandList list;
-            for (int y = y0; y < std::min(page.height, y0 + kBandRows); ++y) {
+            for (int y = y0; y < std::min(page.Bands(), y0 + kBandRows); ++y) {
                 if (page.blank[static_cast<std::size_t>(y)]) {
                     ++blank;
                     continue;
@@ -218,8 +241,11 @@ Result RenderPage(const Page& page, const Case& c, bool digest) {
                 }
                 auto band = std::make_unique<CRasterBand>(format, static_cast<std::uint32_t>(page.rowBytes));
                 for (std::size_t p = 0; p < page.ids.size(); ++p) {
-                    band->StoreLine(page.ids[p], 0, 0, page.planes[p].data() + static_cast<std::size_t>(y) * page.rowBytes,
-                                    static_cast<std::uint32_t>(page.rowBytes), CRasterLine::kCopy);
+                    const int subRows = page.bandStep / page.steps[p];
+                    for (int sub = 0; sub < subRows; ++sub) {
+                        band->StoreLine(page.ids[p], 0, sub, page.Row(p, y * subRows + sub),
+                                        static_cast<std::uint32_t>(page.rowBytes), CRasterLine::kCopy);
+                    }
                 }
                 list.Append(std::move(band));
             }

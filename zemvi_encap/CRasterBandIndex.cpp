@@ -26,6 +26,14 @@ void CRasterBandIndex::Add(std::unique_ptr<CRasterBand> band, std::int32_t count
 }
 
 std::deque<CRasterBandIndex::Node>::const_iterator CRasterBandIndex::Find(std::int32_t counter) const {
+    // Bands mostly come one a counter: the band then sits as far from the
+    // first as its counter is.
+    if (!nodes_.empty() && counter >= nodes_.front().counter) {
+        const auto offset = static_cast<std::uint64_t>(static_cast<std::int64_t>(counter) - nodes_.front().counter);
+        if (offset < nodes_.size() && nodes_[offset].counter == counter) {
+            return nodes_.begin() + static_cast<std::ptrdiff_t>(offset);
+        }
+    }
     auto at = LowerBound(nodes_, counter);
     return at != nodes_.end() && at->counter == counter ? at : nodes_.end();
 }

@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 
 namespace {
@@ -205,6 +209,32 @@ void CSweepMasker::ExpandMaskRow(const std::uint8_t* row, std::uint8_t* out, std
         out[i] = out[i + half] = static_cast<std::uint8_t>(even | even >> 4);
     }
     if (bytes % 2 != 0) out[bytes - 1] = 0;
+}
+
+void CSweepMasker::PackTwoBitDots(std::uint8_t* row, std::size_t packed) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Thirty-two bytes to sixteen at a time, each byte's dots folded in its
+    // own lane (the 16-bit shifts carry bits over a byte's edge only where
+    // the masks drop them); all 32 are read before the 16 go out over them.
+    const __m128i dotBits = _mm_set1_epi8(0x55);
+    const __m128i pairBits = _mm_set1_epi8(0x33);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    auto fold = [&](__m128i x) {
+        x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 1)), dotBits);  // a dot's bit: 6, 4, 2, 0
+        x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 1)), pairBits);
+        x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 2)), nibble);  // a byte's dots, low nibble
+        // Each 16-bit lane to the byte its low byte's nibble leads.
+        return _mm_and_si128(_mm_or_si128(_mm_slli_epi16(x, 4), _mm_srli_epi16(x, 8)), lowByte);
+    };
+    for (; i + 16 <= packed; i += 16) {
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * i));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * i + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_packus_epi16(fold(first), fold(second)));
+    }
+#endif
+    for (; i < packed; ++i) row[i] = static_cast<std::uint8_t>(kPack2[row[2 * i]] | kPack2[row[2 * i + 1]] >> 4);
 }
 
 void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch, SweepRecord& record,
@@ -581,19 +611,24 @@ bool CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
             }
         }
     }
-    std::fill(out + dataBytes * p.expansion, out + p.bufferBytes, 0);
+    const std::size_t wideData = dataBytes * p.expansion;
+    if (p.h == 1) {
+        std::fill(out + wideData, out + p.bufferBytes, 0);
+        return dataBytes != 0;
+    }
 
-    // One bit per dot.
+    // One bit per dot.  Only the dots of the data need packing: past them
+    // the row is zero (a blank row's, all of it).
+    const std::size_t packed = std::min<std::size_t>(p.wideBytes / p.h, (wideData + p.h - 1) / p.h);
+    if (packed * p.h > wideData) std::fill(out + wideData, out + packed * p.h, 0);
     if (p.h == 2) {
-        for (std::size_t i = 0; i < p.wideBytes / 2; ++i) {
-            out[i] = static_cast<std::uint8_t>(kPack2[out[2 * i]] | kPack2[out[2 * i + 1]] >> 4);
-        }
-    } else if (p.h == 4) {
-        for (std::size_t i = 0; i < p.wideBytes / 4; ++i) {
+        PackTwoBitDots(out, packed);
+    } else {
+        for (std::size_t i = 0; i < packed; ++i) {
             out[i] = static_cast<std::uint8_t>(kPack4[out[4 * i]] | kPack4[out[4 * i + 1]] >> 2 |
                                                kPack4[out[4 * i + 2]] >> 4 | kPack4[out[4 * i + 3]] >> 6);
         }
     }
-    if (p.h != 1) std::fill(out + p.wideBytes / p.h, out + p.bufferBytes, 0);
+    std::fill(out + packed, out + p.bufferBytes, 0);
     return dataBytes != 0;
 }

@@ -68,6 +68,11 @@ public:
     // even bits of byte 2i, that nibble copied into the low nibble.
     static void ExpandMaskRow(const std::uint8_t* row, std::uint8_t* out, std::size_t bytes);
 
+    // Each byte's four 2-bit dots to one bit a dot (set when either of its
+    // bits is), in place: bytes 2i and 2i + 1 become byte i, for i below
+    // `packed`.
+    static void PackTwoBitDots(std::uint8_t* row, std::size_t packed);
+
     // The lowered speed: for each table entry and each watched slot with
     // data, the flux over the busiest window of column groups against the
     // entry's limit.

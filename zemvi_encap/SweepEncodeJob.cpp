@@ -1,7 +1,12 @@
 #include "zemvi_encap/SweepEncodeJob.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "zemvi_encap/SweepWordEncoder.h"
 
@@ -19,6 +24,44 @@ std::size_t Ceil(std::size_t a, std::size_t b) { return (a + b - 1) / b; }
 // Words stream k of a block of `rows` words in `streams` streams takes.
 std::size_t StreamWords(std::size_t rows, std::size_t streams, std::size_t k) {
     return k < rows ? Ceil(rows - k, streams) : 0;
+}
+
+// Stream k's w-th word goes to word w·streams + k of `out`; a stream that
+// ends early is filled out to the longest.  Returns the end of what it wrote.
+std::uint8_t* Interleave(const std::vector<std::vector<std::uint8_t>>& work, const std::vector<std::size_t>& words,
+                         std::uint32_t streams, std::size_t shortest, std::size_t longest, std::uint8_t* out) {
+    std::size_t w = 0;
+    if (streams == 2) {
+        const std::uint8_t* a = work[0].data();
+        const std::uint8_t* b = work[1].data();
+#if defined(__SSE2__)
+        for (; w + 4 <= shortest; w += 4) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4 * w));
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4 * w));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi32(first, second));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi32(first, second));
+            out += 32;
+        }
+#endif
+        for (; w < shortest; ++w, out += 8) {
+            std::memcpy(out, a + 4 * w, 4);
+            std::memcpy(out + 4, b + 4 * w, 4);
+        }
+    } else {
+        for (; w < shortest; ++w) {
+            for (std::uint32_t k = 0; k < streams; ++k, out += 4) std::memcpy(out, work[k].data() + 4 * w, 4);
+        }
+    }
+    for (; w < longest; ++w) {
+        for (std::uint32_t k = 0; k < streams; ++k, out += 4) {
+            if (w < words[k]) {
+                std::memcpy(out, work[k].data() + 4 * w, 4);
+            } else {
+                PutBE32(out, sweepcode::kFillerWord);
+            }
+        }
+    }
+    return out;
 }
 
 bool Acceptable(const SweepEncodeJob& job) {
@@ -66,6 +109,7 @@ bool EncodeSweepPlanes(SweepEncodeJob& job) {
     // One work buffer per stream, reused by every block.
     std::vector<std::vector<std::uint8_t>> work;
     std::vector<std::size_t> workWords;
+    std::vector<std::uint32_t> gathered;
 
     SweepWordEncoder state;
     state.capacity =
@@ -103,27 +147,28 @@ bool EncodeSweepPlanes(SweepEncodeJob& job) {
                     work.resize(streams);
                     workWords.resize(streams);
                 }
+                // Each stream's words side by side first, so that each is
+                // coded at stride 1, the coder's fast path.
+                gathered.resize(rows);
+                std::uint32_t* next = gathered.data();
                 std::size_t longest = 0;
+                std::size_t shortest = SIZE_MAX;
                 for (std::uint32_t k = 0; k < streams; ++k) {
+                    const std::uint32_t* stream = next;
+                    for (std::uint32_t j = k; j < rows; j += streams) *next++ = input[j];
                     std::vector<std::uint8_t>& buffer = work[k];
                     buffer.resize(sweepcode::MaxStreamBytes(longestStream));
                     state.output = buffer.data();
-                    state.stride = static_cast<std::int32_t>(streams);
+                    state.stride = 1;
                     state.streamBytes = 0;
-                    EncodeWords(input + k, static_cast<std::int64_t>(rows) - k, state);
+                    EncodeWords(stream, next - stream, state);
                     workWords[k] = static_cast<std::size_t>(state.streamBytes) / 4;
                     longest = std::max(longest, workWords[k]);
+                    shortest = std::min(shortest, workWords[k]);
                 }
-                for (std::size_t w = 0; w < longest; ++w) {
-                    for (std::uint32_t k = 0; k < streams; ++k) {
-                        if (w < workWords[k]) {
-                            std::copy_n(work[k].data() + 4 * w, 4, out);
-                        } else {
-                            PutBE32(out, sweepcode::kFillerWord);
-                            state.used += 4;
-                        }
-                        out += 4;
-                    }
+                out = Interleave(work, workWords, streams, shortest, longest, out);
+                for (std::uint32_t k = 0; k < streams; ++k) {
+                    state.used += 4 * static_cast<std::int64_t>(longest - workWords[k]);  // fillers
                 }
                 input += rows;
             }

@@ -2,6 +2,7 @@
 // directions, pads, and the ink-flux speed limit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -247,6 +248,33 @@ TEST(CSweepMasker, Tables) {
     EXPECT_EQ(out, (Bytes{0xFF, 0x88, 0xFF, 0x88}));
 }
 
+// Packing in place sixteen bytes at a time and the rest byte by byte: every
+// length up to a few blocks past the wide step, random rows and every byte
+// value, against the table.
+TEST(CSweepMasker, PackingTwoBitDotsMatchesTheTable) {
+    auto check = [](Bytes row, std::size_t packed) {
+        Bytes expected = row;
+        for (std::size_t i = 0; i < packed; ++i) {
+            expected[i] = static_cast<std::uint8_t>(masktables::Pack2(row[2 * i]) | masktables::Pack2(row[2 * i + 1]) >> 4);
+        }
+        CSweepMasker::PackTwoBitDots(row.data(), packed);
+        EXPECT_EQ(row, expected) << packed << " bytes";
+    };
+    std::mt19937 random(11);
+    for (std::size_t packed = 0; packed <= 70; ++packed) {
+        for (int round = 0; round < 30; ++round) {
+            Bytes row(2 * packed + 3);  // bytes past the packed ones stay
+            for (auto& b : row) b = static_cast<std::uint8_t>(random());
+            check(row, packed);
+        }
+    }
+    Bytes every(256);
+    for (std::size_t b = 0; b < every.size(); ++b) every[b] = static_cast<std::uint8_t>(b);
+    check(every, 128);
+    std::reverse(every.begin(), every.end());
+    check(every, 128);
+}
+
 // The ink-flux cut: with limit L, window sum E and slot 0, a speed of 20
 // becomes the integer part of 20 × L / (0.000155 × 20 × E) when lower.
 TEST(CSweepMasker, InkFluxLimitsTheSpeed) {
@@ -317,7 +345,7 @@ TEST(CSweepMasker, SecondBitPlaneBeyondTheFirstPrints) {
 // several blocks and a partial one, blank rows and a blank block, short
 // rows, mask rows shorter and longer than the stretches they are repeated
 // into, mask phases, both directions, without expansion and with each bit
-// made two or four.
+// made two or four, dots of one bit and of two.
 TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
     std::mt19937 random(2024);
     // One masker and scratch for every round, as a page reuses them: nothing
@@ -334,9 +362,11 @@ TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
         const std::uint32_t factor = !expand ? 1 : random() % 2 == 0 ? 2 : 4;  // data columns per raster column
         const std::uint8_t direction = static_cast<std::uint8_t>(random() % 2);
         const auto columnOffset = static_cast<std::uint16_t>(32 * (random() % 6));
+        const bool twoBits = round % 4 == 2;  // dots of two bits, packed to one bit each
         SCOPED_TRACE(testing::Message() << "round " << round << ": " << rows << " rows of " << rowBytes
                                         << " bytes, mask " << maskRows << "x" << maskBytes << ", expansion " << factor
-                                        << ", direction " << int(direction) << ", offset " << columnOffset);
+                                        << ", direction " << int(direction) << ", offset " << columnOffset
+                                        << ", two bits " << twoBits);
 
         std::vector<Bytes> raster(rows, Bytes(rowBytes + leadingBlank, 0));
         for (std::uint32_t j = 0; j < rows; ++j) {
@@ -364,9 +394,9 @@ TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
         record.penPresent[0] = 1;
         record.nozzlesPerInch[0] = 600;
         record.dataVerticalResolution[0] = 600;
-        record.dataHorizontalResolution[0] = static_cast<std::uint16_t>(600 * factor);
+        record.dataHorizontalResolution[0] = static_cast<std::uint16_t>(600 * factor / (twoBits ? 2 : 1));
         record.penHorizontalResolution[0] = record.dataHorizontalResolution[0];
-        record.bitsPerDot[0] = 1;
+        record.bitsPerDot[0] = twoBits ? 2 : 1;
         record.lastNozzle[0] = static_cast<std::uint16_t>(rows - 1);
         record.maskFirstRow[0] = -1;
         record.maskSet[0] = mask.data();
@@ -377,18 +407,24 @@ TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
         ASSERT_EQ(slotRows[0], rows);
 
         // The data's columns: from the first word with ink to the end of the
-        // last, over all rows.
-        const std::size_t start = bands.GetDataStart();
-        const std::size_t end = static_cast<std::size_t>(bands.GetDataEnd());
+        // last, over all rows; whole column groups when the data has half
+        // the raster's resolution.
+        std::size_t start = bands.GetDataStart();
+        std::size_t end = static_cast<std::size_t>(bands.GetDataEnd());
+        if (twoBits && factor == 1) {
+            start -= start % 8;
+            end = (end + 7) / 8 * 8;
+        }
         const std::size_t wide = (end - start) * factor;
-        const std::size_t rowWords = (wide + 3) / 4;
+        const std::size_t rowWords = (wide / (twoBits ? 2 : 1) + 3) / 4;
         ASSERT_EQ(scratch.Used() - static_cast<std::size_t>(record.headerSize), 4 * rowWords * rows);
         const std::uint8_t* data = scratch.Data() + record.headerSize;
         const std::size_t phase = 4 * ((columnOffset / 32 + start / 4) % (maskBytes / 4));
         int wrong = 0;
         for (std::uint32_t j = 0; j < rows; ++j) {
             const std::uint8_t* maskRow = mask.data() + 16 + (j % maskRows) * maskBytes;
-            for (std::size_t e = 0; e < 4 * rowWords; ++e) {
+            // Byte e of the row masked at the dots' width.
+            auto masked = [&](std::size_t e) {
                 // Lines are stored in whole words: past the row's bytes is zero.
                 const std::size_t at = start + e / factor;
                 const std::uint8_t byte = e < wide && at < raster[j].size() ? raster[j][at] : 0;
@@ -398,7 +434,13 @@ TEST(CSweepMasker, ManyRowsMatchThePlainFormula) {
                     const std::uint32_t bit = (8 * static_cast<std::uint32_t>(e % factor) + k) / factor;
                     if ((byte >> (7 - bit) & 1) != 0) in = static_cast<std::uint8_t>(in | 0x80 >> k);
                 }
-                const auto expected = static_cast<std::uint8_t>(in & maskRow[(phase + e) % maskBytes]);
+                return static_cast<std::uint8_t>(in & maskRow[(phase + e) % maskBytes]);
+            };
+            for (std::size_t e = 0; e < 4 * rowWords; ++e) {
+                const std::uint8_t expected =
+                    twoBits ? static_cast<std::uint8_t>(masktables::Pack2(masked(2 * e)) |
+                                                        masktables::Pack2(masked(2 * e + 1)) >> 4)
+                            : masked(e);
                 const std::size_t word = direction == 0 ? e / 4 : rowWords - 1 - e / 4;
                 const std::uint8_t got = data[4 * (word * rows + j) + e % 4];
                 if (got != expected && ++wrong <= 5) {

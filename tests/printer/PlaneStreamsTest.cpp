@@ -98,6 +98,12 @@ TEST(PlaneStreams, RoundTripEveryStreamCountAndBlockSize) {
                 RoundTrip(random, {{2, first}, {5, second}}, groups);
             }
         }
+        // Blocks as long as a sweep's: streams of many words, some ending
+        // a word before the others.
+        for (const std::uint32_t rows : {37u, 368u, 513u}) {
+            SCOPED_TRACE(testing::Message() << "rows " << rows << " streams " << streams);
+            RoundTrip(random, {{1, {rows, streams, 1}}, {4, {rows / 2, streams, 2}}}, 2);
+        }
     }
 }
 
