@@ -272,6 +272,18 @@ std::int32_t CSwathManager::BandRow(std::int32_t row, int plane) const {
     return FloorDiv(row - page_->planeBaseRows[static_cast<std::size_t>(plane)], ratio);
 }
 
+// Where a page location of the plane lies among the rows its band holds of a
+// plane of `planeRows` rows per inch (a band holds more than one where the
+// plane's rows are finer than the page's).
+std::int32_t CSwathManager::SubRow(std::int32_t row, int plane, std::int32_t planeRows) const {
+    const std::int32_t ratio = RowRatio();
+    if (ratio <= 0 || plane < 0 || plane >= kPlanes || planeRows <= 0) return 0;
+    const std::int32_t perRow = page_->config->GetNativeVerticalResolution() / planeRows;
+    if (perRow <= 0) return 0;
+    const std::int32_t into = row - page_->planeBaseRows[static_cast<std::size_t>(plane)] - BandRow(row, plane) * ratio;
+    return into / perRow;
+}
+
 void CSwathManager::ReleasePreviousSweep() {
     if (!previous_) return;
     for (const LineRange& range : previous_->GetRanges()) {
@@ -389,6 +401,7 @@ void CSwathManager::FillPen(const ::SweepPen& pen, std::int32_t position) {
     record_.lastNozzle[s] = static_cast<std::uint16_t>(pen.lastNozzle);
     record_.firstBandRow[s] = BandRow(pen.range.first, plane);
     record_.lastBandRow[s] = BandRow(pen.range.last, plane);
+    record_.firstSubRow[s] = SubRow(pen.range.first, plane, page.format.GetPlaneYResolution(slot));
 
     if (pen.planeMask != nullptr) {
         FillPlaneMask(*pen.planeMask, s);
