@@ -443,6 +443,10 @@ void CSwathManager::FillPen(const ::SweepPen& pen, std::int32_t position) {
         const std::int32_t row = ((position % static_cast<std::int32_t>(rows)) + static_cast<std::int32_t>(rows)) %
                                  static_cast<std::int32_t>(rows);
         division = page.divisionOrder[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(division)];
+    } else if (npi != 0) {
+        const auto builtIn = rules_.BuiltInDivision(slot, page.format.GetPlaneYResolution(slot) / npi,
+                                                    page.largestDivision, division, position);
+        if (builtIn) division = *builtIn;
     }
     const std::uint32_t penX = record_.penHorizontalResolution[s];
     const std::uint32_t largest = std::max<std::uint32_t>(page.largestDivision, 1);
