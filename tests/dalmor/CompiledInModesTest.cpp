@@ -278,6 +278,23 @@ void ExpectPrinted(const printer::PrintedPage& page, const FedPlane& fed) {
     EXPECT_EQ(wrong, 0) << "slot " << fed.slot;
 }
 
+// Each sweep of a solid page fires at most its share of its rows' dots: the
+// masks give every pass of a row its own part of it.
+void ExpectPassesShareTheDots(const printer::DalmorPrinterModel& model, const FedPlane& fed, int passes) {
+    int wrong = 0;
+    for (const printer::AnnouncedSweep& sweep : model.Sweeps()) {
+        const auto dots = sweep.dots.find(fed.slot);
+        if (dots == sweep.dots.end()) continue;
+        const std::uint64_t rows = sweep.rows.at(fed.slot);
+        const std::uint64_t share = rows * static_cast<std::uint64_t>(fed.image.width) / static_cast<std::uint64_t>(passes);
+        if (dots->second > share && ++wrong <= 3) {
+            ADD_FAILURE() << "slot " << fed.slot << " sweep at " << sweep.verticalPosition << " fired " << dots->second
+                          << " dots over " << rows << " rows of " << passes << " passes";
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "slot " << fed.slot;
+}
+
 // Page size: small for the normal run; ZEMVI_PRINTER_PAGE=large prints a
 // Letter-width page of four inches (at 600 rows per inch).
 std::pair<int, int> PageSize() {
@@ -379,6 +396,7 @@ TEST_P(CompiledInModes, PrintEveryPlaneAsItsImageCodedAndUncoded) {
                 for (const FedPlane& fed : planes) {
                     ExpectPrinted(page, fed);
                     pageprint::ExpectPasses(model.Sweeps(), head, fed.slot, fed.image, mode.passes);
+                    if (picture == Picture::Solid) ExpectPassesShareTheDots(model, fed, mode.passes);
                 }
                 if (coded) {
                     codedPackets += model.CodedPackets();
