@@ -295,11 +295,12 @@ void ExpectPassesShareTheDots(const printer::DalmorPrinterModel& model, const Fe
     EXPECT_EQ(wrong, 0) << "slot " << fed.slot;
 }
 
-// Page size: small for the normal run; ZEMVI_PRINTER_PAGE=large prints a
-// Letter-width page of four inches (at 600 rows per inch).
+// Page size: small for the normal run; ZEMVI_PRINTER_PAGE=large prints a page
+// of four inches (at 600 rows per inch) nearly a Letter page wide (whole bytes
+// of dots a row).
 std::pair<int, int> PageSize() {
     const char* size = std::getenv("ZEMVI_PRINTER_PAGE");
-    if (size != nullptr && std::string(size) == "large") return {5100, 2400};
+    if (size != nullptr && std::string(size) == "large") return {5088, 2400};
     return {448, 900};
 }
 
