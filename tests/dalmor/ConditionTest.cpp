@@ -210,4 +210,24 @@ TEST(DalmorAdvanceUntil, BlackNozzle258NeverPassesThePagesLastRow) {
     EXPECT_EQ(early.store.GetNozzlePgLoc(300, 0), 200);
 }
 
+// At the page's end, with nozzle 258 already past the last row and the last
+// data under the window, the pens stay where they are and no check fails
+// (the advance-until of this module has no check of its result).
+TEST(DalmorAdvanceUntil, PensPastThePagesEndStayWithoutAFailedCheck) {
+    AdvanceUntil b(400);
+    b.store.SetAdvanceCounters(std::vector<std::int32_t>{600, 608, 608});
+    b.Rows(300, {});
+    b.Rows(100, {kBlack});
+    b.store.SetEndOfPage(1);
+    ASSERT_GT(b.store.GetNozzlePgLoc(258, 0), b.store.GetLastUsablePgLoc());
+    const ElementBuild built = b.Build(1, 100);
+    ASSERT_NE(built.element, nullptr);
+    const std::int32_t before = b.store.GetNozzlePgLoc(1, 0);
+    AssertRecorder checks;
+    int status = -1;
+    built.element->Execute(b.cutter, b.store, status);
+    EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
+    EXPECT_EQ(b.store.GetNozzlePgLoc(1, 0), before);
+}
+
 }  // namespace
