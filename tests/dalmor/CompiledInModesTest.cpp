@@ -331,8 +331,9 @@ struct KnownFault {
 };
 const KnownFault kKnownFaults[] = {
     {{1, 0, 4, 2}, Picture::SparseText,
-     "colour faxes in smart passes on plain paper: a smart window that takes black runs on both sides of a colour "
-     "run leaves a black line set its pass cannot reach, and plain passes then skip those black rows"},
+     "colour faxes in smart passes on plain paper: the smart advance brings the colour rows' end under the pens, so "
+     "a smart window whose black rows end lower leaves them out of the pass, and plain passes then skip the black "
+     "line set that waits for them"},
 };
 
 const KnownFault* KnownFaultOf(const ReachedMode& mode, Picture picture) {
