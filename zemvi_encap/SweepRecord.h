@@ -42,6 +42,7 @@ struct SweepRecord {
     SlotArray<std::uint16_t> lastNozzle{};
     SlotArray<std::int32_t> firstBandRow{};  // rows of the page's band index
     SlotArray<std::int32_t> lastBandRow{};
+    SlotArray<std::int32_t> firstSubRow{};  // the first row's place among its band's rows of the plane
     SlotArray<const std::uint8_t*> maskSet{};
     SlotArray<std::int32_t> maskFirstRow{};
     SlotArray<std::uint16_t> dataHorizontalResolution{};

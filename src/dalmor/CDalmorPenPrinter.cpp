@@ -111,13 +111,16 @@ bool CDalmorPenPrinter::SelectLines(CRasterInputStore& store, Selection& out, st
     out.window = window;
     out.firstNozzle = static_cast<std::uint16_t>((rowHeight_ - pos + first) / rowHeight_);
     out.lastNozzle = static_cast<std::uint16_t>((rowHeight_ - pos + last) / rowHeight_);
+    out.shift = shift;
     return true;
 }
 
 std::unique_ptr<CSweep> CDalmorPenPrinter::MakeSweep(CMachineCutter& cutter, CRasterInputStore& store,
                                                      const Selection& selection) {
     const PenGroupSpec& s = setup_.spec;
-    const std::int32_t below = (s.lastNozzle - selection.lastNozzle) * rowHeight_;
+    // Rows of the shifted window below the sweep's last nozzle: the overlap
+    // the next sweep takes is counted from the window's own last nozzle.
+    const std::int32_t below = (s.lastNozzle + selection.shift - selection.lastNozzle) * rowHeight_;
     const std::int32_t overlap = std::max(overlapPgLocs_ - below, 0);
     SweepMotion motion;
     motion.carriageSpeed = static_cast<std::uint32_t>(setup_.carriageSpeed);

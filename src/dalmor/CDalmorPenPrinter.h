@@ -48,6 +48,7 @@ public:
         LineRange window;
         std::uint16_t firstNozzle = 0;
         std::uint16_t lastNozzle = 0;
+        std::int32_t shift = 0;  // nozzles the window was moved down the pen
     };
     // The rows the group prints in this pass with its window `shift` nozzles
     // lower; nothing when it does not print.

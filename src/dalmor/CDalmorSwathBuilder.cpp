@@ -45,25 +45,30 @@ public:
         for (std::uint32_t j = 0; j < plan_.rows; ++j) {
             const std::uint32_t vdr = record_.dataVerticalResolution[s];
             const std::uint32_t npi = record_.nozzlesPerInch[s];
-            const CRasterBand* band = BandOfRow(j);
             const std::int64_t maskRow = static_cast<std::int64_t>(j) * npi / vdr + record_.firstNozzle[s] -
                                          record_.maskFirstRow[s] - 1;
             LoadMaskRows(static_cast<std::size_t>(maskRow));
-            const CRasterLine* r1 = band != nullptr ? band->GetLine(plan_.slot, 0, 0) : nullptr;
-            const CRasterLine* r2 = band != nullptr && plan_.twoLevel ? band->GetLine(plan_.slot, 1, 0) : nullptr;
+            const CRasterLine* r1 = LineOfRow(j, 0);
+            const CRasterLine* r2 = plan_.twoLevel ? LineOfRow(j, 1) : nullptr;
             MaskRow(j, r1, r2);
         }
     }
 
 private:
-    const CRasterBand* BandOfRow(std::uint32_t j) const {
+    // The raster line of data row j: a band holds one row of the page, and
+    // of a plane finer than the page's rows several (the second of two black
+    // rows half a row lower), of which the sweep's first row may be any.
+    const CRasterLine* LineOfRow(std::uint32_t j, int level) const {
         const auto s = static_cast<std::size_t>(plan_.slot);
-        const std::int64_t index = static_cast<std::int64_t>(j) * bands_.GetPlaneYResolution(0, plan_.slot) /
-                                       record_.dataVerticalResolution[s] +
-                                   record_.firstBandRow[s] - smallestBandRow_;
+        const std::int64_t planeRows = bands_.GetPlaneYResolution(0, plan_.slot);
+        const std::int64_t pageRows = std::max<std::int64_t>(bands_.GetAt(0)->Format().GetMinYResolution(), 1);
+        const std::int64_t perBand = std::max<std::int64_t>(planeRows / pageRows, 1);
+        const std::int64_t row =
+            static_cast<std::int64_t>(j) * planeRows / record_.dataVerticalResolution[s] + record_.firstSubRow[s];
+        const std::int64_t index = row / perBand + record_.firstBandRow[s] - smallestBandRow_;
         // A row the list does not hold is blank.
         if (index < 0 || static_cast<std::size_t>(index) >= bands_.Count()) return nullptr;
-        return bands_.GetAt(static_cast<std::size_t>(index));
+        return bands_.GetAt(static_cast<std::size_t>(index))->GetLine(plan_.slot, level, static_cast<int>(row % perBand));
     }
 
     void LoadMaskRows(std::size_t row) {

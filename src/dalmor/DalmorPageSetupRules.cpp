@@ -1,5 +1,7 @@
 #include "dalmor/DalmorPageSetupRules.h"
 
+#include <cstdlib>
+
 #include "dalmor/DalmorJobSetup.h"
 #include "dalmor/DalmorPrintData.h"
 #include "zemvi_encap/swath_mgr/CSwathManager.h"
@@ -77,6 +79,22 @@ const SwathRasterFormat* DalmorPageSetupRules::SelectRasterFormat(CSwathCutter& 
                                                                   const RasterStoreInfo*& info) const {
     // The page's cutter is this module's: MakeEngine made it.
     return static_cast<CDalmorSwathCutter&>(cutter).SelectRasterFormat(KeyOf(format), info);
+}
+
+std::optional<std::int32_t> DalmorPageSetupRules::BuiltInDivision(int slot, int rowsPerNozzle,
+                                                                   std::uint8_t largestDivision,
+                                                                   std::int32_t division,
+                                                                   std::int32_t position) const {
+    static constexpr std::int32_t kFour[4][4] = {{0, 3, 1, 2}, {2, 0, 3, 1}, {1, 2, 0, 3}, {3, 1, 2, 0}};
+    static constexpr std::int32_t kTwo[4][2] = {{0, 1}, {1, 0}, {1, 0}, {0, 1}};
+    if (slot < 1 || slot > 6 || rowsPerNozzle != 4 || division < 0 || division >= largestDivision) {
+        return std::nullopt;
+    }
+    const auto row = static_cast<std::size_t>(std::abs(static_cast<std::int64_t>(position) + 375) % 4);
+    const auto column = static_cast<std::size_t>(division);
+    if (largestDivision == 4) return kFour[row][column];
+    if (largestDivision == 2) return kTwo[row][column];
+    return std::nullopt;
 }
 
 const DalmorPageSetupRules& DalmorPageSetup() {

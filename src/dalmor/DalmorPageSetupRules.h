@@ -35,6 +35,10 @@ public:
     const SwathRasterFormat* SelectRasterFormat(CSwathCutter& cutter, const RasterFormat& format,
                                                 const RasterStoreInfo*& info) const override;
     std::uint32_t OneDirectionKind() const override { return 2; }
+    // Colour and photo pens (slots 1 to 6) of four rows a nozzle take their
+    // division from a pattern of four rows, chosen by the sweep position.
+    std::optional<std::int32_t> BuiltInDivision(int slot, int rowsPerNozzle, std::uint8_t largestDivision,
+                                                std::int32_t division, std::int32_t position) const override;
 };
 
 const DalmorPageSetupRules& DalmorPageSetup();

@@ -2,13 +2,17 @@
 // watches black alone and any other flag the colour side (colour and photo
 // together); the absolute window is as high as its last nozzle's rows and
 // fires as soon as it holds data; the advance-until keeps black nozzle 258
-// on the page and takes granularities 1 to 4 only.  Its smart pass decides
-// its own way: each of its differences against the other modules' rules.
+// on the page and takes granularities 1 to 4 only; the distance window
+// starts at rows that still owe passes and its first nozzle lies below 600.
+// Its smart pass decides its own way: each of its differences against the
+// other modules' rules.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "DalmorBench.h"
+#include "support/AssertRecorder.h"
+#include "zemvi_encap/swath_mgr/swathcut/cnddist.h"
 #include "dalmor/DalmorElements.h"
 #include "zemvi_encap/swath_mgr/swathcut/cndsmart.h"
 #include "zemvi_encap/swath_mgr/swathcut/elemfact.h"
@@ -199,6 +203,50 @@ TEST(DalmorConditions, SmartPassDecidesItsOwnWay) {
     }
 }
 
+// A run printed once of two passes, the next run further on than the window
+// reaches: the pass that owes the first run its second pass is due.  (A
+// window from the first row no pass has printed would start at the next run
+// and leave the first short of a pass.)
+TEST(DalmorConditions, DistanceWindowTakesRowsThatOweAPass) {
+    for (bool owed : {true, false}) {
+        SCOPED_TRACE(owed ? "from the rows owing passes" : "from the first row no pass has printed");
+        Conditions b;
+        b.store.SetAdvanceCounters(std::vector<std::int32_t>{0, 0, 0});
+        b.Rows(5, {kBlack});
+        b.Rows(60, {});
+        b.Rows(5, {kBlack});
+        b.Rows(50, {});
+        int found = 0;
+        const std::int32_t first = b.store.GetFirstDataPgLoc(kBlack, found);
+        ASSERT_NE(found, 0);
+        const LineRange printed{kBlack, first, first + 9, 2};
+        b.store.AddPass(printed, 0);
+        LineRange swept;
+        b.store.MarkSwept(printed, swept, 2);
+        EXPECT_TRUE(swept.IsEmpty());
+        b.store.SetLastPrintedPgLoc(printed.last);
+        NozzleWindowCondition window;
+        window.plane = kBlack;
+        window.first = 1;
+        window.last = 40;
+        window.mode = 1;
+        CDistanceCondition condition(ConditionBinding{&b.transition, Forward, 2}, window, 0, owed);
+        int status = -1;
+        CMachineNode* next = &b.transition;
+        condition.Evaluate(b.cutter, b.store, status, next);
+        EXPECT_EQ(status, owed ? kFire : kSkip);
+    }
+}
+
+TEST(DalmorConditions, DistanceWindowStartsBelowNozzle600) {
+    for (std::int32_t first : {1, 599, 600, 700}) {
+        Conditions b;
+        AssertRecorder checks;
+        b.Evaluate(kDistance, {1, 0, first, 700, 1});
+        EXPECT_EQ(checks.Fired("Is this a valid range?"), first >= 600) << first;
+    }
+}
+
 struct AdvanceUntil : Conditions {
     using Conditions::Conditions;
 
@@ -249,6 +297,26 @@ TEST(DalmorAdvanceUntil, BlackNozzle258NeverPassesThePagesLastRow) {
     ASSERT_NE(again.element, nullptr);
     again.element->Execute(early.cutter, early.store, status);
     EXPECT_EQ(early.store.GetNozzlePgLoc(300, 0), 200);
+}
+
+// At the page's end, with nozzle 258 already past the last row and the last
+// data under the window, the pens stay where they are and no check fails
+// (the advance-until of this module has no check of its result).
+TEST(DalmorAdvanceUntil, PensPastThePagesEndStayWithoutAFailedCheck) {
+    AdvanceUntil b(400);
+    b.store.SetAdvanceCounters(std::vector<std::int32_t>{600, 608, 608});
+    b.Rows(300, {});
+    b.Rows(100, {kBlack});
+    b.store.SetEndOfPage(1);
+    ASSERT_GT(b.store.GetNozzlePgLoc(258, 0), b.store.GetLastUsablePgLoc());
+    const ElementBuild built = b.Build(1, 100);
+    ASSERT_NE(built.element, nullptr);
+    const std::int32_t before = b.store.GetNozzlePgLoc(1, 0);
+    AssertRecorder checks;
+    int status = -1;
+    built.element->Execute(b.cutter, b.store, status);
+    EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
+    EXPECT_EQ(b.store.GetNozzlePgLoc(1, 0), before);
 }
 
 }  // namespace

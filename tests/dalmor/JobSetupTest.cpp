@@ -1,12 +1,15 @@
 // This module's page set-up: its media, quality and pen-set tables, the print
 // mode a page's inputs key, the head origin and the cutter's advance
-// counters, and what it copies out of the print mode's records.
+// counters, what it copies out of the print mode's records, and the built-in
+// division patterns of its colour and photo pens.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "dalmor/DalmorJobSetup.h"
+#include "dalmor/DalmorPageSetupRules.h"
 #include "database/DbFixtures.h"
 #include "zemvi_encap/swath_mgr/swathcut/ris.h"
 
@@ -29,6 +32,30 @@ TEST(DalmorJobSetupTables, QualityCodesGiveTheirIndexAndOthersTheNewPageFlag) {
     }
     EXPECT_EQ(dalmor::QualityIndex(3, 0), 0);
     EXPECT_EQ(dalmor::QualityIndex(-5, 1), 1);
+}
+
+// Pens of slots 1 to 6 with four rows a nozzle take their division from row
+// |position + 375| mod 4 of the pattern of the page's largest division;
+// black, pens of other row ratios and single divisions keep their own.
+TEST(DalmorJobSetupTables, BuiltInDivisionPatterns) {
+    struct Case {
+        int slot, rowsPerNozzle, largest, division, position;
+        std::optional<std::int32_t> taken;
+    };
+    const Case cases[] = {
+        {1, 4, 4, 1, -375, 3},  {2, 4, 4, 1, 1, 3},     {4, 4, 4, 0, 2, 2},     {6, 4, 4, 3, 3, 3},
+        {3, 4, 4, 2, 4, 2},     {1, 4, 4, 2, -378, 2},  {5, 4, 2, 0, 1, 0},     {5, 4, 2, 0, 2, 1},
+        {5, 4, 2, 1, 3, 0},     {5, 4, 2, 1, 4, 1},     {0, 4, 4, 1, 1, std::nullopt},
+        {7, 4, 4, 1, 1, std::nullopt}, {1, 1, 4, 1, 1, std::nullopt}, {1, 4, 1, 0, 1, std::nullopt},
+        {1, 4, 2, 2, 1, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DalmorPageSetup().BuiltInDivision(c.slot, c.rowsPerNozzle, static_cast<std::uint8_t>(c.largest),
+                                                     c.division, c.position),
+                  c.taken)
+            << "slot " << c.slot << " rows " << c.rowsPerNozzle << " largest " << c.largest << " division "
+            << c.division << " position " << c.position;
+    }
 }
 
 TEST(DalmorJobSetupTables, PenSetsGiveTheirGroups) {

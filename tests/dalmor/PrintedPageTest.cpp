@@ -127,9 +127,9 @@ TEST(DalmorPrinted, EveryTestModePrintsEveryPlaneAsItsImageCodedAndUncoded) {
 }
 
 // Keys that reach print modes of the compiled-in database: media, the host's
-// quality code, job kind, and the pens the mode prints.  (Its one-pass modes
-// with colour skip colour rows where their sweeps meet, and its two-pass
-// modes lose dots of pictures other than solid ink: they are not listed.)
+// quality code, job kind, and the pens the mode prints, through the job
+// writer alone.  (Every mode of the database prints through the module as
+// the host drives it in CompiledInModesTest.cpp.)
 TEST(DalmorPrinted, CompiledInModesPrintEveryPlaneAsItsImageCodedAndUncoded) {
     struct Case {
         const char* mode;

@@ -123,10 +123,15 @@ void ExpectPrinted(const printer::PrintedPage& page, int slot, const Image& imag
 
 void ExpectPasses(const printer::PrinterModel& model, const printer::Head& head, int slot, const Image& image,
                   int passes, int most, int dpi) {
+    ExpectPasses(model.Sweeps(), head, slot, image, passes, most, dpi);
+}
+
+void ExpectPasses(std::span<const printer::AnnouncedSweep> sweeps, const printer::Head& head, int slot,
+                  const Image& image, int passes, int most, int dpi) {
     most = std::max(most, passes);
     std::map<std::int64_t, int> under;
     std::int64_t perRow = 1;  // pen rows a row of the image
-    for (const printer::AnnouncedSweep& sweep : model.Sweeps()) {
+    for (const printer::AnnouncedSweep& sweep : sweeps) {
         const auto found = sweep.pens.find(slot);
         if (found == sweep.pens.end()) continue;
         const printer::AnnouncedPen& pen = found->second;

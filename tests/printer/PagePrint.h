@@ -51,5 +51,8 @@ void ExpectPrinted(const printer::PrintedPage& page, int slot, const Image& imag
 // whose rows are finer than the image's has each of them checked.
 void ExpectPasses(const printer::PrinterModel& model, const printer::Head& head, int slot, const Image& image,
                   int passes, int most = 0, int dpi = 0);
+// The same over the sweeps a printer model printed.
+void ExpectPasses(std::span<const printer::AnnouncedSweep> sweeps, const printer::Head& head, int slot,
+                  const Image& image, int passes, int most = 0, int dpi = 0);
 
 }  // namespace pageprint

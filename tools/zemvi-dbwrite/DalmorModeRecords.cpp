@@ -300,7 +300,7 @@ void AddDalmorShingler(SubTable& table, const DalmorShinglerDesc& s) {
             for (int row = 0; row < d.rows; ++row) {
                 for (int c = 0; c < d.columns; ++c) {
                     const int pass = PatternPass(d.pattern, row, c, static_cast<int>(passes));
-                    const bool fires = d.splitRows != 0 ? (row / d.splitRows + c) % 2 == 0
+                    const bool fires = d.splitRows != 0 ? (row / d.splitRows + c / 2) % 2 == 0
                                                         : pass < 0 || pass == static_cast<int>(p);
                     pixels[static_cast<std::size_t>(row) * d.columns + c] = fires ? 1 : 0;
                 }

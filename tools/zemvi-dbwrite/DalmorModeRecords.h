@@ -49,9 +49,11 @@ struct DalmorMaskDesc {
     std::uint16_t columns = 0;
     MaskPattern pattern = MaskPattern::Full;
     // Not 0: the rows in blocks of this many take turns with the columns,
-    // every pass firing (row / splitRows + column) mod 2 = 0, so that two
+    // every pass firing (row / splitRows + column / 2) mod 2 = 0, so that two
     // nozzles a block apart print complementary halves of a row whatever
-    // pass each is on.
+    // pass each is on.  Columns go in pairs: the sweep buffers widen a mask
+    // of the data's own resolution from its even columns, so each pair is
+    // one column of data.
     std::uint16_t splitRows = 0;
 };
 

@@ -276,6 +276,18 @@ std::int32_t CSwathManager::BandRow(std::int32_t row, int plane) const {
     return FloorDiv(row - page_->planeBaseRows[static_cast<std::size_t>(plane)], ratio);
 }
 
+// Where a page location of the plane lies among the rows its band holds of a
+// plane of `planeRows` rows per inch (a band holds more than one where the
+// plane's rows are finer than the page's).
+std::int32_t CSwathManager::SubRow(std::int32_t row, int plane, std::int32_t planeRows) const {
+    const std::int32_t ratio = RowRatio();
+    if (ratio <= 0 || plane < 0 || plane >= kPlanes || planeRows <= 0) return 0;
+    const std::int32_t perRow = page_->config->GetNativeVerticalResolution() / planeRows;
+    if (perRow <= 0) return 0;
+    const std::int32_t into = row - page_->planeBaseRows[static_cast<std::size_t>(plane)] - BandRow(row, plane) * ratio;
+    return into / perRow;
+}
+
 void CSwathManager::ReleasePreviousSweep() {
     if (!previous_) return;
     for (const LineRange& range : previous_->GetRanges()) {
@@ -393,6 +405,7 @@ void CSwathManager::FillPen(const ::SweepPen& pen, std::int32_t position) {
     record_.lastNozzle[s] = static_cast<std::uint16_t>(pen.lastNozzle);
     record_.firstBandRow[s] = BandRow(pen.range.first, plane);
     record_.lastBandRow[s] = BandRow(pen.range.last, plane);
+    record_.firstSubRow[s] = SubRow(pen.range.first, plane, page.format.GetPlaneYResolution(slot));
 
     if (pen.planeMask != nullptr) {
         FillPlaneMask(*pen.planeMask, s);
@@ -434,6 +447,10 @@ void CSwathManager::FillPen(const ::SweepPen& pen, std::int32_t position) {
         const std::int32_t row = ((position % static_cast<std::int32_t>(rows)) + static_cast<std::int32_t>(rows)) %
                                  static_cast<std::int32_t>(rows);
         division = page.divisionOrder[static_cast<std::size_t>(row) * columns + static_cast<std::size_t>(division)];
+    } else if (npi != 0) {
+        const auto builtIn = rules_.BuiltInDivision(slot, page.format.GetPlaneYResolution(slot) / npi,
+                                                    page.largestDivision, division, position);
+        if (builtIn) division = *builtIn;
     }
     const std::uint32_t penX = record_.penHorizontalResolution[s];
     const std::uint32_t largest = std::max<std::uint32_t>(page.largestDivision, 1);

@@ -131,6 +131,7 @@ private:
     void FillPlaneMask(const PlaneMaskRecord& mask, std::size_t slot);
     std::uint8_t Direction(std::uint32_t kind);
     std::int32_t BandRow(std::int32_t row, int plane) const;
+    std::int32_t SubRow(std::int32_t row, int plane, std::int32_t planeRows) const;
     std::int32_t RowRatio() const;
 
     int model_;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "zemvi_encap/swath_mgr/swathcut/swathcut.h"
 
@@ -86,6 +87,15 @@ public:
                                                         const RasterStoreInfo*& info) const;
     // The direction kind of sweeps on a one-direction page.
     virtual std::uint32_t OneDirectionKind() const { return 1; }
+    // The division a pen of `slot` prints with, from the module's built-in
+    // patterns, for a page without a division-order table; none: the pen's
+    // own.  `rowsPerNozzle`: the plane's rows per inch over its nozzles per
+    // inch.
+    virtual std::optional<std::int32_t> BuiltInDivision(int /*slot*/, int /*rowsPerNozzle*/,
+                                                        std::uint8_t /*largestDivision*/, std::int32_t /*division*/,
+                                                        std::int32_t /*position*/) const {
+        return std::nullopt;
+    }
 
     // Print-mode quality of a host quality code; -1 finds no print mode.
     static int PrintModeQuality(std::int32_t qualityCode);

@@ -31,10 +31,14 @@ std::unique_ptr<CSweep> CAdvanceUntilElement::Execute(CMachineCutter&, CRasterIn
                                   : -1;
     std::int32_t advance = !black ? c : !colour ? k : k < 0 ? c : c < 0 ? k : std::min(k, c);
     if (advance < 0 && store.IsEndOfPage() != 0) advance = 0;
-    if (keepNozzle_ != 0) advance = std::min(advance, store.GetLastUsablePgLoc() - store.GetNozzlePgLoc(keepNozzle_, 0));
     // No row can be brought under the window: the pens stay rather than move
     // back up the page.
-    ZASSERT(advance >= 0, 0, "Invalid resulting advance amount");
+    if (keepNozzle_ == 0) {
+        ZASSERT(advance >= 0, 0, "Invalid resulting advance amount");
+    } else {
+        // Nor when the kept nozzle has already passed the page's last row.
+        advance = std::min(advance, store.GetLastUsablePgLoc() - store.GetNozzlePgLoc(keepNozzle_, 0));
+    }
     store.Advance(std::max(advance, 0));
     return nullptr;
 }

@@ -13,6 +13,11 @@ StepResult CDistanceCondition::Evaluate(CMachineCutter& cutter, CRasterInputStor
     std::int32_t f = w_.plane == store.AllPlanes() ? store.GetFirstDataPgLocAny(found)
                                                    : store.GetFirstDataPgLoc(w_.plane, found);
     if (found == 0) f = store.GetLastPrintedPgLoc();
+    if (owedPasses_) {
+        int owed = 0;
+        const std::int32_t unswept = store.GetFirstUnsweptPgLoc(w_.plane, owed);
+        if (owed != 0 && unswept < f) f = unswept;
+    }
     const std::int32_t h = store.GetNozzlePgLoc(w_.last, 0);
     LineRange window{static_cast<std::uint8_t>(w_.plane), std::max(store.GetNozzlePgLoc(w_.first, 0), f), h, 1};
     const std::int32_t in = store.GetFilledPgLoc();

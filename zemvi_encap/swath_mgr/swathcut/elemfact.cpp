@@ -296,7 +296,12 @@ std::unique_ptr<CStateSequenceElement> BuildCondition(int type, const ElementPar
         }
         return std::make_unique<CSmartPassCondition>(binding, s);
     }
-    case 1: return std::make_unique<CDistanceCondition>(binding, window(3), p.P(6));
+    case 1: {
+        const int below = profile->machine.distanceFirstNozzleBelow;
+        ZASSERT(below == 0 || p.P(3) < below, 0, "Is this a valid range?");
+        return std::make_unique<CDistanceCondition>(binding, window(3), p.P(6),
+                                                    profile->machine.distanceWindowTakesOwedPasses);
+    }
     case 2:
         return std::make_unique<CDistanceAbsCondition>(binding, window(3), *row, profile->machine.absoluteWindowFromTop);
     case 3: return std::make_unique<CConstantCondition>(binding, p.P(1));

@@ -118,6 +118,13 @@ struct MachineRules {
     // and fires once its rows have arrived (false).
     bool absoluteWindowFromTop = false;
     SmartPassRules smartPass{};
+    // The distance window's first nozzle must lie below this one (0: any).
+    int distanceFirstNozzleBelow = 0;
+    // The distance window also starts at rows that still owe passes (true:
+    // a multi-pass machine without the advance-distance condition would
+    // leave a run's last rows short of their later passes), or only at rows
+    // no pass has printed yet (false).
+    bool distanceWindowTakesOwedPasses = false;
 };
 
 struct EngineProfile {
