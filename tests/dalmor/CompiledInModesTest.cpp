@@ -322,33 +322,6 @@ std::vector<FedPlane> HostPlanes(const ReachedMode& mode, Picture picture, bool 
     return planes;
 }
 
-// Pictures a mode does not print yet, by a key that reaches the mode, with
-// the fault: each is reported as skipped, not passed.
-struct KnownFault {
-    Key key;
-    Picture picture;
-    const char* fault;
-};
-const KnownFault kKnownFaults[] = {
-    {{1, 0, 4, 2}, Picture::SparseText,
-     "colour faxes in smart passes on plain paper: the smart advance brings the colour rows' end under the pens, so "
-     "a smart window whose black rows end lower leaves them out of the pass, and plain passes then skip the black "
-     "line set that waits for them"},
-    {{1, 2, 4, 2}, Picture::SparseText, "colour faxes in smart passes on coated paper: as on plain paper"},
-};
-
-const KnownFault* KnownFaultOf(const ReachedMode& mode, Picture picture) {
-    for (const KnownFault& k : kKnownFaults) {
-        for (const Key& key : mode.keys) {
-            if (k.picture == picture && key.media == k.key.media && key.quality == k.key.quality &&
-                key.kind == k.key.kind) {
-                return &k;
-            }
-        }
-    }
-    return nullptr;
-}
-
 class CompiledInModes : public ::testing::TestWithParam<ReachedMode> {};
 
 // The host sends light inks to photo media (3 and 5) alone, and a colour job
@@ -376,13 +349,8 @@ TEST_P(CompiledInModes, PrintEveryPlaneAsItsImageCodedAndUncoded) {
     ASSERT_NE(mode.blackRows, 0) << "the mode builds no machine";
     const printer::Head head = printer::DalmorHead();
     int codedPackets = 0;
-    std::string skipped;
     for (Picture picture : {Picture::Solid, Picture::SparseText, Picture::BlankBandInTheMiddle, Picture::InkOnTheEdges,
                             Picture::Checkerboard}) {
-        if (const KnownFault* known = KnownFaultOf(mode, picture)) {
-            skipped += std::string(pageprint::NameOf(picture)) + ": " + known->fault + "; ";
-            continue;
-        }
         for (bool blackAlone : {false, true}) {
             if (blackAlone && !mode.colour) continue;
             for (bool coded : {true, false}) {
@@ -413,7 +381,6 @@ TEST_P(CompiledInModes, PrintEveryPlaneAsItsImageCodedAndUncoded) {
         }
     }
     EXPECT_GT(codedPackets, 0);
-    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 INSTANTIATE_TEST_SUITE_P(Database, CompiledInModes, ::testing::ValuesIn(AuthoredModes()),
