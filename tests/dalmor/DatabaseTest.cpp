@@ -101,12 +101,12 @@ TEST(DalmorDatabase, EveryKeyTheHostCanAskForFindsAPrintMode) {
     // media copies with dot maps -, both), the shifting black copy mode
     // and smart passes (machine 4); black and colour in one pass on machine
     // 2 (colour faxes; at quality 4 in smart passes on machine 4, of both
-    // pens on paper, of colour on films); on paper and films
+    // pens on paper and photo media, of colour on films); on paper and films
     // black and colour in one and two passes, on films also in separate
     // sweeps (machine 3); on photo media, where every quality prints with
     // the photo pen, one and two passes, the finest with dot maps, and three
     // modes of separate sweeps.
-    EXPECT_EQ(DistinctModes().size(), 76u);
+    EXPECT_EQ(DistinctModes().size(), 78u);
 }
 
 TEST(DalmorDatabase, TheWholeDatabaseCheckFindsNoFault) {
@@ -531,10 +531,10 @@ TEST(DalmorDatabase, SmartPassesPrintEachShortRunInOneSweep) {
 }
 
 // Colour faxes in smart passes: a short run that a gap follows prints in
-// one sweep, of both pens on plain paper (its last black row brought under
-// black nozzle 255, the last of the partition above nozzle 256), of colour
-// alone on films where black is blank (its last row under colour nozzle 62);
-// a long run prints in plain passes.
+// one sweep, of both pens on plain and photo paper (its last black row
+// brought under black nozzle 255, the last of the partition above nozzle
+// 256), of colour alone on films where black is blank (its last row under
+// colour nozzle 62); a long run prints in plain passes.
 TEST(DalmorDatabase, ColourSmartPassesPrintEachShortRunInOneSweep) {
     using Rows = std::vector<std::pair<std::int32_t, std::int32_t>>;
     struct Case {
@@ -542,7 +542,9 @@ TEST(DalmorDatabase, ColourSmartPassesPrintEachShortRunInOneSweep) {
         std::vector<int> planes;  // of the short runs
         Rows smart;               // rows of the watched pen's smart passes
     };
-    const Case cases[] = {{0, {0, 1}, {{60, 158}, {360, 478}}}, {4, {1}, {{60, 156}, {360, 476}}}};
+    const Case cases[] = {{0, {0, 1}, {{60, 158}, {360, 478}}},
+                          {3, {0, 1}, {{60, 158}, {360, 478}}},
+                          {4, {1}, {{60, 156}, {360, 476}}}};
     for (const Case& c : cases) {
         const Key key{0, c.media, 4, 2};
         SCOPED_TRACE(Describe(key));
