@@ -1,0 +1,52 @@
+# A fixture source that several test programs list is compiled once for all of
+# them that build it the same way (same libraries, definitions, options and
+# include folders, read after every CMakeLists has had its say), as an object
+# library they link; every other source is compiled into its own program.
+# The object libraries build without the tests' precompiled header: they are
+# position-independent, the programs are not, and a precompiled header serves
+# one kind only.
+function(zemvi_place_test_sources)
+  get_property(tests GLOBAL PROPERTY ZEMVI_TESTS)
+  set(context_properties LINK_LIBRARIES COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES
+                         COMPILE_FEATURES COMPILE_WARNING_AS_ERROR)
+  foreach(test ${tests})
+    set(context)
+    foreach(property ${context_properties})
+      get_target_property(value ${test} ${property})
+      string(APPEND context "|${value}")
+    endforeach()
+    string(MD5 context_${test} "${context}")
+    get_target_property(sources ${test} ZEMVI_TEST_SOURCES)
+    foreach(source ${sources})
+      string(MD5 key "${source}${context_${test}}")
+      list(APPEND users_${key} ${test})
+    endforeach()
+  endforeach()
+
+  foreach(test ${tests})
+    get_target_property(sources ${test} ZEMVI_TEST_SOURCES)
+    foreach(source ${sources})
+      string(MD5 key "${source}${context_${test}}")
+      list(LENGTH users_${key} count)
+      if(count EQUAL 1)
+        target_sources(${test} PRIVATE ${source})
+        continue()
+      endif()
+      get_filename_component(stem ${source} NAME_WE)
+      string(SUBSTRING ${key} 0 8 short)
+      set(objects test_objects_${stem}_${short})
+      if(NOT TARGET ${objects})
+        add_library(${objects} OBJECT ${source})
+        foreach(property ${context_properties})
+          get_target_property(value ${test} ${property})
+          if(property STREQUAL "LINK_LIBRARIES")
+            target_link_libraries(${objects} PRIVATE ${value})
+          elseif(NOT value STREQUAL "value-NOTFOUND")
+            set_target_properties(${objects} PROPERTIES ${property} "${value}")
+          endif()
+        endforeach()
+      endif()
+      target_link_libraries(${test} PRIVATE ${objects})
+    endforeach()
+  endforeach()
+endfunction()
