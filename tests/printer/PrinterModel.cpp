@@ -273,7 +273,7 @@ bool PrinterModel::Fire(AnnouncedSweep& sweep, int slot, const AnnouncedPen& pen
         return Fail("pen slot changes its data resolution within a page");
     }
     sweep.rows[slot] = rows;
-    sweep.dots[slot] += 0;
+    std::uint64_t& fired = sweep.dots[slot];
     const HeadSlot& head = head_.slots[static_cast<std::size_t>(slot)];
     const std::int64_t top = static_cast<std::int64_t>(sweep.verticalPosition) + head.nozzleOffset +
                              static_cast<std::int64_t>(pen.firstNozzle) * 4800 / head.nozzlesPerInch - head_.pageTop;
@@ -312,7 +312,7 @@ bool PrinterModel::Fire(AnnouncedSweep& sweep, int slot, const AnnouncedPen& pen
                 std::uint8_t& count = plane.fired[static_cast<std::size_t>(y) * static_cast<std::size_t>(plane.width) +
                                                   static_cast<std::size_t>(x)];
                 if (count < 255) ++count;
-                ++sweep.dots[slot];
+                ++fired;
             }
         }
     }
