@@ -449,8 +449,8 @@ TEST_P(ReachedUberModes, PrintTheFedBitmapDropForDrop) {
 // modes in four passes.  Fed their rows through that variant, each pixel
 // fires its drops (over 4 x 4 firing places at 300 dpi, 2 x 2 at 600).
 // A shape is the data resolution and the passes of the pen that takes the
-// most in all its groups (0: any); machine 4's 600 dpi mode, whose every pen
-// has a two-pass group, is not yet among them.
+// most in all its groups (0: any): machine 4's 600 dpi mode, whose every pen
+// has a two-pass group, is the shape of two passes.
 struct ParkedShape {
     int dpi;
     int passes;
@@ -459,6 +459,7 @@ struct ParkedShape {
 constexpr ParkedShape kParkedShapes[] = {
     {300, 0, 2},  // 1-bit in one pass, 2-bit in two
     {600, 4, 4},  // plain, with overlap, machine 1's smart black, colour only
+    {600, 2, 1},  // machine 4's smart passes in two
 };
 
 void PrintTo(const ParkedShape& shape, std::ostream* os) {
