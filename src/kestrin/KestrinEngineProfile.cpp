@@ -59,7 +59,17 @@ const EngineProfile& KestrinEngineProfile() {
                     .firstShingleSelector = 1,
                     .emptyElementType = 21,
                     .unrecognisedElementType = 20,
-                    .conditionTypes = 10},
+                    .conditionTypes = 10,
+                    // Its smart pass lets a stored line set wait for its
+                    // turn, counts from the first data row whenever nothing
+                    // of it has printed, leaves the limit nozzle out of the
+                    // gap search and tests the clearance once on the pass
+                    // fitted.
+                    .smartPass = {.storedLineSetsFire = false,
+                                  .firstRowCountNeedsNoPrintBefore = false,
+                                  .gapSearchPastLimitNozzle = false,
+                                  .asksRowRange = false,
+                                  .clearance = SmartPassRules::Clearance::OnceFitted}},
         // Nine raster formats at most: with four planes the fourth plane's
         // sets come at four installed planes, no separate all-plane set.
         .maxRasterFormats = 9,

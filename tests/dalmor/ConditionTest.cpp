@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DalmorBench.h"
+#include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 #include "support/AssertRecorder.h"
 #include "zemvi_encap/swath_mgr/swathcut/cnddist.h"
 #include "dalmor/DalmorElements.h"
@@ -317,6 +318,57 @@ TEST(DalmorAdvanceUntil, PensPastThePagesEndStayWithoutAFailedCheck) {
     built.element->Execute(b.cutter, b.store, status);
     EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
     EXPECT_EQ(b.store.GetNozzlePgLoc(1, 0), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Kestrinmod's smart pass has dalmor's differences but keeps its clearance
+// (parameter 9), tested once on the pass fitted: data that starts too soon
+// below it skips the pass, as this module's pass, without a clearance, fires.
+TEST(KestrinSmartPass, TestsTheClearanceOnceOnThePassFitted) {
+    constexpr int K = 1;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> page;  // runs of rows and their planes
+        std::vector<std::int32_t> params;       // longest, gap, lead, pens, flags, limit, shortest, clearance
+        int kestrin, others, dalmor;
+    };
+    const Case cases[] = {
+        {"data clear of the pass", {{50, 0}, {20, K}, {200, 0}}, {60, 20, 10, 0, 0, 0, 0, 0, 5}, kFire, kFire, kFire},
+        {"data too soon below the pass", {{50, 0}, {20, K}, {30, 0}, {20, K}, {200, 0}},
+         {60, 20, 10, 0, 0, 0, 0, 0, 5}, kSkip, kSkip, kFire},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(
+            [&] {
+                Conditions b;
+                b.store.SetAdvanceCounters(std::vector<std::int32_t>{0, 0, 0});
+                for (const auto& [rows, planes] : c.page) b.RowsOf(rows, planes);
+                return b.Evaluate(Conditions::kSmartPass, c.params);
+            }(),
+            c.dalmor)
+            << "this module";
+        for (bool kestrin : {true, false}) {
+            Conditions b;
+            b.store.SetAdvanceCounters(std::vector<std::int32_t>{0, 0, 0});
+            for (const auto& [rows, planes] : c.page) b.RowsOf(rows, planes);
+            auto built = BuildCondition(Conditions::kSmartPass, Params(c.params),
+                                        ConditionBinding{&b.transition, Forward, 2}, b.abstraction, &b.modIndex);
+            const auto* read = dynamic_cast<const CSmartPassCondition*>(built.get());
+            ASSERT_NE(read, nullptr);
+            SmartPassParams params = read->Params();
+            params.rules = kestrin ? KestrinEngineProfile().machine.smartPass : SmartPassRules{};
+            params.clearance = c.params[8] * 2;  // rows of 2 locations
+            CSmartPassCondition condition(ConditionBinding{&b.transition, Forward, 2}, params);
+            int status = -1;
+            CMachineNode* next = &b.transition;
+            condition.Evaluate(b.cutter, b.store, status, next);
+            EXPECT_EQ(status, kestrin ? c.kestrin : c.others) << (kestrin ? "kestrin" : "the others");
+        }
+    }
 }
 
 }  // namespace

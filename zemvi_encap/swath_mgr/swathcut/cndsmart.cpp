@@ -136,10 +136,11 @@ StepResult CSmartPassCondition::Evaluate(CMachineCutter& cutter, CRasterInputSto
         if (store.FindBlankWindow(window, p_.gap, p_.shortest, p_.longest, 0, p_.otherBlankId) == 0) {
             if (r == 0 || p_.lead == 0) break;
             searchOn = true;
-        } else if (rules.fitWhileWindowInReach &&
+        } else if (rules.asksRowRange &&
                    AcceptRowRange(p_.both ? store.AllPlanes() : watched, window.first, window.last) == 0) {
             searchOn = true;
-        } else if (p_.clearance != 0 && ClearanceDrops(store, window)) {
+        } else if (rules.clearance == SmartPassRules::Clearance::WhileFitting && p_.clearance != 0 &&
+                   ClearanceDrops(store, window)) {
             searchOn = true;
         } else {
             fit = true;
@@ -165,6 +166,10 @@ StepResult CSmartPassCondition::Evaluate(CMachineCutter& cutter, CRasterInputSto
     };
     if (!p_.allowBlackBefore && unsweptBefore(0)) return Skip(status, next);
     if (!p_.allowColourBefore && unsweptBefore(store.AllColourPlanes())) return Skip(status, next);
+    if (rules.clearance == SmartPassRules::Clearance::OnceFitted && p_.clearance != 0 &&
+        ClearanceDrops(store, window)) {
+        return Skip(status, next);
+    }
     StoreLineSets(store, window);
     store.SetLookAheadLimit(r - 1);
     return Fire(cutter, store, status, next, true);

@@ -287,7 +287,7 @@ std::unique_ptr<CStateSequenceElement> BuildCondition(int type, const ElementPar
         s.limitNozzle = p.P(7);
         s.shortest = (p.P(8) + 1) * *row;
         s.rules = profile->machine.smartPass;
-        if (s.rules.clearance) s.clearance = p.P(9) * *row;
+        if (s.rules.clearance != SmartPassRules::Clearance::None) s.clearance = p.P(9) * *row;
         switch (p.P(4)) {
         case 0: s.watchedPlane = 0, s.otherBlankId = 2; break;
         case 1: s.watchedPlane = profile->planeAllColour, s.otherBlankId = 1; break;

@@ -86,12 +86,17 @@ struct SmartPassRules {
     // The gap search starts beyond the limit nozzle (true), or the limit
     // nozzle only raises the last printed row (false).
     bool gapSearchPastLimitNozzle = true;
-    // A pass is fitted while its window starts within one row of the reach,
-    // the swath manager accepting its rows (true); or while the blank gap
-    // before its first row starts within the reach (false).
+    // A pass is fitted while its window starts within one row of the reach
+    // (true), or while the blank gap before its first row starts within the
+    // reach (false).
     bool fitWhileWindowInReach = true;
-    // Parameter 9 is the clearance below a fitted pass.
-    bool clearance = true;
+    // The swath manager is asked to accept a fitted pass's rows.
+    bool asksRowRange = true;
+    // Parameter 9, the clearance below a fitted pass: tested on each window
+    // the fitting tries (a refusal searching on), once on the window fitted
+    // (a refusal skipping the pass), or not read.
+    enum class Clearance { WhileFitting, OnceFitted, None };
+    Clearance clearance = Clearance::WhileFitting;
 };
 
 // The print-mode state machine's record shapes and limits.  The defaults are
