@@ -20,6 +20,7 @@
 
 #include "dalmor/CDalmorSwathCutter.h"
 #include "dalmor/DalmorProfile.h"
+#include "DalmorKeys.h"
 #include "dalmor/db/DalmorDatabases.h"
 #include "platform/printers.h"
 #include "printer/DalmorPrinterModel.h"
@@ -38,16 +39,6 @@ namespace {
 
 using pageprint::Image;
 using pageprint::Picture;
-
-// The host's values that lead to a mode (its NameID's parts).
-struct Key {
-    int variant, media, quality, kind;
-};
-
-Key KeyOf(std::uint32_t nameId) {
-    const int n = static_cast<int>(nameId) - 1;
-    return {n % 4, n / 4 % 7, n / 28 % 5, n / 140};
-}
 
 // The host's print-quality setting that gives each quality (0 the finest).
 constexpr int kQualitySetting[] = {3, 0, 1, 5, 2};
@@ -71,12 +62,6 @@ void PrintTo(const ReachedMode& mode, std::ostream* out) { *out << mode.name; }
 std::string NameOf(const Key& k) {
     return "media" + std::to_string(k.media) + "_quality" + std::to_string(k.quality) + "_kind" +
            std::to_string(k.kind) + "_variant" + std::to_string(k.variant);
-}
-
-DatTable Directory() {
-    const auto table = OpenDatTable(DalmorDatabase(), DatLayout::Bare);
-    if (!table) throw std::logic_error("the compiled-in database has no directory");
-    return *table;
 }
 
 // What the mode's first raster format (every pen it prints) takes, and its
@@ -104,7 +89,7 @@ bool ReadMode(ReachedMode& mode) {
 // Every distinct mode of the directory (one set of sub-tables), reached with
 // the host's variant where a key with it leads there.
 std::vector<ReachedMode> AuthoredModes() {
-    const DatTable table = Directory();
+    const DatTable table = CompiledInDirectory();
     std::map<std::vector<std::int32_t>, ReachedMode> modes;
     for (std::int32_t i = 1; i < table.entryCount; ++i) {
         const DbView entry = table.Entry(i);

@@ -15,6 +15,7 @@
 
 #include "dalmor/CDalmorSwathCutter.h"
 #include "dalmor/DalmorJobSetup.h"
+#include "DalmorKeys.h"
 #include "dalmor/db/DalmorDatabases.h"
 #include "support/AssertRecorder.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
@@ -29,36 +30,16 @@
 
 namespace {
 
-// The host's values: variant (the new-page flag's place), media, quality
-// and job kind (the pass variant).
-struct Key {
-    int variant, media, quality, kind;
-};
 constexpr int kVariants = 4, kMedia = 7, kQualities = 5, kKinds = 5;
-
-std::uint32_t NameIdOf(const Key& k) {
-    return static_cast<std::uint32_t>(k.variant + 4 * k.media + 28 * k.quality + 140 * k.kind + 1);
-}
-
-Key KeyOf(std::uint32_t nameId) {
-    const int n = static_cast<int>(nameId) - 1;
-    return {n % 4, n / 4 % 7, n / 28 % 5, n / 140};
-}
 
 std::string Describe(const Key& k) {
     return "variant " + std::to_string(k.variant) + " media " + std::to_string(k.media) + " quality " +
            std::to_string(k.quality) + " kind " + std::to_string(k.kind);
 }
 
-DatTable Table() {
-    const auto table = OpenDatTable(DalmorDatabase(), DatLayout::Bare);
-    if (!table) throw std::logic_error("the compiled-in database has no directory");
-    return *table;
-}
-
 // The print modes: one directory entry for each distinct set of sub-tables.
 std::map<std::vector<std::int32_t>, std::uint32_t> DistinctModes() {
-    const DatTable table = Table();
+    const DatTable table = CompiledInDirectory();
     std::map<std::vector<std::int32_t>, std::uint32_t> modes;
     for (std::int32_t i = 1; i < table.entryCount; ++i) {
         const DbView entry = table.Entry(i);
@@ -89,7 +70,7 @@ TEST(DalmorDatabase, EveryKeyTheHostCanAskForFindsAPrintMode) {
         }
     }
     // The directory holds exactly those keys, each once, behind entry 0.
-    const DatTable table = Table();
+    const DatTable table = CompiledInDirectory();
     std::multiset<std::uint32_t> ids;
     for (std::int32_t i = 1; i < table.entryCount; ++i) ids.insert(table.Entry(i).U32(0));
     EXPECT_EQ(ids, std::multiset<std::uint32_t>(keys.begin(), keys.end()));
@@ -110,7 +91,7 @@ TEST(DalmorDatabase, EveryKeyTheHostCanAskForFindsAPrintMode) {
 }
 
 TEST(DalmorDatabase, TheWholeDatabaseCheckFindsNoFault) {
-    const auto faults = CheckPrintModes(Table(), DalmorEngineProfile());
+    const auto faults = CheckPrintModes(CompiledInDirectory(), DalmorEngineProfile());
     for (const PrintModeFault& f : faults) ADD_FAILURE() << "NameID " << f.nameId << ": " << f.what;
 }
 
@@ -124,7 +105,7 @@ std::unique_ptr<CDalmorSwathCutter> CutterFor(const Key& k, CPrintModeConfig& co
 }
 
 TEST(DalmorDatabase, EveryEntryBuildsItsMachineAndShinglersWithNoFailedCheck) {
-    const DatTable table = Table();
+    const DatTable table = CompiledInDirectory();
     for (std::int32_t i = 1; i < table.entryCount; ++i) {
         const Key key = KeyOf(table.Entry(i).U32(0));
         SCOPED_TRACE(Describe(key));
