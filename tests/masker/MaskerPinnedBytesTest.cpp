@@ -104,6 +104,11 @@ std::vector<Pinned> PinnedMasks() {
     eightLevels.drops = {2, 4, 6, 8};
     for (int s : {1, 2}) pinned.push_back({eightLevels, s});
     for (int s : {1, 2}) pinned.push_back({Split(300), s});
+    // As many levels as passes: the last level leaves each pixel one free
+    // pass, under a shifted boundary too, or two where an overlap puts one
+    // more in the band.
+    pinned.push_back({{.passes = 3, .advance = 6, .sine = 3, .shiftedRange = 2, .width = 24, .drops = {1, 2, 3}}, 1});
+    pinned.push_back({{.passes = 3, .advance = 6, .overlap = 2, .width = 24, .drops = {1, 2, 3}, .seed = 9}, 1});
     return pinned;
 }
 
@@ -150,6 +155,8 @@ constexpr std::uint64_t kHashes[] = {
     0x698ed36980bfeb5e,
     0xb28cc7910ab684a6,
     0x36a43097bf7cf7a6,
+    0x072cc9d97ad9bb83,
+    0x21e0c88f6b37fbfa,
 };
 
 TEST(MaskerPinnedBytes, EveryMaskAsPinned) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/boosting.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/fwmskr.h"
@@ -22,70 +24,104 @@ constexpr std::int8_t kNever = -3;
 // the levels, and has its own error rows.  Only their draws share one
 // sequence, level after level, so each level starts where the ones before it
 // stop.  Four levels run side by side, one per lane, each carrying its own
-// error along the row; a cell feeds the lane of its level alone.
+// error along the row; a cell feeds the lane of its level alone.  A fifth
+// level left over runs beside them in a scalar, rather than alone in a pass
+// of its own over every cell.
 using Lanes = std::int32_t __attribute__((vector_size(16)));
 constexpr int kLanes = 4;
-// Each lane's next draw; cells of no level of the group count in the last.
-using Draws = std::array<std::uint32_t, kLanes + 1>;
+
+// A column's error in each lane, and in the level beside them.
+struct SplitError {
+    Lanes lanes;
+    std::int32_t extra;
+};
+// Each lane's next draw, modulo 256 as the draws are read, in a 16-bit field
+// of its own: a cell moves its lane on with one add, so no lane's count waits
+// on a store of the cell before.  The carry out of a field's low byte lands in
+// its high byte, which is cleared before it could reach the next field.
+using Draws = std::uint64_t;
+constexpr Draws kDrawBytes = 0x00FF00FF00FF00FFu;
+
+struct SplitDraws {
+    Draws lanes;
+    std::uint32_t extra;
+};
+
+Draws DrawField(int lane, std::uint32_t draw) { return Draws{draw & 0xFFu} << (16 * lane); }
 
 // What every row of a group of levels looks up by a cell's byte or a draw.
 struct SplitGroup {
     std::array<Lanes, 256> hit;          // all ones in the lane of the byte's level
+    std::array<Draws, 256> step;         // one in the field of the byte's level
     std::array<std::int32_t, 256> mine;  // all ones where the byte is a level of the group
+    std::array<std::int32_t, 256> extra; // all ones where the byte is the level beside the lanes
     std::array<std::int32_t, 256> nudge; // the error a draw adds
-    std::array<std::uint8_t, 256> lane;  // the lane of the byte's level, kLanes where none
+    std::array<std::uint8_t, 256> shift; // where the field of the byte's level starts
 };
 
 // One row of a group of levels of the sub-sweep split.
 struct SplitRow {
     std::int8_t* cells;
-    const Lanes* now;  // error carried into this row, per column
-    Lanes* later;      // error for the next row, written whole
+    const SplitError* now;  // error carried into this row, per column
+    SplitError* later;      // error for the next row, written whole
     int levels, first, second;
 };
 
 Lanes Broadcast(int value) { return Lanes{value, value, value, value}; }
 
-// The lanes or-ed together, in registers: reading one lane back through
-// memory stalls the loop.
-int AnyLane(Lanes x) {
-    const Lanes pairs = x | __builtin_shufflevector(x, x, 2, 3, 0, 1);
-    return (pairs | __builtin_shufflevector(pairs, pairs, 1, 0, 3, 2))[0];
-}
+// Whether any lane is set, in registers: reading one lane back through
+// memory, or or-ing the lanes together, stalls the loop.
+bool AnyLane(Lanes x) { return _mm_movemask_epi8(reinterpret_cast<__m128i>(x)) != 0; }
 
 // No branch on the random decisions, nor on which level a cell holds: both
 // are mispredicted too often.  The error halves toward zero; with a share of
 // 0 or more no error is ever negative and the halving is a shift.  Kept out
 // of line, so the loop has the registers to itself.
-template <bool kNonNegative, bool kZeroing>
+template <bool kNonNegative, bool kZeroing, bool kExtra>
 [[gnu::noinline]] void SplitRowCells(const SplitRow& s, const SplitGroup& group, const SerpentineRuns& runs,
-                                     Draws& draws) {
+                                     SplitDraws& draws) {
     std::int8_t* const row = s.cells;
-    const Lanes* const now = s.now;
-    Lanes* const later = s.later;
+    const SplitError* const now = s.now;
+    SplitError* const later = s.later;
     const int step = runs.step, first = s.first, second = s.second;
     // Added to the level where the drop is kept or given.
     const int given = second * s.levels, keptOverGiven = (first - second) * s.levels;
     const Lanes hundred = Broadcast(100);
     const Lanes* const hitOf = group.hit.data();
+    const Draws* const stepOf = group.step.data();
     const std::int32_t* const mineOf = group.mine.data();
     const std::int32_t* const nudgeOf = group.nudge.data();
-    Draws index = draws;
-    const std::uint8_t* const laneOf = group.lane.data();
+    const std::uint8_t* const shiftOf = group.shift.data();
+    const std::int32_t* const extraOf = group.extra.data();
+    Draws next = draws.lanes;
+    std::uint32_t nextExtra = draws.extra;
     Lanes e = {};
+    std::int32_t x = 0;
     for (int run = 0; run < 2; ++run) {
         const int stop = runs.stop[run];
         for (int c = runs.start[run]; c != stop; c += step) {
             const int v = row[c];
             const auto byte = static_cast<std::uint8_t>(v);
             const Lanes hit = hitOf[byte];
-            const std::uint8_t lane = laneOf[byte];
-            const auto draw = static_cast<std::uint8_t>(index[lane]++);
-            e += now[c] + (Broadcast(nudgeOf[draw]) & hit);
-            // 100 in the lane whose level keeps its drop.
-            const Lanes keep = hit & hundred & (e > hundred);
-            e -= keep;
-            const int keeps = -static_cast<int>(AnyLane(keep) != 0), mine = mineOf[byte];
+            const auto draw = static_cast<std::uint8_t>(next >> shiftOf[byte]);
+            next = (next + stepOf[byte]) & kDrawBytes;
+            e += now[c].lanes + (Broadcast(nudgeOf[draw]) & hit);
+            // Set in the lane whose level keeps its drop.
+            const Lanes over = e > hundred;
+            e -= over & hit & hundred;
+            int keeps = -static_cast<int>(AnyLane(over & hit));
+            if constexpr (kExtra) {
+                const std::int32_t hitExtra = extraOf[byte];
+                x += now[c].extra + (nudgeOf[static_cast<std::uint8_t>(nextExtra)] & hitExtra);
+                nextExtra -= static_cast<std::uint32_t>(hitExtra);
+                const std::int32_t overExtra = -static_cast<std::int32_t>(x > 100) & hitExtra;
+                x -= overExtra & 100;
+                keeps |= overExtra;
+                const std::int32_t half = kNonNegative ? x >> 1 : (x - (x >> 31)) >> 1;
+                later[c].extra = half;
+                x -= half;
+            }
+            const int mine = mineOf[byte];
             row[c] = static_cast<std::int8_t>(v + (mine & given) + (keeps & keptOverGiven));
             if (kZeroing && mine != 0 && (keeps != 0 ? first : second) == 1) {
                 Check(false, "overloading, zeroing, and NUA currently not functional ");
@@ -93,12 +129,13 @@ template <bool kNonNegative, bool kZeroing>
             }
             // Each column is visited once a row.
             const Lanes half = kNonNegative ? e >> 1 : (e - (e >> 31)) >> 1;
-            later[c] = half;
+            later[c].lanes = half;
             e -= half;
         }
     }
-    later[runs.last] += e;
-    draws = index;
+    later[runs.last].lanes += e;
+    later[runs.last].extra += x;
+    draws = {next, nextExtra};
 }
 
 }  // namespace
@@ -131,8 +168,8 @@ bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
 
     // Per row, which sub-sweep's nozzle is dead (bit 0: sub-sweep 1, bit 1: 2).
     auto dead = TryAllocateZeroed<std::uint8_t>(static_cast<std::size_t>(rows));
-    auto errA = TryAllocate<Lanes>(static_cast<std::size_t>(columns));
-    auto errB = TryAllocate<Lanes>(static_cast<std::size_t>(columns));
+    auto errA = TryAllocate<SplitError>(static_cast<std::size_t>(columns));
+    auto errB = TryAllocate<SplitError>(static_cast<std::size_t>(columns));
     if (dead == nullptr || errA == nullptr || errB == nullptr) {
         Check(false, "errors new failed ");
         return false;
@@ -155,36 +192,54 @@ bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
     std::array<std::uint32_t, 256> start{};
     for (int v = 1; v < levels; ++v) start[v] = start[v - 1] + static_cast<std::uint32_t>(columns) + cellsOf[v - 1];
 
-    Lanes* errNow = errA.get();
-    Lanes* errLater = errB.get();
+    SplitError* errNow = errA.get();
+    SplitError* errLater = errB.get();
     const std::uint8_t* const deadIn = dead.get();
     SplitGroup group;
     for (int i = 0; i < 256; ++i) {
         group.nudge[static_cast<std::size_t>(i)] = (noise >> 1) + share - ((MaskerRandomTable[static_cast<std::size_t>(i)] * noise + 128) >> 8);
     }
-    for (int base = 0; base < levels; base += kLanes) {
+    using Cells = void (*)(const SplitRow&, const SplitGroup&, const SerpentineRuns&, SplitDraws&);
+    // Each variant without the tests it never needs: a branch on a cell's
+    // level or decision is mispredicted as often as they mix.  By whether
+    // errors may go negative, whether cells are zeroed, and the fifth level.
+    static constexpr Cells kCells[2][2][2] = {
+        {{SplitRowCells<true, false, false>, SplitRowCells<true, false, true>},
+         {SplitRowCells<true, true, false>, SplitRowCells<true, true, true>}},
+        {{SplitRowCells<false, false, false>, SplitRowCells<false, false, true>},
+         {SplitRowCells<false, true, false>, SplitRowCells<false, true, true>}},
+    };
+    for (int base = 0; base < levels;) {
         const int lanes = std::min(levels - base, kLanes);
+        // Zeroing reports cells as it goes, level after level: a fifth level
+        // beside the lanes would report its cells out of turn.
+        const bool extra = levels - base == kLanes + 1 && !zeroing;
         for (int v = 0; v < 256; ++v) {
             const int lane = static_cast<std::int8_t>(v) - base;
             const bool mine = lane >= 0 && lane < lanes;
-            group.mine[static_cast<std::size_t>(v)] = mine ? -1 : 0;
-            group.lane[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(mine ? lane : kLanes);
+            const bool beside = extra && lane == kLanes;
+            group.mine[static_cast<std::size_t>(v)] = mine || beside ? -1 : 0;
+            group.extra[static_cast<std::size_t>(v)] = beside ? -1 : 0;
+            group.step[static_cast<std::size_t>(v)] = mine ? DrawField(lane, 1) : 0;
+            group.shift[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(mine ? 16 * lane : 0);
             group.hit[static_cast<std::size_t>(v)] = Lanes{0, 1, 2, 3} == Broadcast(mine ? lane : -1);
         }
-        Draws draws{};
-        for (int l = 0; l < lanes; ++l) {
-            const std::uint32_t first = start[static_cast<std::size_t>(base + l)];
-            for (int c = 0; c < columns; ++c) {
-                errNow[c][l] = (MaskerRandomTable[(first + static_cast<std::uint32_t>(c)) & 0xFFu] * share) >> 8;
-            }
-            draws[static_cast<std::size_t>(l)] = first + static_cast<std::uint32_t>(columns);
+        // The first row of each level's errors takes the draws before its cells'.
+        const auto firstDraw = [&](int level) { return start[static_cast<std::size_t>(level)]; };
+        const auto firstError = [&](int level, int c) {
+            return (MaskerRandomTable[(firstDraw(level) + static_cast<std::uint32_t>(c)) & 0xFFu] * share) >> 8;
+        };
+        SplitDraws draws{0, 0};
+        for (int c = 0; c < columns; ++c) {
+            errNow[c].lanes = Lanes{};
+            errNow[c].extra = extra ? firstError(base + kLanes, c) : 0;
+            for (int l = 0; l < lanes; ++l) errNow[c].lanes[l] = firstError(base + l, c);
         }
-        for (int l = lanes; l < kLanes; ++l) {
-            for (int c = 0; c < columns; ++c) errNow[c][l] = 0;
-        }
+        for (int l = 0; l < lanes; ++l) draws.lanes |= DrawField(l, firstDraw(base + l) + static_cast<std::uint32_t>(columns));
+        if (extra) draws.extra = firstDraw(base + kLanes) + static_cast<std::uint32_t>(columns);
         for (int r = 0; r < rows; ++r) {
             const int deadHere = deadIn[r];
-            for (int l = 0; l < lanes; ++l) Check(deadHere != 3, "humm, shouldn't be here, both are dead ");
+            for (int l = 0; l < lanes + int{extra}; ++l) Check(deadHere != 3, "humm, shouldn't be here, both are dead ");
             // Entry 0 keeps the drop in this sub-sweep, 1 gives it to the other.
             int first = SubSweepNumber == 1 ? 0 : 1, second = 1 - first;
             if (deadHere == 1) first = second = SubSweepNumber == 1 ? 1 : 0;
@@ -193,19 +248,10 @@ bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
             const SplitRow split{.cells = mask.Row(static_cast<std::size_t>(r)), .now = errNow, .later = errLater,
                                  .levels = levels, .first = first, .second = second};
             const SerpentineRuns runs(r, (2 * r) % columns, columns);
-            // Each variant without the tests it never needs: a branch on a
-            // cell's level or decision is mispredicted as often as they mix.
-            if (share >= 0 && !zeroHere) {
-                SplitRowCells<true, false>(split, group, runs, draws);
-            } else if (share >= 0) {
-                SplitRowCells<true, true>(split, group, runs, draws);
-            } else if (!zeroHere) {
-                SplitRowCells<false, false>(split, group, runs, draws);
-            } else {
-                SplitRowCells<false, true>(split, group, runs, draws);
-            }
+            kCells[share < 0][zeroHere][extra](split, group, runs, draws);
             std::swap(errNow, errLater);
         }
+        base += lanes + int{extra};
     }
     mask.levels = static_cast<std::uint16_t>(levels * NumSubSweeps);
     return true;
