@@ -150,6 +150,11 @@ TEST(UberSource, RefusesWhatTheEngineCouldNotPrint) {
         {"plane 1 nozzles 1200 passes 2", "plane 1 nozzles 1200 passes 6", "planes 1 and 2: colour passes must be the black ones or twice them"},
         {"plane 1 nozzles 1200 passes 2", "plane 1 nozzles 1200 passes 4 subsweeps 2 subadvance 8",
          ""},  // colour 4 passes in 2 sub-sweeps over black 2 in 1
+        {"plane 2 nozzles 1200 passes 2", "plane 2 nozzles 1200 passes 2 subsweeps 2 subadvance 8",
+         "planes 1 and 2: black in 2 sub-sweeps needs colour in them too"},
+        {"plane 1 nozzles 1200 passes 2 levels 2 3 speeds 20 24 slow 10\n    plane 2 nozzles 1200 passes 2",
+         "plane 1 nozzles 1200 passes 4 levels 2 3 speeds 20 24 slow 10\n    plane 2 nozzles 1200 passes 2 subsweeps 2 subadvance 8",
+         "planes 1 and 2: black in 2 sub-sweeps needs colour in them too"},
         {"plane 1 nozzles 1200 passes 2", "plane 1 nozzles 1200 passes 2 subsweeps 2 subadvance 8 fulltaper",
          "plane 1: a full taper needs more than one pass a sub-sweep"},
     };

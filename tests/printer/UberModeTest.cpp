@@ -94,12 +94,7 @@ uberfix::Description OneLevel(uberfix::Description d) {
 // every inked row of black (slot 0) and of colour (slots 1, 2) under as many
 // sweeps as its pen's passes, one more where overlapping swaths ramp their
 // masks into each other, and a smart-pass machine's black under the passes
-// of whichever group its search picked; every plane dot for dot.  Not
-// settled yet: the sub-sweep mode's black, with half of colour's passes in the
-// same two sub-sweeps, prints in one sub-sweep of each pass (those j with
-// (f + j) mod r = 0, r = colour / black passes) and always through its first
-// sub-sweep mask, while the masker splits its dots over two such masks: the
-// second one's half never prints.
+// of whichever group its search picked; every plane dot for dot.
 struct Checks {
     const char* mode;
     int extraSweeps;       // sweeps a row may have beyond its passes
@@ -107,7 +102,7 @@ struct Checks {
     bool blackPrinted;     // black dot for dot and under its passes
 };
 constexpr Checks kChecks[] = {
-    {"simple", 0, false, true},      {"overlap", 1, false, true},      {"sub-sweeps", 0, false, false},
+    {"simple", 0, false, true},      {"overlap", 1, false, true},      {"sub-sweeps", 0, false, true},
     {"smart pass", 0, true, true},   {"full machine", 0, true, true},  {"fine nozzles", 0, false, true},
 };
 
@@ -257,20 +252,42 @@ TEST(UberModes, LaterPagesOfAJobPrintAsTheFirst) {
     ExpectPrintedInBlocks(first, 0, black, kDpi);
 }
 
-// A description the engine refuses (a depth the masks cannot hold) fails the
-// page with invalid data, and nothing of it was sent.
+// Black in two sub-sweeps beside colour in one, with colour's passes once or
+// twice black's: the loader takes the pair's sub-sweeps from colour, so black
+// would print through only the first of its two sub-sweep masks.
+uberfix::Description BlackSplitBesideWholeColour(std::uint8_t colourPasses) {
+    uberfix::Description d = OneLevel(uberfix::SimpleMode());
+    d.planes[0]->passes = 2;
+    d.planes[1]->passes = colourPasses;
+    d.planes[2]->passes = 2;
+    d.planes[2]->subSweeps = 2;
+    d.planes[2]->subSweepAdvance = 16;
+    return d;
+}
+
+// A description the engine refuses fails the page with invalid data, and
+// nothing of it was sent.
 TEST(UberModes, ARefusedModeFailsThePage) {
-    uberfix::Description d = uberfix::SimpleMode();
-    d.planes[1]->overlap = 4000;  // wider than the pen
-    FixtureBytes() = uberfix::BuildDatabase(d, 48, false).bytes;
-    const Image black = Draw(Picture::Solid, 64, 64, 1);
-    bool failed = false;
-    try {
-        PrintPage(FixtureModule(), kModel, kMedia, kQuality, {{0, &black}}, kDpi, FixtureHead());
-    } catch (const CZeltException& e) {
-        failed = e.GetErrorCode() == 13;
+    uberfix::Description tooWide = uberfix::SimpleMode();
+    tooWide.planes[1]->overlap = 4000;  // wider than the pen
+    const std::pair<const char*, uberfix::Description> refused[] = {
+        {"overlap wider than the pen", tooWide},
+        {"black split beside colour in 2 passes", BlackSplitBesideWholeColour(2)},
+        {"black split beside colour in 4 passes", BlackSplitBesideWholeColour(4)},
+    };
+    for (const auto& [name, d] : refused) {
+        SCOPED_TRACE(name);
+        FixtureBytes() = uberfix::BuildDatabase(d, 48, false).bytes;
+        const Image black = Draw(Picture::Solid, 64, 64, 1);
+        const Image colour = Draw(Picture::Solid, 64, 64, 2);
+        bool failed = false;
+        try {
+            PrintPage(FixtureModule(), kModel, kMedia, kQuality, {{0, &black}, {1, &colour}}, kDpi, FixtureHead());
+        } catch (const CZeltException& e) {
+            failed = e.GetErrorCode() == 13;
+        }
+        EXPECT_TRUE(failed);
     }
-    EXPECT_TRUE(failed);
 }
 
 // Every computed print mode of orvelmod's database 4 that a job reaches:
@@ -517,54 +534,91 @@ INSTANTIATE_TEST_SUITE_P(Pictures, ReachedUberModes,
 // replace dead nozzles: their masks never ask a dead nozzle to fire, and a
 // printer whose nozzles are dead as the tables say still prints the page drop
 // for drop.  Without the tables the same printer drops the dead nozzles' dots.
-TEST(ReachedUberModes, NozzleReplacementPrintsAroundTheJobsDeadNozzles) {
-    // A lone dead nozzle, a pair and one near each pen's end.  (The first
-    // sweep of the 4-pass mode shifts its mask rows off the nozzles, by the
-    // mask value of its shortened window, and still fires black nozzles
-    // 299..377 that are dead: none of them is dead here.)
-    static constexpr std::uint16_t kBlackDead[] = {40, 41, 200, 470};
-    static constexpr std::uint16_t kColourDead[] = {17, 150, 151, 290, 340};
-    const DeadNozzleTable black{static_cast<std::uint16_t>(std::size(kBlackDead)), 0, 0, kBlackDead};
-    const DeadNozzleTable colour{static_cast<std::uint16_t>(std::size(kColourDead)), 0, 0, kColourDead};
+// The first sweeps of a page print shortened windows, two rows apart, that
+// read the masks shifted by their mask value (the 4-pass mode's black by 123
+// rows a sweep up to nozzle 389, its colour by 87 up to nozzle 281), and so
+// do the black sweeps that lead in to colour further down a page (the other
+// way, from nozzle 124 on): there a dead nozzle would fire the mask row of a
+// live one.  The cases put dead nozzles in those windows, in pairs that step
+// apart and in pairs a shift apart.
+struct DeadNozzles {
+    const char* name;
+    std::vector<std::uint16_t> black;
+    std::vector<std::uint16_t> colour;
+};
+
+void PrintTo(const DeadNozzles& dead, std::ostream* os) { *os << dead.name; }
+
+const DeadNozzles kDeadNozzles[] = {
+    {"lone_pair_and_ends", {40, 41, 200, 470}, {17, 150, 151, 290, 340}},
+    {"in_the_first_windows", {10, 299, 300, 333, 350, 360, 389}, {8, 15, 100, 180, 250, 281}},
+    {"past_the_first_windows", {420, 450, 480, 505}, {300, 330, 360}},
+    {"pairs_two_apart", {10, 12, 135, 137}, {10, 12, 135, 137}},
+    {"pairs_a_shift_apart", {40, 163, 301, 424}, {30, 117, 204, 291}},
+};
+
+// Two pages: every plane solid, and a longer one with black alone down to
+// kColourFrom, where colour joins it.
+struct ReplacementPage {
+    int rows;
+    int colourFrom;
+};
+constexpr ReplacementPage kReplacementPages[] = {{320, 0}, {1024, 600}};
+
+class NozzleReplacement : public ::testing::TestWithParam<DeadNozzles> {};
+
+TEST_P(NozzleReplacement, PrintsAroundTheJobsDeadNozzles) {
+    const DeadNozzles& dead = GetParam();
+    const DeadNozzleTable black{static_cast<std::uint16_t>(dead.black.size()), 0, 0, dead.black.data()};
+    const DeadNozzleTable colour{static_cast<std::uint16_t>(dead.colour.size()), 0, 0, dead.colour.data()};
     std::array<const DeadNozzleTable*, kNeddPens> tables{};
     tables[0] = &black;
     for (int slot : kColourSlots) tables[static_cast<std::size_t>(slot)] = &colour;
     printer::Head head = printer::OrvelHead(kModel);
-    head.slots[0].deadNozzles.assign(std::begin(kBlackDead), std::end(kBlackDead));
-    for (int slot : kColourSlots) {
-        head.slots[static_cast<std::size_t>(slot)].deadNozzles.assign(std::begin(kColourDead), std::end(kColourDead));
-    }
+    head.slots[0].deadNozzles = dead.black;
+    for (int slot : kColourSlots) head.slots[static_cast<std::size_t>(slot)].deadNozzles = dead.colour;
 
     int replacing = 0;
     for (const ReachedMode& mode : ReachedModes()) {
         if (!mode.replacement) continue;
         ++replacing;
         SCOPED_TRACE(mode.name);
-        std::vector<Image> images;
-        for (int slot = 0; slot <= 6; ++slot) {
-            images.push_back(Draw(Picture::Solid, 256, 320, static_cast<unsigned>(slot + 1)));
-        }
-        Planes planes = {{0, &images[0]}};
-        for (int slot : kColourSlots) planes.emplace_back(slot, &images[static_cast<std::size_t>(slot)]);
         const ModuleProfile module = ModuleFor(mode.jobKind);
-        for (const bool known : {true, false}) {
-            SCOPED_TRACE(known ? "tables given" : "no tables");
-            std::optional<printer::PrinterModel> printed;
-            const printer::PrintedPage* page = PrintWhole(printed, [&] {
-                return PrintPage(module, kModel, mode.media, mode.qualityCode, planes, mode.dpi, head, nullptr, 1,
-                                 known ? std::span<const DeadNozzleTable* const>(tables)
-                                       : std::span<const DeadNozzleTable* const>());
-            });
-            if (page == nullptr) continue;
-            if (!known) {
-                EXPECT_GT(page->dotsOnDeadNozzles, 0u);
-                continue;
+        for (const auto [rows, colourFrom] : kReplacementPages) {
+            SCOPED_TRACE("colour from row " + std::to_string(colourFrom));
+            std::vector<Image> images;
+            for (int slot = 0; slot <= 6; ++slot) {
+                Image& image = images.emplace_back(Draw(Picture::Solid, 256, rows, static_cast<unsigned>(slot + 1)));
+                for (int y = 0; slot != 0 && y < colourFrom; ++y) {
+                    std::ranges::fill(image.rows[static_cast<std::size_t>(y)], std::uint8_t{0});
+                }
             }
-            EXPECT_EQ(page->dotsOnDeadNozzles, 0u);
-            for (const auto& [slot, image] : planes) ExpectDrops(*page, slot, *image, mode.dpi, mode.drops.at(slot));
+            Planes planes = {{0, &images[0]}};
+            for (int slot : kColourSlots) planes.emplace_back(slot, &images[static_cast<std::size_t>(slot)]);
+            for (const bool known : {true, false}) {
+                SCOPED_TRACE(known ? "tables given" : "no tables");
+                std::optional<printer::PrinterModel> printed;
+                const printer::PrintedPage* page = PrintWhole(printed, [&] {
+                    return PrintPage(module, kModel, mode.media, mode.qualityCode, planes, mode.dpi, head, nullptr, 1,
+                                     known ? std::span<const DeadNozzleTable* const>(tables)
+                                           : std::span<const DeadNozzleTable* const>());
+                });
+                if (page == nullptr) continue;
+                if (!known) {
+                    EXPECT_GT(page->dotsOnDeadNozzles, 0u);
+                    continue;
+                }
+                EXPECT_EQ(page->dotsOnDeadNozzles, 0u);
+                for (const auto& [slot, image] : planes) {
+                    ExpectDrops(*page, slot, *image, mode.dpi, mode.drops.at(slot));
+                }
+            }
         }
     }
     EXPECT_EQ(replacing, 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(DeadNozzles, NozzleReplacement, ::testing::ValuesIn(kDeadNozzles),
+                         [](const ::testing::TestParamInfo<DeadNozzles>& param) { return param.param.name; });
 
 }  // namespace

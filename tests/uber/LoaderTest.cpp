@@ -310,6 +310,8 @@ TEST(UberLoader, InvalidVariantsFailWithTheirCheck) {
         {"\nuber, print can't be lower than data horizontal", [](Description& d, PrintJobParams&) { d.planes[1]->nozzleRes = 300; }, true},
         {"\nuber, don't enter subsweeps for smartpass", [](Description& d, PrintJobParams&) { d = uberfix::SmartPassMode(); d.planes[3]->subSweeps = 2; }, false},
         {"\nuber, invalid NUA mix between K/C", [](Description& d, PrintJobParams&) { d = uberfix::SubSweepMode(); d.planes[1]->passes = 6; d.planes[1]->subSweeps = 3; }, false},
+        {"\nuber, black split into sub sweeps that color isn't", [](Description& d, PrintJobParams&) { d = uberfix::SubSweepMode(); d.planes[1]->passes = 2; d.planes[1]->subSweeps = 1; d.planes[1]->subSweepAdvance = 0; }, true},
+        {"\nuber, black split into sub sweeps that color isn't", [](Description& d, PrintJobParams&) { d = uberfix::SubSweepMode(); d.planes[1]->subSweeps = 1; d.planes[1]->subSweepAdvance = 0; }, true},
         {"\nuber, too many sweep speeds", [](Description&, PrintJobParams&) {}, false},
         {"\nuber, in color map, but not in uber file", [](Description& d, PrintJobParams& j) { d.planes[1]->penMask = 0x4; j.penEnableMask = 0xF; }, false},
         {"uber, cmap sending a color that's not installed", [](Description&, PrintJobParams& j) { j.penEnableMask = 0x1F; }, false},

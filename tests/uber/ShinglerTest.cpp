@@ -82,13 +82,24 @@ TEST(UberShinglers, DeadNozzlesCopiedOnlyWithReplacement) {
     FWGeneratedMaskDesc with;
     ASSERT_TRUE(e.FillMaskGenParams(with, 1, 1, 1, nedd));
     EXPECT_EQ(with.NozRep, 1);
-    EXPECT_EQ(with.DeadNozzleCount, 3);
     EXPECT_EQ(with.NEDDFlags, 0x11);
-    EXPECT_EQ(with.pDeadNozzleList, (std::vector<std::uint16_t>{5, 9, 40}));
+    // The group's lead-in sweep fires nozzles 3..146 through the mask rows
+    // of nozzles 142 further on: those are kept dark with the dead ones.
+    EXPECT_EQ(with.pDeadNozzleList, (std::vector<std::uint16_t>{5, 9, 40, 147, 151, 182}));
+    EXPECT_EQ(with.DeadNozzleCount, with.pDeadNozzleList.size());
     // Another pen's table is not this pen's.
     FWGeneratedMaskDesc other;
     ASSERT_TRUE(e.FillMaskGenParams(other, 1, 2, 1, nedd));
     EXPECT_EQ(other.DeadNozzleCount, 0);
+    // Rows an advance apart (144 in this 2-pass mask) print the same paper
+    // rows.  Dead nozzles 5 and 7 lie two rows apart, the lead-in's step:
+    // there nozzle 7 fires the row of nozzle 149, the only row besides dead
+    // nozzle 5's that prints their paper rows.  That row stays lit.
+    const std::uint16_t pair[] = {5, 7, 40};
+    table.list = pair;
+    FWGeneratedMaskDesc paired;
+    ASSERT_TRUE(e.FillMaskGenParams(paired, 1, 1, 1, nedd));
+    EXPECT_EQ(paired.pDeadNozzleList, (std::vector<std::uint16_t>{5, 7, 40, 147, 182}));
 }
 
 // The masks a slot gets, generated afresh for comparison.
@@ -245,3 +256,4 @@ TEST(UberShinglers, DuplicatesShareTheirSourcesMasksUnlessReplacing) {
 }
 
 }  // namespace
+

@@ -4,7 +4,9 @@
 // call for.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/AssertRecorder.h"
 #include "uber/UberFixture.h"
@@ -282,6 +284,45 @@ TEST(UberTransitions, PrintSequenceWithTwoColourPassesPerBlackPass) {
     const ElementParams& p1 = out[2].params;
     EXPECT_EQ(p1.P(3), e.ToSlotRows(0, 200, false));
     EXPECT_EQ(p1.P(4), e.ToSlotRows(0, 200 + 192 - 1, false));
+}
+
+// Black in two sub-sweeps goes through both of its sub-sweep masks wherever
+// its passes print: every other pass when colour has twice its passes per
+// sub-sweep, every pass when they are equal.  Black of one pass beside
+// colour split in two prints in one sub-sweep of each pass, through its one
+// mask.
+TEST(UberTransitions, BlackSubSweepsPrintThroughTheirOwnMasks) {
+    struct Case {
+        int blackPasses, blackPerSub, colourPasses, colourPerSub;
+        std::vector<std::vector<int>> passes;  // per print record: type, black mask pass, colour mask pass
+    };
+    const Case cases[] = {
+        {2, 1, 4, 2, {{kPrintColor1, 0, 1}, {kPrintColor1, 0, 2}, {kPrintKColor1, 1, 1}, {kPrintKColor1, 2, 2}}},
+        {2, 1, 2, 1, {{kPrintKColor1, 1, 1}, {kPrintKColor1, 2, 2}}},
+        {1, 1, 2, 1, {{kPrintColor1, 0, 1}, {kPrintKColor1, 1, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.colourPasses);
+        HandGroup h;
+        CUberEngine& e = *h.e;
+        UberPenGroup& g = e.Group(1);
+        g.subSweeps = 2;
+        g.subSweepAdvance = 16;
+        g.blackPasses = static_cast<std::uint8_t>(c.blackPasses);
+        g.blackPassesPerSub = static_cast<std::uint8_t>(c.blackPerSub);
+        g.colorPasses = static_cast<std::uint8_t>(c.colourPasses);
+        g.colorPassesPerSub = static_cast<std::uint8_t>(c.colourPerSub);
+        AssertRecorder checks;
+        Records out;
+        e.BuildPassSequence(out, 1, 0, true);
+        EXPECT_TRUE(checks.Messages().empty()) << Joined(checks.Messages());
+        std::vector<std::vector<int>> passes;
+        for (const auto& r : out) {
+            if (r.type == kPrintColor1) passes.push_back({r.type, 0, r.params.P(8)});
+            if (r.type == kPrintKColor1) passes.push_back({r.type, r.params.P(8), r.params.P(15)});
+        }
+        EXPECT_EQ(passes, c.passes);
+    }
 }
 
 TEST(UberTransitions, GroupSwitchBetweenEqualWindowsMakesNothing) {

@@ -246,6 +246,10 @@ private:
                  pair + ": colour passes must be the black ones or twice them");
             Need(colour->subSweeps == black->subSweeps || colour->subSweeps == 1 || black->subSweeps == 1,
                  pair + ": the sides' sub-sweeps differ");
+            // A pair's sub-sweeps and their advance come from its colour side:
+            // black split where colour is not would print one of its sub-sweep masks.
+            Need(black->subSweeps <= colour->subSweeps,
+                 pair + ": black in " + Str(black->subSweeps) + " sub-sweeps needs colour in them too");
             if (colour->subSweeps == 2 && black->subSweeps == 2) {
                 Need(colour->subSweepAdvance == black->subSweepAdvance, pair + ": the sides' sub-sweep advances differ");
             }

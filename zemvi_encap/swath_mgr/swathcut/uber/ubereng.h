@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <array>
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "zemvi_encap/swath_mgr/swathcut/pmodemd.h"
@@ -412,6 +414,18 @@ public:
     // Checks that failed since the engine was made: set-up refuses a mode
     // whose engine or records failed one.
     int FailedChecks() const { return failedChecks_; }
+
+    // A print record's window on the mask of pen (g, s) when it reads the
+    // mask shifted: nozzle n of first .. last fires the mask row of nozzle
+    // n - shift.
+    struct ShiftedMaskRead {
+        std::int32_t first = 0;
+        std::int32_t last = 0;
+        std::int32_t shift = 0;
+        auto operator<=>(const ShiftedMaskRead&) const = default;
+    };
+    // Every such window of the records of every transition.
+    std::vector<ShiftedMaskRead> ShiftedMaskReads(int g, int s);
     // ---- end of the transition records block ----
 
     // ---- Generated shinglers (ubershng.cpp) ----
@@ -420,6 +434,11 @@ public:
     // Fills the masker's descriptor for one mask of selector record (g, s);
     // false when the record cannot make a mask.
     bool FillMaskGenParams(FWGeneratedMaskDesc& desc, int g, int s, int subSweep, NeddTables nedd);
+    // The nozzles the masker keeps dark for pen (g, s): its dead ones, and
+    // the ones whose mask rows a dead one fires in sweeps that read the mask
+    // shifted.  `desc` holds the mask's geometry.
+    std::vector<std::uint16_t> NozzlesKeptDark(std::span<const std::uint16_t> dead, int g, int s,
+                                               const FWGeneratedMaskDesc& desc);
     // The selector's shinglers with their generated masks (none for a
     // selector without pens); nothing when a mask cannot be made.
     std::optional<ShinglerList> BuildShinglers(int selector, NeddTables nedd);

@@ -372,6 +372,10 @@ void CUberEngine::LoadBlackSide(int p, const UberFile&, const UberFilePlane& pla
         }
         Check(grp.subSweeps == plane.subSweeps || grp.subSweeps == 1 || plane.subSweeps == 1,
               "\nuber, invalid NUA mix between K/C");
+        // The pair's sub-sweeps and their advance are colour's: black split
+        // where colour is not has no sub-sweep to print its second mask in.
+        const bool fits = grp.subSweeps == 0 || plane.subSweeps <= grp.subSweeps;
+        if (!Require(fits, "\nuber, black split into sub sweeps that color isn't")) return;
     }
     if (!Require(grp.subSweeps != 0, "\nuber, got to have a non zero sub sweeps for black")) return;
 

@@ -137,12 +137,70 @@ bool CUberEngine::FillMaskGenParams(FWGeneratedMaskDesc& d, int g, int s, int su
     if (d.NozRep != 0 && pen < nedd.size() && nedd[pen] != nullptr && nedd[pen]->count != 0) {
         const DeadNozzleTable& dead = *nedd[pen];
         d.NEDDFlags = dead.flags;
-        const std::span<const std::uint16_t> list = dead.Nozzles();
-        d.DeadNozzleCount = static_cast<std::uint16_t>(list.size());
-        d.pDeadNozzleList.assign(list.begin(), list.end());
+        d.pDeadNozzleList = NozzlesKeptDark(dead.Nozzles(), g, s, d);
+        d.DeadNozzleCount = static_cast<std::uint16_t>(d.pDeadNozzleList.size());
     }
     d.PenIndex = static_cast<std::uint16_t>(s);
     return true;
+}
+
+// A sweep of a lead-in or a tail prints a shortened window and reads the
+// mask shifted by its mask value, so that the paper rows it prints keep the
+// mask rows of their passes: there a dead nozzle fires the row of a live
+// one, which the masker's replacement never emptied.  That row is kept dark
+// as well, and its drops go to the other rows of its pass class (the rows an
+// advance apart, which print the same paper rows).  When no row of a class
+// would be left, no mask can print those paper rows around both nozzles:
+// the row keeps its drops for the sweeps that read it unshifted.
+std::vector<std::uint16_t> CUberEngine::NozzlesKeptDark(std::span<const std::uint16_t> dead, int g, int s,
+                                                        const FWGeneratedMaskDesc& desc) {
+    std::vector<std::uint16_t> dark(dead.begin(), dead.end());
+    const std::vector<ShiftedMaskRead> reads = ShiftedMaskReads(g, s);
+    const std::int32_t rows = desc.PenHeight;  // the sweeps' reading wraps at the mask's last row
+    const std::int32_t height = desc.MaskHeight;
+    const std::int32_t vert = std::max<std::int32_t>(desc.expVert, 1);
+    const std::int32_t span = height - desc.Overlap - desc.SineAmplitude;
+    // A mask the masker refuses needs no more.
+    if (reads.empty() || rows <= 0 || desc.Passes == 0 || span <= 0 || span % desc.Passes != 0) return dark;
+    const std::int32_t advance = span / desc.Passes;
+    const std::int32_t firstRow = desc.FirstNozzle + desc.RowShift;  // nozzle of the masker's row 0
+    // The masker's row of nozzle n, -1 outside the rows it fills.
+    const auto rowOf = [&](std::int32_t n) {
+        const std::int32_t x = n - firstRow;
+        return x < 0 || x / vert >= height ? -1 : x / vert;
+    };
+    std::vector<int> darkNozzles(static_cast<std::size_t>(height), 0);  // per masker row
+    std::vector<int> darkRows(static_cast<std::size_t>(advance), 0);    // per pass class
+    const auto markDark = [&](std::int32_t row) {
+        if (row < 0) return;
+        if (darkNozzles[static_cast<std::size_t>(row)]++ == 0) ++darkRows[static_cast<std::size_t>(row % advance)];
+    };
+    const auto lastLiveRow = [&](std::int32_t row) {
+        const std::int32_t inClass = (height - 1 - row % advance) / advance + 1;
+        return darkNozzles[static_cast<std::size_t>(row)] == 0 &&
+               darkRows[static_cast<std::size_t>(row % advance)] + 1 >= inClass;
+    };
+    for (const std::uint16_t n : dead) markDark(rowOf(n));
+    const std::size_t given = dark.size();
+    for (const std::uint16_t n : dead) {
+        for (const ShiftedMaskRead& read : reads) {
+            if (n < read.first || n > read.last) continue;
+            // The mask row it fires, as the sweeps find it, and the nozzle
+            // that row belongs to.
+            std::int32_t fired = (n - 1 - desc.RowShift - read.shift) % rows;
+            if (fired < 0) fired += rows;
+            const std::int32_t owner = fired + 1 + desc.RowShift;
+            const std::int32_t row = rowOf(owner);
+            if (owner < 1 || owner > 0xFFFF || row < 0 || lastLiveRow(row) ||
+                std::find(dark.begin(), dark.end(), owner) != dark.end()) {
+                continue;
+            }
+            markDark(row);
+            dark.push_back(static_cast<std::uint16_t>(owner));
+        }
+    }
+    if (dark.size() != given) std::sort(dark.begin(), dark.end());
+    return dark;
 }
 
 std::optional<std::vector<MaskDescriptor>> CUberEngine::GenerateMasks(int g, int s, int count, NeddTables nedd,

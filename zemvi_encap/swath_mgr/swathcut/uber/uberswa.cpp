@@ -282,6 +282,13 @@ void CUberEngine::MakePassRecords(Records& out, int g, int i, int mode, std::int
         const bool even = grp.blackPassesPerSub != 0 && grp.colorPassesPerSub % grp.blackPassesPerSub == 0;
         Check(even, "\nuber, only 2p NUA is supported");
         r = grp.blackPasses != 0 ? grp.colorPasses / grp.blackPasses : 0;
+        // The first pen set's pass sequences already keep black to every
+        // (colour / black passes per sub-sweep)-th pass: within a pass black
+        // skips only the sub-sweeps its own plane is not split into, or a
+        // black split like colour would print one of its sub-sweep masks.
+        if (uber::kGroupPenSet[static_cast<std::size_t>(g)] == 1 && even) {
+            r /= grp.colorPassesPerSub / grp.blackPassesPerSub;
+        }
         if (!Check(r != 0, kBad)) r = 1;
     }
     const int f = OverloadPhase();
@@ -480,6 +487,34 @@ void CUberEngine::BuildTailSequence(Records& out, int g) {
 bool CUberEngine::KnowsTransition(int id) const {
     if (stateMachineKind == 2) return id >= 7 && id <= 22 && id != 8 && (id < 13 || id > 18);
     return id >= 1 && id <= 58 && (id < 49 || id > 56);
+}
+
+// Read as the print elements read them: the black pens print through the
+// shingle selector in extra 0, the colour pens through the one in extra 1.
+std::vector<CUberEngine::ShiftedMaskRead> CUberEngine::ShiftedMaskReads(int g, int s) {
+    std::vector<ShiftedMaskRead> reads;
+    const bool black = s == 0;
+    for (int id = 1; id < uber::kNoTransition; ++id) {
+        if (!KnowsTransition(id)) continue;
+        bool overflow = false;
+        const Records records = MakeTransitionElements(id, overflow);
+        if (overflow) continue;
+        for (const ElementRecord& r : records) {
+            int k = 0;
+            if (black && (r.type == kPrintK || r.type == kPrintKColor1)) k = r.type == kPrintK ? 2 : 3;
+            if (!black && (r.type == kPrintColor1 || r.type == kPrintKColor1)) k = r.type == kPrintColor1 ? 3 : 10;
+            if (k == 0) continue;
+            const std::int32_t selector = r.extras[black ? 0 : 1];
+            std::uint32_t slots = 0;
+            if (MapShingleSelector(selector, slots) != g || (slots >> s & 1u) == 0) continue;
+            const PenGroupSpec pens = ReadPenGroup(r.params, k, selector);
+            if (pens.maskValue != 0) reads.push_back({pens.firstNozzle, pens.lastNozzle, pens.maskValue});
+        }
+    }
+    // Transitions share their sequences: each window once.
+    std::sort(reads.begin(), reads.end());
+    reads.erase(std::unique(reads.begin(), reads.end()), reads.end());
+    return reads;
 }
 
 CUberEngine::Records CUberEngine::MakeTransitionElements(int id, bool& overflow) {
