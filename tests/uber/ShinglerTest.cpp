@@ -256,4 +256,3 @@ TEST(UberShinglers, DuplicatesShareTheirSourcesMasksUnlessReplacing) {
 }
 
 }  // namespace
-
