@@ -39,12 +39,17 @@ struct SplitError {
 // Each level's next draw, modulo 256 as the draws are read, in a field of its
 // own, the lanes' and then the fifth level's: a cell moves its level on with
 // one add, so no count waits on a store of the cell before, and one read of a
-// field serves the lanes and the fifth level alike.  The carry out of a
-// field's low byte is cleared before another could carry it further.
+// field serves the lanes and the fifth level alike.  A field holds the draw
+// times the size of a nudge, the place of the draw's nudge; the carry out of
+// its top lands below the next field's draw, and is cleared before another
+// could carry it further.
 using Draws = std::uint64_t;
 constexpr int kFieldBits = 12;
+constexpr Draws kDrawAt = 0xFF * sizeof(Lanes);
 
-constexpr Draws DrawField(int level, std::uint32_t draw) { return Draws{draw & 0xFFu} << (kFieldBits * level); }
+constexpr Draws DrawField(int level, std::uint32_t draw) {
+    return (Draws{draw * sizeof(Lanes)} & kDrawAt) << (kFieldBits * level);
+}
 
 constexpr Draws kDrawBytes =
     DrawField(0, 0xFF) | DrawField(1, 0xFF) | DrawField(2, 0xFF) | DrawField(3, 0xFF) | DrawField(kLanes, 0xFF);
@@ -61,16 +66,11 @@ struct SplitByte {
     std::uint8_t shift; // where the field of the byte's level starts
 };
 
-// The error a draw adds, in every lane too: reading it straight into a
-// vector register costs less than moving it there.
-struct SplitNudge {
-    std::array<Lanes, 256> lanes;
-    std::array<std::int32_t, 256> one;
-};
-
 struct SplitGroup {
     std::array<SplitByte, 256> byte;
-    SplitNudge nudge;
+    // The error a draw adds, in every lane: reading it straight into a vector
+    // register costs less than moving it there.
+    std::array<Lanes, 256> nudge;
 };
 
 // One row of a group of levels of the sub-sweep split.
@@ -164,6 +164,7 @@ template <bool kNonNegative, bool kZeroing, bool kExtra>
     std::int8_t* const row = s.cells;
     const SplitError* const now = s.now;
     SplitError* const later = s.later;
+    std::uint8_t* const kept = s.keeps;
     const int step = runs.step;
     Draws next = draws;
     Lanes e = {};
@@ -173,17 +174,17 @@ template <bool kNonNegative, bool kZeroing, bool kExtra>
         for (int c = runs.start[run]; c != stop; c += step) {
             const int v = row[c];
             const SplitByte& b = group.byte[static_cast<std::uint8_t>(v)];
-            const auto draw = static_cast<std::uint8_t>(next >> b.shift);
+            const Lanes& nudge = group.nudge[((next >> b.shift) & kDrawAt) / sizeof(Lanes)];
             next = (next + b.step) & kDrawBytes;
             // What the cell adds is summed first: the cell after waits on the
             // error it carries, not on the sum.
-            const Lanes t = e + (now[c].lanes + (group.nudge.lanes[draw] & b.hit));
+            const Lanes t = e + (now[c].lanes + (nudge & b.hit));
             // Set in the lane whose level keeps its drop.
             const Lanes over = t > b.keepsAbove;
             e = Carry<kNonNegative>(t, over, later[c].lanes);
             int keeps = LaneBits(over);
             if constexpr (kExtra) {
-                const std::int32_t tx = x + (now[c].extra + (group.nudge.one[draw] & b.extra));
+                const std::int32_t tx = x + (now[c].extra + (nudge[0] & b.extra));
                 const bool overExtra = tx > b.extraKeepsAbove;
                 x = Carry<kNonNegative>(tx, overExtra, later[c].extra);
                 keeps |= static_cast<int>(overExtra);
@@ -196,7 +197,7 @@ template <bool kNonNegative, bool kZeroing, bool kExtra>
                     row[c] = kNever;
                 }
             } else {
-                s.keeps[c] = static_cast<std::uint8_t>(keeps);
+                kept[c] = static_cast<std::uint8_t>(keeps);
             }
         }
     }
@@ -289,8 +290,7 @@ bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
     SplitGroup group;
     for (int i = 0; i < 256; ++i) {
         const int nudge = (noise >> 1) + share - ((MaskerRandomTable[static_cast<std::size_t>(i)] * noise + 128) >> 8);
-        group.nudge.one[static_cast<std::size_t>(i)] = nudge;
-        group.nudge.lanes[static_cast<std::size_t>(i)] = Broadcast(nudge);
+        group.nudge[static_cast<std::size_t>(i)] = Broadcast(nudge);
     }
     using Cells = void (*)(const SplitRow&, const SplitGroup&, const SerpentineRuns&, Draws&);
     // Each variant without the tests it never needs: a branch on a cell's
