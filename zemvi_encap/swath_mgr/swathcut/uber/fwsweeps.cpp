@@ -208,27 +208,29 @@ template <bool kNonNegative, bool kZeroing, bool kExtra>
 }
 
 // How many cells of each value below `values` the mask holds, modulo 256,
-// as the draws are read: sixteen cells at a time, each position with counts
-// of its own, which wrap as the totals do.  Counting into one table entry per
-// value instead waits on the entry's last store whenever a value repeats.
+// as the draws are read: sixteen cells at a time, each position with a count
+// of its own, which wraps as the total does.  Counting into one table entry
+// per value instead waits on the entry's last store whenever a value repeats.
 std::array<std::uint8_t, 256> CountCells(const CPrintMask& mask, int values) {
     using Bytes = std::uint8_t __attribute__((vector_size(16)));
     constexpr int kWidth = sizeof(Bytes);
-    std::array<Bytes, 256> counts{};
     std::array<std::uint8_t, 256> total{};
-    for (std::size_t r = 0; r < mask.rows; ++r) {
-        const auto* row = reinterpret_cast<const std::uint8_t*>(mask.Row(r));
-        int c = 0;
-        for (; c + kWidth <= mask.columns; c += kWidth) {
-            Bytes cells;
-            std::memcpy(&cells, row + c, sizeof cells);
-            // All ones, that is minus one, where the cell holds the value.
-            for (int v = 0; v < values; ++v) counts[v] -= reinterpret_cast<Bytes>(cells == static_cast<std::uint8_t>(v));
-        }
-        for (; c < mask.columns; ++c) ++total[row[c]];
-    }
+    // A value at a time, so its count stays in a register.
     for (int v = 0; v < values; ++v) {
-        for (int i = 0; i < kWidth; ++i) total[v] = static_cast<std::uint8_t>(total[v] + counts[v][i]);
+        const auto value = static_cast<std::uint8_t>(v);
+        Bytes counts{};
+        for (std::size_t r = 0; r < mask.rows; ++r) {
+            const auto* row = reinterpret_cast<const std::uint8_t*>(mask.Row(r));
+            int c = 0;
+            for (; c + kWidth <= mask.columns; c += kWidth) {
+                Bytes cells;
+                std::memcpy(&cells, row + c, sizeof cells);
+                // All ones, that is minus one, where the cell holds the value.
+                counts -= reinterpret_cast<Bytes>(cells == value);
+            }
+            for (; c < mask.columns; ++c) total[v] = static_cast<std::uint8_t>(total[v] + int{row[c] == value});
+        }
+        for (int i = 0; i < kWidth; ++i) total[v] = static_cast<std::uint8_t>(total[v] + counts[i]);
     }
     return total;
 }
