@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <emmintrin.h>
@@ -35,28 +36,41 @@ struct SplitError {
     Lanes lanes;
     std::int32_t extra;
 };
-// Each lane's next draw, modulo 256 as the draws are read, in a 16-bit field
-// of its own: a cell moves its lane on with one add, so no lane's count waits
-// on a store of the cell before.  The carry out of a field's low byte lands in
-// its high byte, which is cleared before it could reach the next field.
+// Each level's next draw, modulo 256 as the draws are read, in a field of its
+// own, the lanes' and then the fifth level's: a cell moves its level on with
+// one add, so no count waits on a store of the cell before, and one read of a
+// field serves the lanes and the fifth level alike.  A field holds the draw
+// times the size of a nudge, the place of the draw's nudge; the carry out of
+// its top lands below the next field's draw, and is cleared before another
+// could carry it further.
 using Draws = std::uint64_t;
-constexpr Draws kDrawBytes = 0x00FF00FF00FF00FFu;
+constexpr int kFieldBits = 12;
+constexpr Draws kDrawAt = 0xFF * sizeof(Lanes);
 
-struct SplitDraws {
-    Draws lanes;
-    std::uint32_t extra;
+constexpr Draws DrawField(int level, std::uint32_t draw) {
+    return (Draws{draw * sizeof(Lanes)} & kDrawAt) << (kFieldBits * level);
+}
+
+constexpr Draws kDrawBytes =
+    DrawField(0, 0xFF) | DrawField(1, 0xFF) | DrawField(2, 0xFF) | DrawField(3, 0xFF) | DrawField(kLanes, 0xFF);
+
+// What a row of a group of levels looks up by a cell's byte, all in one
+// place, so the loop keeps one pointer for them rather than spilling some.
+struct SplitByte {
+    Lanes hit;          // all ones in the lane of the byte's level
+    Lanes keepsAbove;   // the error above which that lane keeps its drop; no other lane ever does
+    Draws step;         // one in the field of the byte's level
+    std::int32_t mine;  // all ones where the byte is a level of the group
+    std::int32_t extra; // all ones where the byte is the level beside the lanes
+    std::int32_t extraKeepsAbove;
+    std::uint8_t shift; // where the field of the byte's level starts
 };
 
-Draws DrawField(int lane, std::uint32_t draw) { return Draws{draw & 0xFFu} << (16 * lane); }
-
-// What every row of a group of levels looks up by a cell's byte or a draw.
 struct SplitGroup {
-    std::array<Lanes, 256> hit;          // all ones in the lane of the byte's level
-    std::array<Draws, 256> step;         // one in the field of the byte's level
-    std::array<std::int32_t, 256> mine;  // all ones where the byte is a level of the group
-    std::array<std::int32_t, 256> extra; // all ones where the byte is the level beside the lanes
-    std::array<std::int32_t, 256> nudge; // the error a draw adds
-    std::array<std::uint8_t, 256> shift; // where the field of the byte's level starts
+    std::array<SplitByte, 256> byte;
+    // The error a draw adds, in every lane: reading it straight into a vector
+    // register costs less than moving it there.
+    std::array<Lanes, 256> nudge;
 };
 
 // One row of a group of levels of the sub-sweep split.
@@ -64,78 +78,161 @@ struct SplitRow {
     std::int8_t* cells;
     const SplitError* now;  // error carried into this row, per column
     SplitError* later;      // error for the next row, written whole
-    int levels, first, second;
+    std::uint8_t* keeps;    // per column, not 0 where the cell keeps its drop
+    int columns, levels, first, second;
+    int base, count;        // the group's levels
 };
 
 Lanes Broadcast(int value) { return Lanes{value, value, value, value}; }
 
-// Whether any lane is set, in registers: reading one lane back through
-// memory, or or-ing the lanes together, stalls the loop.
-bool AnyLane(Lanes x) { return _mm_movemask_epi8(reinterpret_cast<__m128i>(x)) != 0; }
+// A bit per lane, set where the lane is all ones, in registers: reading one
+// lane back through memory, or or-ing the lanes together, stalls the loop.
+int LaneBits(Lanes x) { return _mm_movemask_ps(reinterpret_cast<__m128>(x)); }
+
+// Moves the row's cells of the group's levels to the level of the sub-sweep
+// that prints them, as `s.keeps` says, sixteen cells at a time: done in the
+// cell loop, it costs each cell more than the loop's own wait on the cell
+// before.  Cells of other levels stay as they are.
+void SettleRow(const SplitRow& s) {
+    // Compared as the signed bytes they are, added as bytes that wrap.
+    using Levels = std::int8_t __attribute__((vector_size(16)));
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    constexpr int kWidth = sizeof(Bytes);
+    const auto given = static_cast<std::uint8_t>(s.second * s.levels);
+    const auto keptOverGiven = static_cast<std::uint8_t>((s.first - s.second) * s.levels);
+    // No level above 127 is ever found in a signed byte.
+    const auto below = static_cast<std::int8_t>(std::min(s.base - 1, 127));
+    const auto top = static_cast<std::int8_t>(std::min(s.base + s.count - 1, 127));
+    int c = 0;
+    for (; c + kWidth <= s.columns; c += kWidth) {
+        Levels cells;
+        Bytes keeps;
+        std::memcpy(&cells, s.cells + c, sizeof cells);
+        std::memcpy(&keeps, s.keeps + c, sizeof keeps);
+        const auto mine = reinterpret_cast<Bytes>((cells > below) & (cells <= top));
+        const Bytes moved = reinterpret_cast<Bytes>(cells) + (mine & given) +
+                            (reinterpret_cast<Bytes>(keeps != 0) & keptOverGiven);
+        std::memcpy(s.cells + c, &moved, sizeof moved);
+    }
+    for (; c < s.columns; ++c) {
+        const int v = s.cells[c];
+        const bool mine = v > below && v <= top;
+        s.cells[c] = static_cast<std::int8_t>(v + (mine ? given : 0) + (s.keeps[c] != 0 ? keptOverGiven : 0));
+    }
+}
+
+// Splits error `t` of a column, before the drop is taken off it where `over`
+// (all ones there), into the half the column below gets and the rest the next
+// column gets, returned.  The error halves toward zero; with a share of 0 or
+// more no error is ever negative and the halving is a shift, which lets the
+// drop come off after it, as 50 off each half: the next cell then waits on
+// this one through the shift alone, not the taking off and the shift.
+template <bool kNonNegative>
+Lanes Carry(Lanes t, Lanes over, Lanes& below) {
+    if constexpr (kNonNegative) {
+        const Lanes half = t >> 1, halfDrop = over & 50;
+        below = half - halfDrop;
+        return t - half - halfDrop;
+    } else {
+        t -= over & 100;
+        below = (t - (t >> 31)) >> 1;
+        return t - below;
+    }
+}
+
+// The same for the level beside the lanes, as a choice the compiler makes
+// without a branch.
+template <bool kNonNegative>
+std::int32_t Carry(std::int32_t t, bool over, std::int32_t& below) {
+    if constexpr (kNonNegative) {
+        const std::int32_t half = t >> 1;
+        below = over ? half - 50 : half;
+        return below + (t & 1);
+    } else {
+        t -= over ? 100 : 0;
+        below = t / 2;
+        return t - below;
+    }
+}
 
 // No branch on the random decisions, nor on which level a cell holds: both
-// are mispredicted too often.  The error halves toward zero; with a share of
-// 0 or more no error is ever negative and the halving is a shift.  Kept out
-// of line, so the loop has the registers to itself.
+// are mispredicted too often.  Kept out of line, so the loop has the
+// registers to itself.
 template <bool kNonNegative, bool kZeroing, bool kExtra>
 [[gnu::noinline]] void SplitRowCells(const SplitRow& s, const SplitGroup& group, const SerpentineRuns& runs,
-                                     SplitDraws& draws) {
+                                     Draws& draws) {
     std::int8_t* const row = s.cells;
     const SplitError* const now = s.now;
     SplitError* const later = s.later;
-    const int step = runs.step, first = s.first, second = s.second;
-    // Added to the level where the drop is kept or given.
-    const int given = second * s.levels, keptOverGiven = (first - second) * s.levels;
-    const Lanes hundred = Broadcast(100);
-    const Lanes* const hitOf = group.hit.data();
-    const Draws* const stepOf = group.step.data();
-    const std::int32_t* const mineOf = group.mine.data();
-    const std::int32_t* const nudgeOf = group.nudge.data();
-    const std::uint8_t* const shiftOf = group.shift.data();
-    const std::int32_t* const extraOf = group.extra.data();
-    Draws next = draws.lanes;
-    std::uint32_t nextExtra = draws.extra;
+    std::uint8_t* const kept = s.keeps;
+    const int step = runs.step;
+    Draws next = draws;
     Lanes e = {};
     std::int32_t x = 0;
     for (int run = 0; run < 2; ++run) {
         const int stop = runs.stop[run];
         for (int c = runs.start[run]; c != stop; c += step) {
             const int v = row[c];
-            const auto byte = static_cast<std::uint8_t>(v);
-            const Lanes hit = hitOf[byte];
-            const auto draw = static_cast<std::uint8_t>(next >> shiftOf[byte]);
-            next = (next + stepOf[byte]) & kDrawBytes;
-            e += now[c].lanes + (Broadcast(nudgeOf[draw]) & hit);
+            const SplitByte& b = group.byte[static_cast<std::uint8_t>(v)];
+            const Lanes& nudge = group.nudge[((next >> b.shift) & kDrawAt) / sizeof(Lanes)];
+            next = (next + b.step) & kDrawBytes;
+            // What the cell adds is summed first: the cell after waits on the
+            // error it carries, not on the sum.
+            const Lanes t = e + (now[c].lanes + (nudge & b.hit));
             // Set in the lane whose level keeps its drop.
-            const Lanes over = e > hundred;
-            e -= over & hit & hundred;
-            int keeps = -static_cast<int>(AnyLane(over & hit));
+            const Lanes over = t > b.keepsAbove;
+            e = Carry<kNonNegative>(t, over, later[c].lanes);
+            int keeps = LaneBits(over);
             if constexpr (kExtra) {
-                const std::int32_t hitExtra = extraOf[byte];
-                x += now[c].extra + (nudgeOf[static_cast<std::uint8_t>(nextExtra)] & hitExtra);
-                nextExtra -= static_cast<std::uint32_t>(hitExtra);
-                const std::int32_t overExtra = -static_cast<std::int32_t>(x > 100) & hitExtra;
-                x -= overExtra & 100;
-                keeps |= overExtra;
-                const std::int32_t half = kNonNegative ? x >> 1 : (x - (x >> 31)) >> 1;
-                later[c].extra = half;
-                x -= half;
+                const std::int32_t tx = x + (now[c].extra + (nudge[0] & b.extra));
+                const bool overExtra = tx > b.extraKeepsAbove;
+                x = Carry<kNonNegative>(tx, overExtra, later[c].extra);
+                keeps |= static_cast<int>(overExtra);
             }
-            const int mine = mineOf[byte];
-            row[c] = static_cast<std::int8_t>(v + (mine & given) + (keeps & keptOverGiven));
-            if (kZeroing && mine != 0 && (keeps != 0 ? first : second) == 1) {
-                Check(false, "overloading, zeroing, and NUA currently not functional ");
-                row[c] = kNever;
+            if constexpr (kZeroing) {
+                const int entry = keeps != 0 ? s.first : s.second;
+                if (b.mine != 0) row[c] = static_cast<std::int8_t>(v + entry * s.levels);
+                if (b.mine != 0 && entry == 1) {
+                    Check(false, "overloading, zeroing, and NUA currently not functional ");
+                    row[c] = kNever;
+                }
+            } else {
+                kept[c] = static_cast<std::uint8_t>(keeps);
             }
-            // Each column is visited once a row.
-            const Lanes half = kNonNegative ? e >> 1 : (e - (e >> 31)) >> 1;
-            later[c].lanes = half;
-            e -= half;
         }
     }
     later[runs.last].lanes += e;
     later[runs.last].extra += x;
-    draws = {next, nextExtra};
+    draws = next;
+    if constexpr (!kZeroing) SettleRow(s);
+}
+
+// How many cells of each value below `values` the mask holds, modulo 256,
+// as the draws are read: sixteen cells at a time, each position with a count
+// of its own, which wraps as the total does.  Counting into one table entry
+// per value instead waits on the entry's last store whenever a value repeats.
+std::array<std::uint8_t, 256> CountCells(const CPrintMask& mask, int values) {
+    using Bytes = std::uint8_t __attribute__((vector_size(16)));
+    constexpr int kWidth = sizeof(Bytes);
+    std::array<std::uint8_t, 256> total{};
+    // A value at a time, so its count stays in a register.
+    for (int v = 0; v < values; ++v) {
+        const auto value = static_cast<std::uint8_t>(v);
+        Bytes counts{};
+        for (std::size_t r = 0; r < mask.rows; ++r) {
+            const auto* row = reinterpret_cast<const std::uint8_t*>(mask.Row(r));
+            int c = 0;
+            for (; c + kWidth <= mask.columns; c += kWidth) {
+                Bytes cells;
+                std::memcpy(&cells, row + c, sizeof cells);
+                // All ones, that is minus one, where the cell holds the value.
+                counts -= reinterpret_cast<Bytes>(cells == value);
+            }
+            for (; c < mask.columns; ++c) total[v] = static_cast<std::uint8_t>(total[v] + int{row[c] == value});
+        }
+        for (int i = 0; i < kWidth; ++i) total[v] = static_cast<std::uint8_t>(total[v] + counts[i]);
+    }
+    return total;
 }
 
 }  // namespace
@@ -170,7 +267,8 @@ bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
     auto dead = TryAllocateZeroed<std::uint8_t>(static_cast<std::size_t>(rows));
     auto errA = TryAllocate<SplitError>(static_cast<std::size_t>(columns));
     auto errB = TryAllocate<SplitError>(static_cast<std::size_t>(columns));
-    if (dead == nullptr || errA == nullptr || errB == nullptr) {
+    auto keeps = TryAllocate<std::uint8_t>(static_cast<std::size_t>(columns));
+    if (dead == nullptr || errA == nullptr || errB == nullptr || keeps == nullptr) {
         Check(false, "errors new failed ");
         return false;
     }
@@ -184,11 +282,7 @@ bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
     }
     // Where each level's draws start: after the row of draws and the one draw
     // per cell of each level before it.
-    std::array<std::uint32_t, 256> cellsOf{};
-    for (int r = 0; r < rows; ++r) {
-        const auto* row = reinterpret_cast<const std::uint8_t*>(mask.Row(static_cast<std::size_t>(r)));
-        for (int c = 0; c < columns; ++c) ++cellsOf[row[c]];
-    }
+    const auto cellsOf = CountCells(mask, levels - 1);
     std::array<std::uint32_t, 256> start{};
     for (int v = 1; v < levels; ++v) start[v] = start[v - 1] + static_cast<std::uint32_t>(columns) + cellsOf[v - 1];
 
@@ -197,9 +291,10 @@ bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
     const std::uint8_t* const deadIn = dead.get();
     SplitGroup group;
     for (int i = 0; i < 256; ++i) {
-        group.nudge[static_cast<std::size_t>(i)] = (noise >> 1) + share - ((MaskerRandomTable[static_cast<std::size_t>(i)] * noise + 128) >> 8);
+        const int nudge = (noise >> 1) + share - ((MaskerRandomTable[static_cast<std::size_t>(i)] * noise + 128) >> 8);
+        group.nudge[static_cast<std::size_t>(i)] = Broadcast(nudge);
     }
-    using Cells = void (*)(const SplitRow&, const SplitGroup&, const SerpentineRuns&, SplitDraws&);
+    using Cells = void (*)(const SplitRow&, const SplitGroup&, const SerpentineRuns&, Draws&);
     // Each variant without the tests it never needs: a branch on a cell's
     // level or decision is mispredicted as often as they mix.  By whether
     // errors may go negative, whether cells are zeroed, and the fifth level.
@@ -218,25 +313,27 @@ bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
             const int lane = static_cast<std::int8_t>(v) - base;
             const bool mine = lane >= 0 && lane < lanes;
             const bool beside = extra && lane == kLanes;
-            group.mine[static_cast<std::size_t>(v)] = mine || beside ? -1 : 0;
-            group.extra[static_cast<std::size_t>(v)] = beside ? -1 : 0;
-            group.step[static_cast<std::size_t>(v)] = mine ? DrawField(lane, 1) : 0;
-            group.shift[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(mine ? 16 * lane : 0);
-            group.hit[static_cast<std::size_t>(v)] = Lanes{0, 1, 2, 3} == Broadcast(mine ? lane : -1);
+            SplitByte& b = group.byte[static_cast<std::size_t>(v)];
+            b.mine = mine || beside ? -1 : 0;
+            b.extra = beside ? -1 : 0;
+            b.extraKeepsAbove = beside ? 100 : INT_MAX;
+            b.step = mine || beside ? DrawField(lane, 1) : 0;
+            b.shift = static_cast<std::uint8_t>(mine || beside ? kFieldBits * lane : 0);
+            b.hit = Lanes{0, 1, 2, 3} == Broadcast(mine ? lane : -1);
+            b.keepsAbove = (b.hit & Broadcast(100)) | (~b.hit & Broadcast(INT_MAX));
         }
         // The first row of each level's errors takes the draws before its cells'.
         const auto firstDraw = [&](int level) { return start[static_cast<std::size_t>(level)]; };
         const auto firstError = [&](int level, int c) {
             return (MaskerRandomTable[(firstDraw(level) + static_cast<std::uint32_t>(c)) & 0xFFu] * share) >> 8;
         };
-        SplitDraws draws{0, 0};
+        Draws draws = 0;
         for (int c = 0; c < columns; ++c) {
             errNow[c].lanes = Lanes{};
             errNow[c].extra = extra ? firstError(base + kLanes, c) : 0;
             for (int l = 0; l < lanes; ++l) errNow[c].lanes[l] = firstError(base + l, c);
         }
-        for (int l = 0; l < lanes; ++l) draws.lanes |= DrawField(l, firstDraw(base + l) + static_cast<std::uint32_t>(columns));
-        if (extra) draws.extra = firstDraw(base + kLanes) + static_cast<std::uint32_t>(columns);
+        for (int l = 0; l < lanes + int{extra}; ++l) draws |= DrawField(l, firstDraw(base + l) + static_cast<std::uint32_t>(columns));
         for (int r = 0; r < rows; ++r) {
             const int deadHere = deadIn[r];
             for (int l = 0; l < lanes + int{extra}; ++l) Check(deadHere != 3, "humm, shouldn't be here, both are dead ");
@@ -246,7 +343,8 @@ bool FWGeneratedMaskDesc::DoMaskSplitting(CPrintMask& mask) {
             if (deadHere == 2) first = second = SubSweepNumber == 1 ? 0 : 1;
             const bool zeroHere = zeroing && deadHere != 1;
             const SplitRow split{.cells = mask.Row(static_cast<std::size_t>(r)), .now = errNow, .later = errLater,
-                                 .levels = levels, .first = first, .second = second};
+                                 .keeps = keeps.get(), .columns = columns, .levels = levels, .first = first, .second = second,
+                                 .base = base, .count = lanes + int{extra}};
             const SerpentineRuns runs(r, (2 * r) % columns, columns);
             kCells[share < 0][zeroHere][extra](split, group, runs, draws);
             std::swap(errNow, errLater);
