@@ -104,6 +104,17 @@ std::vector<Pinned> PinnedMasks() {
     eightLevels.drops = {2, 4, 6, 8};
     for (int s : {1, 2}) pinned.push_back({eightLevels, s});
     for (int s : {1, 2}) pinned.push_back({Split(300), s});
+    // Splits of rows whose width is no multiple of sixteen, of five levels and
+    // of four with zeroing.
+    MaskSetup oddWidth = Split(100);
+    oddWidth.width = 27;
+    oddWidth.bits = 3;
+    oddWidth.drops = {1, 2, 3, 4, 5};
+    for (int s : {1, 2}) pinned.push_back({oddWidth, s});
+    MaskSetup oddZeroing = Split(70);
+    oddZeroing.width = 21;
+    oddZeroing.flags = maskerflag::kZeroing;
+    for (int s : {1, 2}) pinned.push_back({oddZeroing, s});
     // As many levels as passes: the last level leaves each pixel one free
     // pass, under a shifted boundary too, or two where an overlap puts one
     // more in the band.
@@ -155,6 +166,10 @@ constexpr std::uint64_t kHashes[] = {
     0x698ed36980bfeb5e,
     0xb28cc7910ab684a6,
     0x36a43097bf7cf7a6,
+    0x45800d463da089c2,
+    0x2e62123e930471bc,
+    0xf0900f4289965d50,
+    0xd1924990fbb6e177,
     0x072cc9d97ad9bb83,
     0x21e0c88f6b37fbfa,
 };
