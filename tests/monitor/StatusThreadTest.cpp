@@ -215,7 +215,9 @@ TEST_F(StatusThread, ACancelAtThePrinterDeletesTheSpoolerJobOnce) {
     printer_->ReportStatus(VStatus(Status(0, zemvimon::kDigitDoorOpen)));
     ASSERT_TRUE(WriteUntil([] { return PortStatuses().size() == 1; }));
     printer_->ReportStatus(VStatus(Status(zemvimon::kStatusPrinterCancelled)));
-    ASSERT_TRUE(WriteUntil([&] { return deletes() == 1; }));
+    // The status thread deletes the job first and clears its cancel marks
+    // after: wait for the last of them, not the first sign.
+    ASSERT_TRUE(WriteUntil([&] { return deletes() == 1 && zemvimon::DeviceCancelPending.load() == 0; }));
     auto* port = static_cast<zemvimon::PortEntry*>(port_);
     EXPECT_FALSE(port->flags & zemvimon::kPrinterCancelled);
     EXPECT_TRUE(port->flags & zemvimon::kPortBusy) << "the job has not ended on the port yet";
