@@ -35,9 +35,6 @@ void AddSaturated(std::int32_t& x, std::int32_t d) {
     x = sum;
 }
 
-// `pick` ? a : b without a branch, for values wider than int.
-std::int64_t SelectWide(bool pick, std::int64_t a, std::int64_t b) { return b ^ ((a ^ b) & -std::int64_t{pick}); }
-
 int Wrap(int column, int width) { return column < 0 ? column + width : (column >= width ? column - width : column); }
 
 // What a slot weighs at one boundary shift in one phase row: its pass weight
@@ -240,9 +237,9 @@ void VisitPhaseRow(const PhaseRow& p, int runShape, MaskerRandom& random) {
                     }
                     std::int64_t gained = (t.gain * e) >> 8;
                     if (t.divisor != 0) gained = t.gain * e / t.divisor;
-                    e = SelectWide(theta < t.gainThreshold, gained, e);
+                    e = Select(theta < t.gainThreshold, gained, e);
                     const int over = std::min(commitsHere - f.lastChosen[k][c], 255) - t.ageLimit;
-                    e = SelectWide(over > 0, (t.ageGain * std::int64_t{over} * e) >> 8, e);
+                    e = Select(over > 0, (t.ageGain * std::int64_t{over} * e) >> 8, e);
                 }
                 candidate = static_cast<std::int32_t>(std::min<std::int64_t>(e, INT32_MAX));
             }

@@ -3,6 +3,8 @@
 // would index outside a buffer; inline, because some sit in per-pixel loops.
 #pragma once
 
+#include <cstdint>
+
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 
 inline bool Check(bool condition, const char* message) {
@@ -14,6 +16,7 @@ inline bool Check(bool condition, const char* message) {
 // branch on them is mispredicted half the time, which costs far more than
 // this arithmetic; compilers turn the plain conditional into such a branch.
 inline int Select(bool pick, int a, int b) { return b ^ ((a ^ b) & -static_cast<int>(pick)); }
+inline std::int64_t Select(bool pick, std::int64_t a, std::int64_t b) { return b ^ ((a ^ b) & -std::int64_t{pick}); }
 
 // The serpentine column order of the masker's row loops: the i-th column of
 // row `row` is ((row odd ? i : columns - 1 - i) + offset) mod columns.
