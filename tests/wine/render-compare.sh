@@ -1,6 +1,7 @@
 #!/bin/sh
 # render-compare.sh WINE_PREFIX WIN_BIN NATIVE_BIN WORK MODULE PAGE [ARG...]:
-# renders PAGE (sample, grey or colour) through MODULE with the Windows
+# renders PAGE (sample, grey or colour; sample-stdout: the sample page written
+# to standard output, which must stay binary) through MODULE with the Windows
 # zemvi-render.exe under Wine and with the Linux build's zemvi-render, and
 # compares the two streams outside the job-id and date fields.
 set -eu
@@ -10,7 +11,7 @@ shift 6
 mkdir -p "$work"
 name=$module-$page
 case "$page" in
-  sample) input=--sample ;;
+  sample|sample-stdout) input=--sample ;;
   # Small pages keep the run short: a grey ramp, and colour bars over a ramp.
   grey)
     input=$work/$name.pgm
@@ -29,7 +30,11 @@ case "$page" in
   *) echo "unknown page $page"; exit 2 ;;
 esac
 rm -f "$work/$name.win.zmv" "$work/$name.linux.zmv"
-"$here/wine-run.sh" "$prefix" "$winbin/zemvi-render.exe" --module "$module" "$@" "$input" -o "$work/$name.win.zmv" || true
+if [ "$page" = sample-stdout ]; then
+  "$here/wine-run.sh" "$prefix" "$winbin/zemvi-render.exe" --module "$module" "$@" "$input" -o - >"$work/$name.win.zmv" || true
+else
+  "$here/wine-run.sh" "$prefix" "$winbin/zemvi-render.exe" --module "$module" "$@" "$input" -o "$work/$name.win.zmv" || true
+fi
 if [ ! -s "$work/$name.win.zmv" ]; then
   echo "the Windows zemvi-render.exe wrote no stream"
   exit 1
