@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/wintypes.h"
+#include "platform/windows_macros.h"
 
 namespace winspool {
 
