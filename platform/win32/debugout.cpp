@@ -1,7 +1,7 @@
 // Text for an attached debugger, through the system.
 #include "platform/debugout.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 namespace win {
 

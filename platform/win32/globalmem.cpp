@@ -1,7 +1,7 @@
 // Fixed global memory blocks from the system.
 #include "platform/globalmem.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 namespace win {
 

@@ -1,27 +1,28 @@
 // The records the monitor shares with the spooler, a port monitor or the system
 // are declared by us; here they are held to the system's own declarations.
+//
+// The system's headers come first here, not through platform/win32/windows_api.h:
+// the port states are read from their macros before our headers undo them.
+#include <windows.h>
+#include <winspool.h>
+#include <winsplp.h>
+
 #include <cstddef>
 #include <iterator>
+
+namespace {
+
+constexpr DWORD kSystemPortStates[] = {
+    PORT_STATUS_OFFLINE,   PORT_STATUS_PAPER_JAM, PORT_STATUS_PAPER_OUT,         PORT_STATUS_PAPER_PROBLEM,
+    PORT_STATUS_NO_TONER,  PORT_STATUS_DOOR_OPEN, PORT_STATUS_USER_INTERVENTION, PORT_STATUS_TONER_LOW,
+    PORT_STATUS_TYPE_ERROR, PORT_STATUS_TYPE_WARNING};
+
+}  // namespace
 
 #include "platform/bidi.h"
 #include "platform/osversion.h"
 #include "platform/portmonitor.h"
 #include "platform/spooler.h"
-
-namespace {
-
-constexpr win::DWORD kOurPortStates[] = {
-    win::PORT_STATUS_OFFLINE,        win::PORT_STATUS_PAPER_JAM,    win::PORT_STATUS_PAPER_OUT,
-    win::PORT_STATUS_PAPER_PROBLEM,  win::PORT_STATUS_NO_TONER,     win::PORT_STATUS_DOOR_OPEN,
-    win::PORT_STATUS_USER_INTERVENTION, win::PORT_STATUS_TONER_LOW, win::PORT_STATUS_TYPE_ERROR,
-    win::PORT_STATUS_TYPE_WARNING};
-
-}  // namespace
-
-#undef HKEY_LOCAL_MACHINE
-#include <windows.h>
-#include <winspool.h>
-#include <winsplp.h>
 
 #define SAME_SIZE(type) static_assert(sizeof(win::type) == sizeof(::type) && alignof(win::type) == alignof(::type))
 #define SAME_MEMBER(type, member) \
@@ -130,10 +131,11 @@ SAME_MEMBER(OSVERSIONINFOW, szCSDVersion);
 
 namespace {
 
-constexpr DWORD kSystemPortStates[] = {
-    PORT_STATUS_OFFLINE,   PORT_STATUS_PAPER_JAM, PORT_STATUS_PAPER_OUT,         PORT_STATUS_PAPER_PROBLEM,
-    PORT_STATUS_NO_TONER,  PORT_STATUS_DOOR_OPEN, PORT_STATUS_USER_INTERVENTION, PORT_STATUS_TONER_LOW,
-    PORT_STATUS_TYPE_ERROR, PORT_STATUS_TYPE_WARNING};
+constexpr win::DWORD kOurPortStates[] = {
+    win::PORT_STATUS_OFFLINE,        win::PORT_STATUS_PAPER_JAM,    win::PORT_STATUS_PAPER_OUT,
+    win::PORT_STATUS_PAPER_PROBLEM,  win::PORT_STATUS_NO_TONER,     win::PORT_STATUS_DOOR_OPEN,
+    win::PORT_STATUS_USER_INTERVENTION, win::PORT_STATUS_TONER_LOW, win::PORT_STATUS_TYPE_ERROR,
+    win::PORT_STATUS_TYPE_WARNING};
 
 constexpr bool SamePortStates() {
     for (std::size_t i = 0; i < std::size(kOurPortStates); ++i)

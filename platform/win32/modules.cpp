@@ -1,7 +1,7 @@
 // Libraries and resources through the system loader.
 #include "platform/modules.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 namespace win {
 

@@ -2,7 +2,7 @@
 // reports 6.2 at most, which the monitor treats as any 6.x.
 #include "platform/osversion.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 namespace win {
 

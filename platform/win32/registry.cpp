@@ -1,8 +1,7 @@
 // The system registry: keys are the system's handles.
 #include "platform/registry.h"
 
-#undef HKEY_LOCAL_MACHINE
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 namespace win {
 
@@ -13,7 +12,8 @@ const wchar_t* Native(const WCHAR* text) { return reinterpret_cast<const wchar_t
 
 }  // namespace
 
-HKEY LocalMachineKey() { return reinterpret_cast<HKEY>(HKEY_LOCAL_MACHINE); }
+// The system's predefined handle (HKEY_LOCAL_MACHINE names our key here).
+HKEY LocalMachineKey() { return reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000002)); }
 
 LONG RegCreateKeyExW(HKEY root, const WCHAR* subKey, DWORD options, REGSAM access, HKEY* key,
                      DWORD* disposition) {

@@ -2,8 +2,7 @@
 // looks up by name come from spoolss.dll through platform/modules.h.
 #include "platform/spooler.h"
 
-#include <windows.h>
-#include <winspool.h>
+#include "platform/win32/windows_api.h"
 
 namespace win {
 namespace linked {
