@@ -101,8 +101,8 @@ Bytes DeviceIdReply(const std::string& vstatus, bool lengthPrefix) {
     return Bytes(text.begin(), text.end());
 }
 
-bool Eventually(const std::function<bool()>& condition) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

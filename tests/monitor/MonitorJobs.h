@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -50,8 +51,8 @@ std::string VStatus(const VStatusFields& fields);
 // A device-ID reply holding the status value, with or without the 1284 length prefix.
 Bytes DeviceIdReply(const std::string& vstatus, bool lengthPrefix);
 
-// Polls for up to two seconds; false when the condition never held.
-bool Eventually(const std::function<bool()>& condition);
+// Polls for up to `limit`; false when the condition never held.
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(2));
 
 inline constexpr win::DWORD kJobId = 7;
 inline constexpr std::uint32_t kHostJobId = 0x5EC0D1A5;

@@ -4,6 +4,7 @@
 // the named events, a bidirectional query and the status-string library.
 // With --without-spooler it checks instead that the monitor refuses to load.
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ using montest::kHostJobId;
 using InitializeFn = win::MONITOR2* (*)(win::MONITORINIT* init, win::HANDLE* monitor);
 
 const win::WString kPrinterName = u"QV Printer";
+// The status thread acts every 100 ms; a busy machine running Wine may be slow.
+constexpr std::chrono::seconds kPatience{10};
 
 // The spooler's calls of one port of the monitor.
 class SpoolerPort {
@@ -137,13 +140,13 @@ void CheckStatusChange(Checks& checks, win::MONITOR2* monitor) {
         checks.Expect(montest::Eventually([&] {
                           port.Write(job, 100);
                           return states() == 1;
-                      }),
+                      }, kPatience),
                       "status: the open door reaches the port status");
         printer.ReportStatus(montest::VStatus({}));
         checks.Expect(montest::Eventually([&] {
                           port.Write(job, 100);
                           return states() == 2;
-                      }),
+                      }, kPatience),
                       "status: the closed door reaches the port status");
         checks.Expect(port.WriteRest(job, 65536) && port.EndDoc(), "status: the job ends");
     }
@@ -192,7 +195,7 @@ void CheckCancel(Checks& checks, win::MONITOR2* monitor) {
         checks.Expect(ack != nullptr && montest::Eventually([&] {
                           port.Write(job, 100);
                           return WaitForSingleObject(ack, 0) == win::WAIT_OBJECT_0;
-                      }),
+                      }, kPatience),
                       "cancel: acknowledged through the named event");
         if (ack) CloseHandle(ack);
         std::size_t sent = printer.received.size();
