@@ -342,27 +342,36 @@ bool PhotoPenPrinter(const Options& options) { return options.module == "dalmor"
 bool PhotoMedia(const Options& options) { return options.media == 3 || options.media == 5; }
 constexpr int kPhotoPageInks = 7;
 
-// One colour row as a photo-pen printer's inks, as samples (255 no ink):
+// One colour row as a photo-pen printer's inks, dithered into their planes:
 // black the grey the three colours share; with light inks each colour's dark
 // tones its full ink and its light tones its light ink, without them the
-// colour whole in its full ink.
-void SplitInks(const std::uint8_t* rgb, int width, bool lightInks, std::uint8_t* inks) {
+// colour whole in its full ink.  A few pixels at a time are split into one
+// row of samples per ink (255 no ink), which the dither takes while they
+// are still at hand.
+void HalftoneInks(const std::uint8_t* rgb, int width, bool lightInks, int row, std::uint8_t* const* planes) {
+    constexpr int kSpan = 256;  // pixels: a multiple of eight
+    std::uint8_t inks[kPhotoPageInks][kSpan];
     const int count = lightInks ? kPhotoPageInks : 4;
-    for (int x = 0; x < width; ++x, rgb += 3, inks += count) {
-        const int c = 255 - rgb[0], m = 255 - rgb[1], y = 255 - rgb[2];
-        const int k = std::min({c, m, y});
-        inks[0] = static_cast<std::uint8_t>(255 - k);
-        const int colours[3] = {c - k, m - k, y - k};
-        for (int i = 0; i < 3; ++i) {
-            if (!lightInks) {
-                inks[1 + i] = static_cast<std::uint8_t>(255 - colours[i]);
-                continue;
+    for (int from = 0; from < width; from += kSpan) {
+        const int span = std::min(kSpan, width - from);
+        const std::uint8_t* in = rgb + std::size_t(from) * 3;
+        for (int x = 0; x < span; ++x, in += 3) {
+            const int c = 255 - in[0], m = 255 - in[1], y = 255 - in[2];
+            const int k = std::min({c, m, y});
+            inks[0][x] = static_cast<std::uint8_t>(255 - k);
+            const int colours[3] = {c - k, m - k, y - k};
+            for (int i = 0; i < 3; ++i) {
+                if (!lightInks) {
+                    inks[1 + i][x] = static_cast<std::uint8_t>(255 - colours[i]);
+                    continue;
+                }
+                const int dark = std::max(0, 2 * colours[i] - 255);
+                const int light = std::min(2 * colours[i], 255) - dark;
+                inks[1 + i][x] = static_cast<std::uint8_t>(255 - dark);
+                inks[4 + i][x] = static_cast<std::uint8_t>(255 - light);
             }
-            const int dark = std::max(0, 2 * colours[i] - 255);
-            const int light = std::min(2 * colours[i], 255) - dark;
-            inks[1 + i] = static_cast<std::uint8_t>(255 - dark);
-            inks[4 + i] = static_cast<std::uint8_t>(255 - light);
         }
+        for (int p = 0; p < count; ++p) HalftoneSpan(inks[p], span, row, planes[p] + from / 8);
     }
 }
 
@@ -394,7 +403,6 @@ void RenderJob(const Options& options, const ModuleLibrary& library, COutputStre
                                                   bandRows, colourRowStep);
         const int planes = page->Planes();
         std::vector<std::uint8_t> samples(std::size_t(width) * std::size_t(channels));
-        std::vector<std::uint8_t> inks(std::size_t(width) * std::size_t(inkCount));
         std::uint8_t* planeRows[kPhotoPageInks] = {};
 
         Check(module->Attach(&settings, page.get()), "Attach");
@@ -403,11 +411,15 @@ void RenderJob(const Options& options, const ModuleLibrary& library, COutputStre
         for (int row = 0; row < height; row += page->BandCapacity()) {
             const int rows = std::min(page->BandCapacity(), height - row);
             for (int r = 0; r < rows; ++r) {
-                image->ReadRow(samples.data());
                 for (int p = 0; p < planes; ++p) planeRows[p] = page->BandRow(p, r);
+                // A bitmap's rows are their own dither.
+                if (image->IsBitmap()) {
+                    image->ReadBitRow(planeRows[0]);
+                    continue;
+                }
+                image->ReadRow(samples.data());
                 if (splitInks) {
-                    SplitInks(samples.data(), width, inkCount == kPhotoPageInks, inks.data());
-                    HalftoneRow(inks.data(), width, inkCount, row + r, planeRows);
+                    HalftoneInks(samples.data(), width, inkCount == kPhotoPageInks, row + r, planeRows);
                 } else {
                     HalftoneRow(samples.data(), width, channels, row + r, planeRows);
                 }
