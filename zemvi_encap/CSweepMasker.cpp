@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <numeric>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -140,6 +141,79 @@ void AndWithPattern(const std::uint8_t* in, const std::uint8_t* pattern, std::si
     }
 }
 
+#if defined(__SSE2__)
+// Each byte's four two-bit dots to its own four bits, in the low byte of
+// each 16-bit lane (the 16-bit shifts carry bits over a byte's edge only
+// where the masks drop them).
+__m128i FoldTwoBitDots(__m128i x) {
+    const __m128i dotBits = _mm_set1_epi8(0x55);
+    const __m128i pairBits = _mm_set1_epi8(0x33);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 1)), dotBits);  // a dot's bit: 6, 4, 2, 0
+    x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 1)), pairBits);
+    x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 2)), nibble);  // a byte's dots, low nibble
+    // Each 16-bit lane to the byte its low byte's nibble leads.
+    return _mm_and_si128(_mm_or_si128(_mm_slli_epi16(x, 4), _mm_srli_epi16(x, 8)), lowByte);
+}
+#endif
+
+// The fused form of masking a row and packing its dots: `wide` bytes of the
+// raster, ANDed with `pattern` (the mask from the row's first byte on,
+// repeating every `period` bytes, a multiple of 64), then every `h` (2 or 4)
+// bits of them made one bit set where any was, into `packed` bytes of `out`.
+// Past `wide` the row counts as zero.  The masked row is never written out.
+constexpr std::size_t kPackBlock = 64;  // raster bytes a step takes, at most
+
+std::uint8_t PackedByte(const std::uint8_t* raster, const std::uint8_t* pattern, std::size_t period, std::size_t wide,
+                        std::size_t h, std::size_t i) {
+    unsigned byte = 0;
+    for (std::size_t q = 0; q < h; ++q) {
+        const std::size_t w = h * i + q;
+        const std::uint8_t v = w < wide ? static_cast<std::uint8_t>(raster[w] & pattern[w % period]) : 0;
+        byte |= h == 2 ? unsigned(kPack2[v]) >> (4 * q) : unsigned(kPack4[v]) >> (2 * q);
+    }
+    return static_cast<std::uint8_t>(byte);
+}
+
+void PackMaskedRow(const std::uint8_t* raster, const std::uint8_t* pattern, std::size_t period, std::size_t wide,
+                   std::size_t h, std::uint8_t* out, std::size_t packed) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    auto load = [&](std::size_t w) {
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raster + w));
+        return _mm_and_si128(r, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + w % period)));
+    };
+    if (h == 2) {
+        for (; i + 16 <= packed && 2 * i + 32 <= wide; i += 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_packus_epi16(FoldTwoBitDots(load(2 * i)), FoldTwoBitDots(load(2 * i + 16))));
+        }
+    } else {
+        // Each byte's two dots to bits 1 and 0 (the 16-bit shifts bring in
+        // bits only where the masks drop them), then four bytes to one.
+        const __m128i lowBits = _mm_set1_epi8(0x11);
+        const __m128i twoBits = _mm_set1_epi8(0x03);
+        const __m128i lowByte = _mm_set1_epi16(0x00FF);
+        const __m128i lowHalf = _mm_set1_epi32(0x0000FFFF);
+        auto fold = [&](__m128i x) {
+            x = _mm_or_si128(x, _mm_srli_epi16(x, 2));
+            x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 1)), lowBits);
+            x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 3)), twoBits);
+            x = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(x, lowByte), 2), _mm_srli_epi16(x, 8));
+            return _mm_or_si128(_mm_slli_epi32(_mm_and_si128(x, lowHalf), 4), _mm_srli_epi32(x, 16));
+        };
+        for (; i + 16 <= packed && 4 * i + kPackBlock <= wide; i += 16) {
+            const std::size_t w = 4 * i;
+            const __m128i first = _mm_packs_epi32(fold(load(w)), fold(load(w + 16)));
+            const __m128i second = _mm_packs_epi32(fold(load(w + 32)), fold(load(w + 48)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(first, second));
+        }
+    }
+#endif
+    for (; i < packed; ++i) out[i] = PackedByte(raster, pattern, period, wide, h, i);
+}
+
 }  // namespace
 
 namespace masktables {
@@ -214,24 +288,13 @@ void CSweepMasker::ExpandMaskRow(const std::uint8_t* row, std::uint8_t* out, std
 void CSweepMasker::PackTwoBitDots(std::uint8_t* row, std::size_t packed) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // Thirty-two bytes to sixteen at a time, each byte's dots folded in its
-    // own lane (the 16-bit shifts carry bits over a byte's edge only where
-    // the masks drop them); all 32 are read before the 16 go out over them.
-    const __m128i dotBits = _mm_set1_epi8(0x55);
-    const __m128i pairBits = _mm_set1_epi8(0x33);
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    const __m128i lowByte = _mm_set1_epi16(0x00FF);
-    auto fold = [&](__m128i x) {
-        x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 1)), dotBits);  // a dot's bit: 6, 4, 2, 0
-        x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 1)), pairBits);
-        x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 2)), nibble);  // a byte's dots, low nibble
-        // Each 16-bit lane to the byte its low byte's nibble leads.
-        return _mm_and_si128(_mm_or_si128(_mm_slli_epi16(x, 4), _mm_srli_epi16(x, 8)), lowByte);
-    };
+    // Thirty-two bytes to sixteen at a time; all 32 are read before the 16
+    // go out over them.
     for (; i + 16 <= packed; i += 16) {
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * i));
         const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * i + 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_packus_epi16(fold(first), fold(second)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i),
+                         _mm_packus_epi16(FoldTwoBitDots(first), FoldTwoBitDots(second)));
     }
 #endif
     for (; i < packed; ++i) row[i] = static_cast<std::uint8_t>(kPack2[row[2 * i]] | kPack2[row[2 * i + 1]] >> 4);
@@ -567,6 +630,19 @@ bool CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
 
     const std::uint8_t* r = lines[0]->Data() + g.o;
     const std::uint8_t* second = lines[1] != nullptr ? lines[1]->Data() + g.o : nullptr;
+    // Dots of several raster bits from one bit plane at the raster's own
+    // columns: masked and packed in one pass, against the mask repeated
+    // over whole steps of the pass.
+    const std::size_t period = maskBytes == 0 ? kPackBlock : std::lcm(std::size_t{maskBytes}, kPackBlock);
+    if (p.levels == 1 && p.expansion == 1 && (p.h == 2 || p.h == 4) && period <= kPatternBytes) {
+        pattern_.resize(period + kPackBlock);
+        for (std::size_t i = 0; i < pattern_.size(); ++i)
+            pattern_[i] = maskBytes == 0 ? 0xFF : maskRow[0][(p.maskAt + i) % maskBytes];
+        const std::size_t packed = std::min<std::size_t>(p.wideBytes / p.h, (dataBytes + p.h - 1) / p.h);
+        PackMaskedRow(r, pattern_.data(), period, dataBytes, p.h, out, packed);
+        std::fill(out + packed, out + p.bufferBytes, 0);
+        return dataBytes != 0;
+    }
     if (p.levels == 1) {
         // One bit plane, the common case: the raster (each bit repeated when
         // expanded) ANDed with the mask row.
