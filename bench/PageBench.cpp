@@ -355,7 +355,8 @@ int main(int argc, char** argv) {
         median.seconds = Median(times);
         const double copy = Median(copies);
         const double mb = static_cast<double>(page.RasterBytes()) / 1e6;
-        std::printf("%-42s %8.2f %9.1f %10.1f %9.2f %9.1f %9.1f %10.1f %9.1f\n", nameOf(c).c_str(), 1.0 / median.seconds,
+        std::printf("%-42s %8.2f %9.1f %10.1f %9.2f %9.1f %9.1f %10.1f %9.1f\n", nameOf(c).c_str(),
+                    1.0 / median.seconds,
                     mb, mb / median.seconds, copy * 1e3, median.seconds / copy, median.seconds / (module.passes * copy),
                     static_cast<double>(median.memory) / 1e6, static_cast<double>(median.streamBytes) / 1e6);
     }

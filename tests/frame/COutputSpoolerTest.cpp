@@ -149,7 +149,8 @@ TEST(COutputSpooler, WriterIsWokenRatherThanPolling) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         auto chunk = Counting(0x20000);
         spooler.Write(static_cast<std::uint32_t>(chunk.size()), chunk.data());
-        for (int i = 0; i < 2000 && stream.CallCount() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 2000 && stream.CallCount() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_EQ(stream.CallCount(), 1u);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
