@@ -538,12 +538,42 @@ void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord
         }
         // A block without raster data adds nothing to a cleared scratch.
         if (!anyData && cleared) continue;
-        for (std::uint32_t word = 0; word < packedWords; ++word) {
-            std::uint8_t* column = scratch + 4 * (columnAt_[word] + j0);
-            if (!anyData) {
-                std::memset(column, 0, 4 * static_cast<std::size_t>(n));
-                continue;
+        if (!anyData) {
+            for (std::uint32_t word = 0; word < packedWords; ++word)
+                std::memset(scratch + 4 * (columnAt_[word] + j0), 0, 4 * static_cast<std::size_t>(n));
+            continue;
+        }
+        std::uint32_t word = 0;
+#if defined(__SSE2__)
+        // Four words of four rows at a time, turned from rows to columns.
+        for (; word + 4 <= packedWords; word += 4) {
+            std::uint8_t* columns[4];
+            for (std::uint32_t w = 0; w < 4; ++w) columns[w] = scratch + 4 * (columnAt_[word + w] + j0);
+            const std::uint8_t* from = block_.data() + 4 * word;
+            std::uint32_t b = 0;
+            for (; b + 4 <= n; b += 4) {
+                __m128i rowsOf[4];
+                for (std::uint32_t i = 0; i < 4; ++i)
+                    rowsOf[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + (b + i) * rowStride));
+                const __m128i low01 = _mm_unpacklo_epi32(rowsOf[0], rowsOf[1]);
+                const __m128i low23 = _mm_unpacklo_epi32(rowsOf[2], rowsOf[3]);
+                const __m128i high01 = _mm_unpackhi_epi32(rowsOf[0], rowsOf[1]);
+                const __m128i high23 = _mm_unpackhi_epi32(rowsOf[2], rowsOf[3]);
+                const __m128i words[4] = {_mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23),
+                                          _mm_unpacklo_epi64(high01, high23), _mm_unpackhi_epi64(high01, high23)};
+                for (std::uint32_t w = 0; w < 4; ++w)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[w] + 4 * b), words[w]);
             }
+            for (; b < n; ++b) {
+                for (std::uint32_t w = 0; w < 4; ++w) std::memcpy(columns[w] + 4 * b, from + 4 * w + b * rowStride, 4);
+            }
+            if (!dots.empty()) {
+                for (std::uint32_t w = 0; w < 4; ++w) dots[leftGroups + (word + w) / k] += CountDots(columns[w], n);
+            }
+        }
+#endif
+        for (; word < packedWords; ++word) {
+            std::uint8_t* column = scratch + 4 * (columnAt_[word] + j0);
             const std::uint8_t* from = block_.data() + 4 * word;
             for (std::uint32_t b = 0; b < n; ++b) std::memcpy(column + 4 * b, from + b * rowStride, 4);
             if (!dots.empty()) dots[leftGroups + word / k] += CountDots(column, n);
