@@ -113,8 +113,10 @@ int NetpbmReader::NextBit() {
     return c - '0';
 }
 
-void NetpbmReader::ReadRawRow() {
-    if (std::fread(raw_.data(), 1, raw_.size(), file_) != raw_.size()) {
+void NetpbmReader::ReadRawRow() { ReadRawRow(raw_.data()); }
+
+void NetpbmReader::ReadRawRow(std::uint8_t* into) {
+    if (std::fread(into, 1, raw_.size(), file_) != raw_.size()) {
         if (std::ferror(file_)) Fail(std::string("cannot read: ") + std::strerror(errno));
         Fail("truncated: file ends inside the raster");
     }
@@ -130,12 +132,13 @@ void NetpbmReader::ReadRow(std::uint8_t* samples) {
         for (std::size_t i = 0; i < count; ++i) samples[i] = Scale(ReadNumber("sample", maxval_));
         return;
     }
-    ReadRawRow();
-    const std::uint8_t* in = raw_.data();
+    // 8-bit samples are the row as the file holds it.
     if (maxval_ == 255) {
-        std::memcpy(samples, in, count);
+        ReadRawRow(samples);
         return;
     }
+    ReadRawRow();
+    const std::uint8_t* in = raw_.data();
     if (kind_ == 4) {
         for (int x = 0; x < width_; ++x) samples[x] = (in[x >> 3] & (0x80 >> (x & 7))) ? 0 : 255;
         return;

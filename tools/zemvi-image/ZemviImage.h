@@ -65,6 +65,7 @@ private:
     int Next();  // next byte, or EOF
     int NextBit();  // next pixel of a plain bitmap, 1 for black
     void ReadRawRow();
+    void ReadRawRow(std::uint8_t* into);  // raw_.size() bytes
     void SkipSpaceAndComments();
     unsigned ReadNumber(const std::string& what, unsigned limit);
     std::uint8_t Scale(unsigned sample) const;
