@@ -180,14 +180,21 @@ void PackMaskedRow(const std::uint8_t* raster, const std::uint8_t* pattern, std:
                    std::size_t h, std::uint8_t* out, std::size_t packed) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    auto load = [&](std::size_t w) {
-        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raster + w));
-        return _mm_and_si128(r, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + w % period)));
+    // The pattern's byte for the step's first raster byte: steps are 32 or
+    // 64 bytes, which the period is a multiple of.
+    std::size_t phase = 0;
+    auto load = [&](std::size_t w, std::size_t offset) {
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raster + w + offset));
+        return _mm_and_si128(r, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + phase + offset)));
+    };
+    auto step = [&](std::size_t bytes) {
+        phase += bytes;
+        if (phase >= period) phase -= period;
     };
     if (h == 2) {
-        for (; i + 16 <= packed && 2 * i + 32 <= wide; i += 16) {
+        for (; i + 16 <= packed && 2 * i + 32 <= wide; i += 16, step(32)) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                             _mm_packus_epi16(FoldTwoBitDots(load(2 * i)), FoldTwoBitDots(load(2 * i + 16))));
+                             _mm_packus_epi16(FoldTwoBitDots(load(2 * i, 0)), FoldTwoBitDots(load(2 * i, 16))));
         }
     } else {
         // Each byte's two dots to bits 1 and 0 (the 16-bit shifts bring in
@@ -203,10 +210,10 @@ void PackMaskedRow(const std::uint8_t* raster, const std::uint8_t* pattern, std:
             x = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(x, lowByte), 2), _mm_srli_epi16(x, 8));
             return _mm_or_si128(_mm_slli_epi32(_mm_and_si128(x, lowHalf), 4), _mm_srli_epi32(x, 16));
         };
-        for (; i + 16 <= packed && 4 * i + kPackBlock <= wide; i += 16) {
+        for (; i + 16 <= packed && 4 * i + kPackBlock <= wide; i += 16, step(kPackBlock)) {
             const std::size_t w = 4 * i;
-            const __m128i first = _mm_packs_epi32(fold(load(w)), fold(load(w + 16)));
-            const __m128i second = _mm_packs_epi32(fold(load(w + 32)), fold(load(w + 48)));
+            const __m128i first = _mm_packs_epi32(fold(load(w, 0)), fold(load(w, 16)));
+            const __m128i second = _mm_packs_epi32(fold(load(w, 32)), fold(load(w, 48)));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(first, second));
         }
     }
@@ -304,6 +311,7 @@ void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch,
                                SlotArray<std::uint32_t>& rows) {
     rows.fill(0);
     scratch.Reset(0);
+    patternOf_ = nullptr;  // mask rows are known to stay put for one sweep only
     record.headerSize = 0;
     record.penDataMask = 0;
     const bool counting = record.inkFluxWindow != 0;
@@ -665,9 +673,26 @@ bool CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
     // over whole steps of the pass.
     const std::size_t period = maskBytes == 0 ? kPackBlock : std::lcm(std::size_t{maskBytes}, kPackBlock);
     if (p.levels == 1 && p.expansion == 1 && (p.h == 2 || p.h == 4) && period <= kPatternBytes) {
-        pattern_.resize(period + kPackBlock);
-        for (std::size_t i = 0; i < pattern_.size(); ++i)
-            pattern_[i] = maskBytes == 0 ? 0xFF : maskRow[0][(p.maskAt + i) % maskBytes];
+        // The mask row from the row's first byte on, then repeated; rows of
+        // a sweep take turns with few mask rows, so the last one is kept.
+        const std::uint8_t* source = maskBytes == 0 ? nullptr : maskRow[0];
+        if (p.convert || source != patternOf_ || p.maskAt != patternAt_ || maskBytes != patternBytes_ ||
+            pattern_.size() != period + kPackBlock) {
+            pattern_.resize(period + kPackBlock);
+            if (source == nullptr) {
+                std::fill(pattern_.begin(), pattern_.end(), std::uint8_t{0xFF});
+            } else {
+                std::memcpy(pattern_.data(), source + p.maskAt, maskBytes - p.maskAt);
+                std::memcpy(pattern_.data() + (maskBytes - p.maskAt), source, p.maskAt);
+                for (std::size_t at = maskBytes; at < pattern_.size(); at += maskBytes) {
+                    std::memcpy(pattern_.data() + at, pattern_.data(),
+                                std::min<std::size_t>(maskBytes, pattern_.size() - at));
+                }
+            }
+            patternOf_ = p.convert ? nullptr : source;
+            patternAt_ = p.maskAt;
+            patternBytes_ = maskBytes;
+        }
         const std::size_t packed = std::min<std::size_t>(p.wideBytes / p.h, (dataBytes + p.h - 1) / p.h);
         PackMaskedRow(r, pattern_.data(), period, dataBytes, p.h, out, packed);
         std::fill(out + packed, out + p.bufferBytes, 0);

@@ -111,5 +111,8 @@ private:
     std::vector<std::size_t> columnAt_;           // per word of a row, its place in the scratch
     std::vector<std::uint8_t> maskRows_;          // converted mask rows
     std::vector<std::uint8_t> pattern_;           // a mask row repeated, for masking while packing
+    const std::uint8_t* patternOf_ = nullptr;     // the unconverted mask row pattern_ repeats, if any
+    std::size_t patternAt_ = 0;
+    std::uint32_t patternBytes_ = 0;
     std::array<std::uint8_t, 2 * kStretchBytes> stretch_{};
 };
