@@ -121,6 +121,13 @@ void AndWithPattern(const std::uint8_t* in, const std::uint8_t* pattern, std::si
     while (b < bytes) {
         const std::size_t n = std::min(bytes - b, period - phase);
         std::size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= n; i += 16) {
+            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + b + i));
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + phase + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b + i), _mm_and_si128(r, m));
+        }
+#endif
         for (; i + 8 <= n; i += 8) {
             std::uint64_t r, m;
             std::memcpy(&r, in + b + i, 8);
