@@ -4,6 +4,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -188,28 +192,85 @@ void CheckImages(const Options& options) {
 bool PhotoPenPrinter(const Options& options) { return options.module == "dalmor"; }
 bool PhotoMedia(const Options& options) { return options.media == 3 || options.media == 5; }
 constexpr int kPhotoPageInks = 7;
+constexpr int kInkSpan = 256;  // pixels split at a time: a multiple of sixteen
 
-// One colour row as a photo-pen printer's inks, as samples (255 no ink):
+// One colour row as a photo-pen printer's inks, dithered into their planes:
 // black the grey the three colours share; with light inks each colour's dark
 // tones its full ink and its light tones its light ink, without them the
-// colour whole in its full ink.
-void SplitInks(const std::uint8_t* rgb, int width, bool lightInks, std::uint8_t* inks) {
-    const int count = lightInks ? kPhotoPageInks : 4;
-    for (int x = 0; x < width; ++x, rgb += 3, inks += count) {
-        const int c = 255 - rgb[0], m = 255 - rgb[1], y = 255 - rgb[2];
-        const int k = std::min({c, m, y});
-        inks[0] = static_cast<std::uint8_t>(255 - k);
-        const int colours[3] = {c - k, m - k, y - k};
+// colour whole in its full ink.  A span of pixels at a time is split into one
+// row of samples per ink (255 no ink), which the dither takes while they are
+// still at hand.
+//
+// With c, m, y = 255 - R, G, B and k their least, black's sample is
+// 255 - k = max(R, G, B) and a colour's share s = c - k.  Its full ink alone
+// is 255 - s = R + k; split, the dark tones are max(0, 2s - 255) = s -sat
+// (255 - s) and the light ones min(2s, 255) minus those, and the samples
+// 255 less each.
+#if defined(__SSE2__)
+// Sixteen interleaved RGB pixels as three rows of samples: each round of
+// unpacks halves the distance between a channel's samples.
+void Deinterleave(const std::uint8_t* rgb, __m128i rows[3]) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(rgb);
+    __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1), c = _mm_loadu_si128(in + 2);
+    auto high = [](__m128i v) { return _mm_unpackhi_epi64(v, v); };
+    for (int round = 0; round < 4; ++round) {
+        const __m128i x = _mm_unpacklo_epi8(a, high(b)), y = _mm_unpacklo_epi8(high(a), c),
+                      z = _mm_unpacklo_epi8(b, high(c));
+        a = x, b = y, c = z;
+    }
+    rows[0] = a, rows[1] = b, rows[2] = c;
+}
+#endif
+
+void SplitSpan(const std::uint8_t* rgb, int span, bool lightInks, std::uint8_t (*inks)[kInkSpan]) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i ones = _mm_set1_epi8(-1);
+    auto at = [](std::uint8_t* row, int from) { return reinterpret_cast<__m128i*>(row + from); };
+    for (; x + 16 <= span; x += 16) {
+        __m128i sample[3];
+        Deinterleave(rgb + std::size_t(x) * 3, sample);
+        const __m128i most = _mm_max_epu8(_mm_max_epu8(sample[0], sample[1]), sample[2]);
+        const __m128i k = _mm_xor_si128(most, ones);
+        _mm_storeu_si128(at(inks[0], x), most);
         for (int i = 0; i < 3; ++i) {
             if (!lightInks) {
-                inks[1 + i] = static_cast<std::uint8_t>(255 - colours[i]);
+                _mm_storeu_si128(at(inks[1 + i], x), _mm_add_epi8(sample[i], k));
                 continue;
             }
-            const int dark = std::max(0, 2 * colours[i] - 255);
-            const int light = std::min(2 * colours[i], 255) - dark;
-            inks[1 + i] = static_cast<std::uint8_t>(255 - dark);
-            inks[4 + i] = static_cast<std::uint8_t>(255 - light);
+            const __m128i share = _mm_sub_epi8(_mm_xor_si128(sample[i], ones), k);
+            const __m128i dark = _mm_subs_epu8(share, _mm_xor_si128(share, ones));
+            const __m128i light = _mm_subs_epu8(_mm_adds_epu8(share, share), dark);
+            _mm_storeu_si128(at(inks[1 + i], x), _mm_xor_si128(dark, ones));
+            _mm_storeu_si128(at(inks[4 + i], x), _mm_xor_si128(light, ones));
         }
+    }
+#endif
+    for (const std::uint8_t* in = rgb + std::size_t(x) * 3; x < span; ++x, in += 3) {
+        const int c = 255 - in[0], m = 255 - in[1], y = 255 - in[2];
+        const int k = std::min({c, m, y});
+        inks[0][x] = static_cast<std::uint8_t>(255 - k);
+        const int shares[3] = {c - k, m - k, y - k};
+        for (int i = 0; i < 3; ++i) {
+            if (!lightInks) {
+                inks[1 + i][x] = static_cast<std::uint8_t>(255 - shares[i]);
+                continue;
+            }
+            const int dark = std::max(0, 2 * shares[i] - 255);
+            const int light = std::min(2 * shares[i], 255) - dark;
+            inks[1 + i][x] = static_cast<std::uint8_t>(255 - dark);
+            inks[4 + i][x] = static_cast<std::uint8_t>(255 - light);
+        }
+    }
+}
+
+void HalftoneInks(const std::uint8_t* rgb, int width, bool lightInks, int row, std::uint8_t* const* planes) {
+    std::uint8_t inks[kPhotoPageInks][kInkSpan];
+    const int count = lightInks ? kPhotoPageInks : 4;
+    for (int from = 0; from < width; from += kInkSpan) {
+        const int span = std::min(kInkSpan, width - from);
+        SplitSpan(rgb + std::size_t(from) * 3, span, lightInks, inks);
+        for (int p = 0; p < count; ++p) HalftoneSpan(inks[p], span, row, planes[p] + from / 8);
     }
 }
 
@@ -241,7 +302,6 @@ void RenderJob(const Options& options, const ModuleLibrary& library, COutputStre
                                                   bandRows, colourRowStep);
         const int planes = page->Planes();
         std::vector<std::uint8_t> samples(std::size_t(width) * std::size_t(channels));
-        std::vector<std::uint8_t> inks(std::size_t(width) * std::size_t(inkCount));
         std::uint8_t* planeRows[kPhotoPageInks] = {};
 
         Check(module->Attach(&settings, page.get()), "Attach");
@@ -250,11 +310,15 @@ void RenderJob(const Options& options, const ModuleLibrary& library, COutputStre
         for (int row = 0; row < height; row += page->BandCapacity()) {
             const int rows = std::min(page->BandCapacity(), height - row);
             for (int r = 0; r < rows; ++r) {
-                image->ReadRow(samples.data());
                 for (int p = 0; p < planes; ++p) planeRows[p] = page->BandRow(p, r);
+                // A bitmap's rows are their own dither.
+                if (image->IsBitmap()) {
+                    image->ReadBitRow(planeRows[0]);
+                    continue;
+                }
+                image->ReadRow(samples.data());
                 if (splitInks) {
-                    SplitInks(samples.data(), width, inkCount == kPhotoPageInks, inks.data());
-                    HalftoneRow(inks.data(), width, inkCount, row + r, planeRows);
+                    HalftoneInks(samples.data(), width, inkCount == kPhotoPageInks, row + r, planeRows);
                 } else {
                     HalftoneRow(samples.data(), width, channels, row + r, planeRows);
                 }
