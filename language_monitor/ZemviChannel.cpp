@@ -240,7 +240,7 @@ BOOL ZemviChannel::Write(const BYTE* bytes, DWORD length, DWORD* written) {
                 break;
             }
         }
-        if (PortClosing()) {
+        if (PortClosing() || portEntry_->ending) {
             win::SetLastError(win::ERROR_OPERATION_ABORTED);
             ok = false;
         }

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -359,6 +360,26 @@ protected:
     win::BOOL Write(win::DWORD* written) {
         return table_->pfnWritePort(port_, job_.data(), static_cast<win::DWORD>(job_.size()), written);
     }
+    // Calls `stop` from this thread while a write on another waits for
+    // credits; the write gives up with what it had sent, and `stop`'s result
+    // is returned.
+    win::BOOL StopWaitingWrite(const std::function<win::BOOL()>& stop) {
+        std::atomic<bool> waiting{false};
+        printer_->onRead = [&](int read) {
+            if (read > start_ + 20) waiting = true;
+        };
+        win::BOOL result = win::TRUE_;
+        win::DWORD written = 0;
+        std::thread writer([&] { result = Write(&written); });
+        while (!waiting) std::this_thread::yield();
+        win::BOOL stopped = stop();
+        writer.join();
+        printer_->onRead = nullptr;
+        EXPECT_FALSE(result);
+        EXPECT_EQ(written, syncs_);
+        EXPECT_TRUE(printer_->violations.empty());
+        return stopped;
+    }
     std::unique_ptr<sim::Printer> printer_;
     win::HANDLE port_ = nullptr;
     Bytes job_;
@@ -392,19 +413,18 @@ TEST_F(CreditWait, EndsWhenTheJobIsCancelled) {
 }
 
 TEST_F(CreditWait, EndsWhenThePortCloses) {
-    std::atomic<bool> waiting{false};
-    printer_->onRead = [&](int read) {
-        if (read > start_ + 20) waiting = true;
-    };
-    win::BOOL result = win::TRUE_;
-    win::DWORD written = 0;
-    std::thread writer([&] { result = Write(&written); });
-    while (!waiting) std::this_thread::yield();
-    EXPECT_TRUE(ClosePort(port_));
-    writer.join();
-    EXPECT_FALSE(result);
-    EXPECT_EQ(written, syncs_);
-    EXPECT_TRUE(printer_->violations.empty());
+    EXPECT_TRUE(StopWaitingWrite([this] { return ClosePort(port_); }));
+}
+
+// The spooler may end the document from another thread while a write waits:
+// the end waits for the write to give up before it frees the channel.
+TEST_F(CreditWait, EndsWhenTheDocumentEnds) {
+    EXPECT_TRUE(StopWaitingWrite([this] { return EndDoc(port_); }));
+    EXPECT_EQ(sim::PortMonitor::Calls().back(), "EndDocPort");
+    win::DWORD later = 0;
+    EXPECT_FALSE(Write(&later)) << "no channel is left to write to";
+    EXPECT_TRUE(StartDoc(port_, kJobId + 1)) << "the port takes the next job";
+    EXPECT_TRUE(EndDoc(port_));
 }
 
 TEST_F(CreditWait, EndsWhenThePortStopsAnswering) {
