@@ -139,10 +139,15 @@ BOOL ZemviChannel::EndDoc() {
 }
 
 void ZemviChannel::RunEndSequence() {
-    // A whole packet still held goes out first; a packet the port began whose
-    // rest the spooler never offered again is padded out with zeros, so that
-    // the cancel sequence starts on a packet boundary.
+    // A whole packet still held goes out first; a packet the port began (or,
+    // without pacing, the printer is in) whose rest the spooler never offered
+    // is padded out with zeros, so that the cancel sequence starts on a
+    // packet boundary.
     if (partialState_ == kPacketReady) FlushReadyPacket();
+    // Without pacing the printer may be inside a packet whose rest never came.
+    if (owed_ == 0) owed_ = UnpacedPacketRest();
+    followHeld_ = 0;
+    followSkip_ = 0;
     bool cut = owed_ > 0;
     while (owed_ > 0 && !portLost_) {
         DWORD n = std::min<DWORD>(owed_, kPacketBufferSize);
@@ -198,6 +203,8 @@ BOOL ZemviChannel::Write(const BYTE* bytes, DWORD length, DWORD* written) {
                 ok = PacedRound(bytes, length, &position, written, &stalled);
             } else {
                 DWORD n = length - position;
+                if (control_->jobState == kJobCancelRequested && UnpacedPacketRest() > 0)
+                    n = std::min(n, UnpacedPacketRest());
                 DWORD taken = WritePortAll(bytes + position, n);
                 FollowUnpacedStream(bytes + position, taken);
                 position += taken;
@@ -209,7 +216,8 @@ BOOL ZemviChannel::Write(const BYTE* bytes, DWORD length, DWORD* written) {
 
         // A cancel request takes effect between packets, or while a packet waits for its credit.
         std::uint32_t state = control_->jobState;
-        if (state == kJobCancelRequested && (partialState_ == kNothingHeld || stalled) && owed_ == 0) {
+        if (state == kJobCancelRequested && (partialState_ == kNothingHeld || stalled) && owed_ == 0 &&
+            UnpacedPacketRest() == 0) {
             DropHeld();
             SetJobState(control_, kJobCancelled);
             SendCancelSequence();
@@ -229,7 +237,7 @@ BOOL ZemviChannel::Write(const BYTE* bytes, DWORD length, DWORD* written) {
             if (ok) PaceReads();
         }
         if (!ok) break;
-        if (partialState_ == kNothingHeld && owed_ == 0 && bytes[position] != kPacketMarker) {
+        if (partialState_ == kNothingHeld && owed_ == 0 && UnpacedPacketRest() == 0 && bytes[position] != kPacketMarker) {
             win::SetLastError(win::ERROR_INVALID_DATA);
             ok = false;
             break;
@@ -423,7 +431,7 @@ void ZemviChannel::CaptureHostJobId(const BYTE* bytes, std::size_t available) {
 }
 
 void ZemviChannel::FollowUnpacedStream(const BYTE* bytes, DWORD count) {
-    while (count > 0 && awaitingHostId_ && !followLost_) {
+    while (count > 0 && !followLost_) {
         if (followSkip_ > 0) {
             DWORD n = std::min(followSkip_, count);
             followSkip_ -= n;
@@ -446,7 +454,7 @@ void ZemviChannel::FollowUnpacedStream(const BYTE* bytes, DWORD count) {
             followLost_ = true;
             return;
         }
-        CaptureHostJobId(followHead_, kMinHeaderLength);
+        if (awaitingHostId_) CaptureHostJobId(followHead_, kMinHeaderLength);
         followSkip_ = GetPacketLength(followHead_, kMinHeaderLength) - static_cast<std::uint32_t>(kMinHeaderLength);
         followHeld_ = 0;
     }
@@ -501,6 +509,11 @@ void ZemviChannel::PaceReads() {
 bool ZemviChannel::JobBeingDeleted() {
     NewestJobView job;
     return NewestJob(portEntry_, &job) && SpoolerDeletingJob(job.printer, job.jobId);
+}
+
+DWORD ZemviChannel::UnpacedPacketRest() const {
+    if (pacing_ || followLost_) return 0;
+    return followHeld_ > 0 ? static_cast<DWORD>(kMinHeaderLength) - followHeld_ : followSkip_;
 }
 
 bool ZemviChannel::PortClosing() const { return portEntry_->closing.load(); }

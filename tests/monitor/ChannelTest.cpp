@@ -437,6 +437,43 @@ TEST_F(CreditWait, EndsWhenThePortStopsAnswering) {
     EXPECT_TRUE(EndDoc(port_));
 }
 
+// Without pacing the spooler's writes may end inside a packet: a cancel asked
+// for there waits until the printer has the rest of that packet, so that the
+// cancel sequence reaches it as packets and not as the cut packet's data.
+TEST_F(MonitorTest, CancelWithoutPacingWaitsForThePacketThePrinterIsIn) {
+    sim::Options options;
+    options.flowControl = false;
+    sim::Printer printer(options);
+    Bytes job = RenderJob(kHostJobId, 20000);
+    win::HANDLE port = OpenPort(printer);
+    ASSERT_TRUE(StartDoc(port));
+    std::size_t boundary = 0, packetsInCut = 0;
+    for (const auto& packet : Decode(job)) {
+        boundary += packet.raw.size();
+        ++packetsInCut;
+        if (boundary >= job.size() / 2) break;
+    }
+    const std::size_t cut = boundary - 700;  // inside the packet that ends at `boundary`
+    win::DWORD written = 0;
+    ASSERT_TRUE(table_->pfnWritePort(port, job.data(), static_cast<win::DWORD>(cut), &written));
+    const std::size_t packetsBefore = printer.decoder.packets.size();
+
+    RequestCancel(port);
+    const auto rest = static_cast<win::DWORD>(job.size() - cut);
+    ASSERT_TRUE(table_->pfnWritePort(port, job.data() + cut, rest, &written));
+    EXPECT_EQ(written, rest);
+    EXPECT_TRUE(win::FakeEvents::IsSignalled(u"CancelAckQV Printer"));
+    ASSERT_TRUE(EndDoc(port));
+
+    EXPECT_TRUE(printer.decoder.violations.empty());
+    const auto& packets = printer.decoder.packets;
+    ASSERT_GE(packets.size(), packetsBefore + 1 + kCancelSequence.size());
+    EXPECT_EQ(packets[packetsBefore].raw, Decode(job)[packetsInCut - 1].raw) << "the cut packet arrives whole";
+    for (std::size_t i = 0; i < kCancelSequence.size(); ++i)
+        EXPECT_EQ(Key(packets[packetsBefore + 1 + i]), kCancelSequence[i]) << i;
+    EXPECT_EQ(packets[packetsBefore + 4].commandBytes, (Bytes{0x02, 0x5E, 0xC0, 0xD1, 0xA5}));
+}
+
 TEST_F(MonitorTest, CancelSendsTheCancelSequenceWithTheHostJobIdThenSwallowsTheJob) {
     sim::Printer printer;
     Bytes job = RenderJob(kHostJobId, 20000);
