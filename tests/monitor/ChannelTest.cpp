@@ -440,13 +440,26 @@ TEST_F(CreditWait, EndsWhenThePortStopsAnswering) {
 // Without pacing the spooler's writes may end inside a packet: a cancel asked
 // for there waits until the printer has the rest of that packet, so that the
 // cancel sequence reaches it as packets and not as the cut packet's data.
-TEST_F(MonitorTest, CancelWithoutPacingWaitsForThePacketThePrinterIsIn) {
-    sim::Options options;
-    options.flowControl = false;
-    sim::Printer printer(options);
-    Bytes job = RenderJob(kHostJobId, 20000);
-    win::HANDLE port = OpenPort(printer);
-    ASSERT_TRUE(StartDoc(port));
+// A job started on a printer without flow control.
+class UnpacedJob : public MonitorTest {
+protected:
+    void SetUp() override {
+        MonitorTest::SetUp();
+        sim::Options options;
+        options.flowControl = false;
+        printer_ = std::make_unique<sim::Printer>(options);
+        port_ = OpenPort(*printer_);
+        ASSERT_TRUE(StartDoc(port_));
+    }
+    std::unique_ptr<sim::Printer> printer_;
+    win::HANDLE port_ = nullptr;
+    Bytes job_ = RenderJob(kHostJobId, 20000);
+};
+
+TEST_F(UnpacedJob, ACancelWaitsForThePacketThePrinterIsIn) {
+    sim::Printer& printer = *printer_;
+    Bytes& job = job_;
+    win::HANDLE port = port_;
     std::size_t boundary = 0, packetsInCut = 0;
     for (const auto& packet : Decode(job)) {
         boundary += packet.raw.size();
@@ -515,13 +528,10 @@ TEST_F(MonitorTest, CancelSendsTheCancelSequenceWithTheHostJobIdThenSwallowsTheJ
     EXPECT_TRUE(printer.decoder.violations.empty());
 }
 
-TEST_F(MonitorTest, CancelWithoutFlowControlStillNamesTheHostJob) {
-    sim::Options options;
-    options.flowControl = false;
-    sim::Printer printer(options);
-    Bytes job = RenderJob(kHostJobId, 20000);
-    win::HANDLE port = OpenPort(printer);
-    ASSERT_TRUE(StartDoc(port));
+TEST_F(UnpacedJob, ACancelStillNamesTheHostJob) {
+    sim::Printer& printer = *printer_;
+    Bytes& job = job_;
+    win::HANDLE port = port_;
     WriteJob(port, Bytes(job.begin(), job.begin() + 9000), 7);
     RequestCancel(port);
     win::DWORD written = 0;
