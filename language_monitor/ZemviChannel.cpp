@@ -203,7 +203,9 @@ BOOL ZemviChannel::Write(const BYTE* bytes, DWORD length, DWORD* written) {
                 ok = PacedRound(bytes, length, &position, written, &stalled);
             } else {
                 DWORD n = length - position;
-                if (control_->jobState == kJobCancelRequested && UnpacedPacketRest() > 0)
+                // A cancel or continue goes at the end of the packet the printer is in.
+                if ((control_->jobState == kJobCancelRequested || control_->continueRequested) &&
+                    UnpacedPacketRest() > 0)
                     n = std::min(n, UnpacedPacketRest());
                 DWORD taken = WritePortAll(bytes + position, n);
                 FollowUnpacedStream(bytes + position, taken);
@@ -523,7 +525,8 @@ bool ZemviChannel::PortClosing() const { return portEntry_->closing.load(); }
 BOOL ZemviChannel::Send(MonitorPacket packet) { return SendBuilt(BuildMonitorPacket(build_, packet, hostJobId_)); }
 
 BOOL ZemviChannel::SendBuilt(std::size_t length) {
-    if (portLost_ || owed_ > 0 || partialState_ == kPacketReady) return win::FALSE_;  // the printer is mid-packet
+    // The printer is mid-packet.
+    if (portLost_ || owed_ > 0 || partialState_ == kPacketReady || UnpacedPacketRest() > 0) return win::FALSE_;
     if (pacing_) {
         int reads = 0;
         while (!TakeCredit(build_[4], build_[5])) {

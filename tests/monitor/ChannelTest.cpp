@@ -441,7 +441,7 @@ TEST_F(CreditWait, EndsWhenThePortStopsAnswering) {
 // for there waits until the printer has the rest of that packet, so that the
 // cancel sequence reaches it as packets and not as the cut packet's data.
 // A job started on a printer without flow control.
-class UnpacedJob : public MonitorTest {
+class UnpacedJob : public MonitorTest, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         MonitorTest::SetUp();
@@ -456,36 +456,43 @@ protected:
     Bytes job_ = RenderJob(kHostJobId, 20000);
 };
 
-TEST_F(UnpacedJob, ACancelWaitsForThePacketThePrinterIsIn) {
-    sim::Printer& printer = *printer_;
-    Bytes& job = job_;
-    win::HANDLE port = port_;
+TEST_P(UnpacedJob, ACancelOrContinueWaitsForThePacketThePrinterIsIn) {
     std::size_t boundary = 0, packetsInCut = 0;
-    for (const auto& packet : Decode(job)) {
+    const std::vector<sim::Packet> jobPackets = Decode(job_);
+    for (const auto& packet : jobPackets) {
         boundary += packet.raw.size();
         ++packetsInCut;
-        if (boundary >= job.size() / 2) break;
+        if (boundary >= job_.size() / 2) break;
     }
     const std::size_t cut = boundary - 700;  // inside the packet that ends at `boundary`
+    const bool cancel = GetParam();
     win::DWORD written = 0;
-    ASSERT_TRUE(table_->pfnWritePort(port, job.data(), static_cast<win::DWORD>(cut), &written));
-    const std::size_t packetsBefore = printer.decoder.packets.size();
+    ASSERT_TRUE(table_->pfnWritePort(port_, job_.data(), static_cast<win::DWORD>(cut), &written));
+    const std::size_t packetsBefore = printer_->decoder.packets.size();
 
-    RequestCancel(port);
-    const auto rest = static_cast<win::DWORD>(job.size() - cut);
-    ASSERT_TRUE(table_->pfnWritePort(port, job.data() + cut, rest, &written));
+    if (cancel)
+        RequestCancel(port_);
+    else
+        RequestContinue(port_);
+    const auto rest = static_cast<win::DWORD>(job_.size() - cut);
+    ASSERT_TRUE(table_->pfnWritePort(port_, job_.data() + cut, rest, &written));
     EXPECT_EQ(written, rest);
-    EXPECT_TRUE(win::FakeEvents::IsSignalled(u"CancelAckQV Printer"));
-    ASSERT_TRUE(EndDoc(port));
+    EXPECT_EQ(win::FakeEvents::IsSignalled(u"CancelAckQV Printer"), cancel);
+    ASSERT_TRUE(EndDoc(port_));
 
-    EXPECT_TRUE(printer.decoder.violations.empty());
-    const auto& packets = printer.decoder.packets;
-    ASSERT_GE(packets.size(), packetsBefore + 1 + kCancelSequence.size());
-    EXPECT_EQ(packets[packetsBefore].raw, Decode(job)[packetsInCut - 1].raw) << "the cut packet arrives whole";
-    for (std::size_t i = 0; i < kCancelSequence.size(); ++i)
-        EXPECT_EQ(Key(packets[packetsBefore + 1 + i]), kCancelSequence[i]) << i;
-    EXPECT_EQ(packets[packetsBefore + 4].commandBytes, (Bytes{0x02, 0x5E, 0xC0, 0xD1, 0xA5}));
+    EXPECT_TRUE(printer_->decoder.violations.empty());
+    const auto& packets = printer_->decoder.packets;
+    const std::vector<PacketKey> sent = cancel ? kCancelSequence : std::vector<PacketKey>{kContinue};
+    ASSERT_GE(packets.size(), packetsBefore + 1 + sent.size());
+    EXPECT_EQ(packets[packetsBefore].raw, jobPackets[packetsInCut - 1].raw) << "the cut packet arrives whole";
+    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(Key(packets[packetsBefore + 1 + i]), sent[i]) << i;
+    if (cancel) {
+        EXPECT_EQ(packets[packetsBefore + 4].commandBytes, (Bytes{0x02, 0x5E, 0xC0, 0xD1, 0xA5}));
+    } else {
+        EXPECT_EQ(packets[packetsBefore + 2].raw, jobPackets[packetsInCut].raw) << "the job goes on after it";
+    }
 }
+INSTANTIATE_TEST_SUITE_P(CancelOrContinue, UnpacedJob, ::testing::Bool());
 
 TEST_F(MonitorTest, CancelSendsTheCancelSequenceWithTheHostJobIdThenSwallowsTheJob) {
     sim::Printer printer;
