@@ -15,6 +15,7 @@ public:
     CompiledModeShinglers(int which, std::uint32_t nameId);
 
     bool Built() const { return built_; }
+    DatFileSet* Files() const { return files_.get(); }
     // The shingler of `selector` that serves `penId`; null when none does.
     CFirmwareShingler* Of(int selector, std::uint32_t penId) const;
 

@@ -1,14 +1,20 @@
-// Kestrin's normal mode: two sweeps that advance the paper 28 rows each, the
+// Kestrin's normal mode: two sweeps that advance the paper 26 rows each, the
 // rows where two swaths meet passed over by a third sweep, with each pixel of
-// such a row given by the masks to one of the two sweeps that print it.
+// such a row given by the masks to one of the two sweeps that print it; where
+// that zone starts varies from column to column (a shifted boundary).
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "KestrinPagePrint.h"
 #include "kestrin/CompiledModeShinglers.h"
+#include "kestrin/KestrinMasker.h"
+#include "kestrin/KestrinMaskerParameters.h"
+#include "kestrin/KestrinShingleSelectorDescriptor.h"
 #include "printer/ModuleHead.h"
 #include "printer/PagePrint.h"
 
@@ -16,12 +22,13 @@ namespace {
 
 constexpr int kNormalQualityCode = 0;
 constexpr std::uint32_t kNormalPlain = 5400 + 72 * 2 + 1;  // media 0
-constexpr int kAdvanceRows = 28;
+constexpr int kAdvanceRows = 26;
+constexpr int kShiftRows = 4;  // the most a column's boundary moves down
 constexpr int kZoneRows = 8;
 
 // Every page row the pen prints lies under mask rows r, r + spacing and, in
-// the zone (r below the zone's height), r + 2 x spacing; exactly one of them
-// fires.  In the zone both the first and the last of them fire some pixels.
+// the shifted boundary and the zone below it, r + 2 x spacing; exactly one of
+// them fires.  There both the first and the last of them fire some pixels.
 TEST(KestrinOverlapZone, NormalMasksShareTheZoneRowsBetweenTwoSweeps) {
     for (int which : {1, 2}) {
         SCOPED_TRACE(which);
@@ -39,7 +46,7 @@ TEST(KestrinOverlapZone, NormalMasksShareTheZoneRowsBetweenTwoSweeps) {
             const std::uint32_t rows = mask->maskData[0] | mask->maskData[1] << 8;
             const std::uint32_t rowBytes = mask->maskData[4] | mask->maskData[5] << 8;
             const std::uint32_t spacing = kAdvanceRows * perRow;
-            const std::uint32_t zone = kZoneRows * perRow;
+            const std::uint32_t zone = (kZoneRows + kShiftRows) * perRow;
             ASSERT_EQ(rows, 2 * spacing + zone);
             const std::uint8_t* set = mask->maskData + 16;
             auto fires = [&](std::uint32_t row, std::uint32_t column) {
@@ -63,6 +70,34 @@ TEST(KestrinOverlapZone, NormalMasksShareTheZoneRowsBetweenTwoSweeps) {
     }
 }
 
+// The colour pens' boundary between their two bands moves down by 0 to 4
+// rows, column by column: the masker's base mask for the mode leaves a
+// column's top rows empty (their pixels moved below the second band).
+TEST(KestrinOverlapZone, NormalColourMasksShiftTheBoundaryByColumn) {
+    const CompiledModeShinglers mode(1, kNormalPlain);
+    ASSERT_TRUE(mode.Built());
+    const KestrinShingleSelectorDescriptor selectors("", mode.Files());
+    const DbView record = selectors.GetCheckedShingler(2);
+    // Six 20-byte entries behind the header; the first's level record holds
+    // its masker record's offset at 8.
+    const auto parameters = KestrinMaskerParameters::Read(record.From(record.U32(24 + 6 * 20 + 8)));
+    ASSERT_TRUE(parameters);
+    KestrinMasker masker;
+    ASSERT_TRUE(masker.ReconstructParms(*parameters, {}));
+    std::unique_ptr<CKestrinPrintMask> mask;
+    ASSERT_TRUE(masker.AdjustInputsGetMaskStruct(mask));
+    ASSERT_TRUE(masker.DoPlainFill(*mask));
+    ASSERT_TRUE(masker.ShiftedBoundary(*mask));
+    std::set<int> shifts;
+    for (std::uint32_t c = 0; c < mask->columns; ++c) {
+        int top = 0;
+        while (mask->Row(static_cast<std::size_t>(top))[c] == KestrinMasker::kUnfilled) ++top;
+        EXPECT_LE(top, kShiftRows) << "column " << c;
+        shifts.insert(top);
+    }
+    EXPECT_GE(shifts.size(), 3u);
+}
+
 // The sweeps a row of a pen lies under, by page row.
 std::vector<int> SweepsOver(const printer::PrinterModel& model, int slot, int height) {
     const printer::Head& head = printer::KestrinHead();
@@ -84,7 +119,7 @@ std::vector<int> SweepsOver(const printer::PrinterModel& model, int slot, int he
 }
 
 // A page at normal quality prints every dot once; its rows pass under two
-// sweeps, and those where two swaths meet, 8 rows every 28, under three.
+// sweeps, and those where two swaths meet, 12 rows every 26, under three.
 TEST(KestrinOverlapZone, ZoneRowsOfAPagePassUnderThreeSweeps) {
     constexpr int kWidth = 96, kHeight = 300;
     const pageprint::Image black = pageprint::Draw(pageprint::Picture::Solid, kWidth, kHeight, 1);
@@ -110,7 +145,7 @@ TEST(KestrinOverlapZone, ZoneRowsOfAPagePassUnderThreeSweeps) {
                 if (n == 3) {
                     if (run++ == 0) starts.push_back(y);
                 } else if (run != 0) {
-                    EXPECT_EQ(run, kZoneRows) << "zone from row " << starts.back();
+                    EXPECT_EQ(run, kZoneRows + kShiftRows) << "zone from row " << starts.back();
                     run = 0;
                 }
             }
