@@ -53,7 +53,7 @@ Image Draw(const Blocks& b) {
 }
 
 // What went wrong on one page, in a few words; empty when nothing did.
-std::string Faults(const printer::PrinterModel& model, const pageprint::Planes& planes, int passes) {
+std::string Faults(const printer::PrinterModel& model, const pageprint::Planes& planes, int passes, int most) {
     const printer::Head& head = printer::KestrinHead();
     const std::int64_t row = 4800 / kRowDpi;
     if (model.Pages().size() != 1) return "no page";
@@ -78,7 +78,8 @@ std::string Faults(const printer::PrinterModel& model, const pageprint::Planes& 
         }
         const auto plane = page.planes.find(slot);
         for (int y = 0; y < image->height; ++y) {
-            if (!image->RowBlank(y) && under[static_cast<std::size_t>(y)] != passes) {
+            const int n = under[static_cast<std::size_t>(y)];
+            if (!image->RowBlank(y) && (n < passes || n > most)) {
                 return "slot " + std::to_string(slot) + " row " + std::to_string(y) + " under " +
                        std::to_string(under[static_cast<std::size_t>(y)]) + " sweeps";
             }
@@ -107,7 +108,10 @@ class KestrinGapFamily : public ::testing::TestWithParam<Case> {};
 
 TEST_P(KestrinGapFamily, EveryRowGetsAllItsPassesOnThePagesRows) {
     const Case& c = GetParam();
-    constexpr int kPasses[] = {1, 1, 2, 4, 2};  // by quality code -2 .. 2
+    // By quality code -2 .. 2; at 0 the rows where two swaths meet pass
+    // under a third sweep.
+    constexpr int kPasses[] = {1, 1, 2, 4, 2};
+    constexpr int kMost[] = {1, 1, 3, 4, 2};
     int failed = 0;
     for (const Blocks& b : Family()) {
         const Image image = Draw(b);
@@ -116,7 +120,7 @@ TEST_P(KestrinGapFamily, EveryRowGetsAllItsPassesOnThePagesRows) {
         AssertRecorder checks;
         const auto dpi = static_cast<std::uint16_t>(c.qualityCode == -2 ? 300 : 600);
         const printer::PrinterModel model = kestrinprint::PrintPage(0, 0, c.qualityCode, c.code, dpi, planes);
-        std::string fault = Faults(model, planes, kPasses[c.qualityCode + 2]);
+        std::string fault = Faults(model, planes, kPasses[c.qualityCode + 2], kMost[c.qualityCode + 2]);
         if (fault.empty() && !checks.Messages().empty()) fault = "check failed: " + checks.Messages().front();
         if (!fault.empty() && ++failed <= 3) {
             ADD_FAILURE() << "gap " << b.gap << " (blocks " << b.first << " and " << b.second << " rows from row "

@@ -59,13 +59,15 @@ struct Case {
 class KestrinPrintedPage : public ::testing::TestWithParam<Case> {};
 
 // The sweeps every row of ink lies under, by the host's quality code: -2 and
-// -1 (superdraft, draft) one pass; 0 (normal) 2 passes with the masker's
-// masks; 1 (best) 4 with the masker's masks; 2 (marvelous) 2 with stored ones.
-// Superdraft takes its pages at 300 columns an inch, the other qualities at 600.
+// -1 (superdraft, draft) one pass; 0 (normal) 2 advancing passes with the
+// masker's masks, rows where two swaths meet under a third; 1 (best) 4 with
+// the masker's masks; 2 (marvelous) 2 with stored ones.  Superdraft takes
+// its pages at 300 columns an inch, the other qualities at 600.
 int PassesOf(int qualityCode) {
     constexpr int kPasses[] = {1, 1, 2, 4, 2};
     return kPasses[qualityCode + 2];
 }
+int MostPassesOf(int qualityCode) { return qualityCode == 0 ? 3 : PassesOf(qualityCode); }
 std::uint16_t DpiOf(int qualityCode) { return qualityCode == -2 ? 300 : 600; }
 
 TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
@@ -93,7 +95,8 @@ TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
         for (const auto& [slot, image] : planes) {
             ASSERT_EQ(page.planes.count(slot), 1u) << "slot " << slot << " printed nothing";
             pageprint::ExpectPrinted(page, slot, *image, 1);
-            pageprint::ExpectPasses(model, printer::KestrinHead(), slot, *image, PassesOf(c.qualityCode));
+            pageprint::ExpectPasses(model, printer::KestrinHead(), slot, *image, PassesOf(c.qualityCode),
+                                    MostPassesOf(c.qualityCode));
         }
     }
 }

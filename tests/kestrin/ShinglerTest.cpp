@@ -366,7 +366,9 @@ TEST(KestrinShinglers, GeneratedMasksComeFromTheMasker) {
     EXPECT_TRUE(std::equal(r->firstHalf[0], r->firstHalf[0] + expected->packedSize, expected->packed.get()));
 
     // The sweep masker's form of the same mask: three sets of whole-word rows,
-    // the columns repeated; set k fires the pixels of drop level 1 to k.
+    // the columns repeated.  Its two bits a pixel match the pen's two bits a
+    // dot: every set fires both where any drop level does (the printer takes
+    // the drop counts from the packed mask).
     KestrinMasker masker;
     const auto read = KestrinMaskerParameters::Read(DbView(spec.parameters));
     ASSERT_TRUE(read && masker.ReconstructParms(*read, {}));
@@ -381,13 +383,13 @@ TEST(KestrinShinglers, GeneratedMasksComeFromTheMasker) {
     ASSERT_EQ(rows, mask->rows);
     ASSERT_EQ(u32(8), 3u);
     ASSERT_EQ(rowBytes % 4, 0u);
-    ASSERT_EQ((rowBytes * 8) % mask->columns, 0u);
+    ASSERT_EQ((rowBytes * 4) % mask->columns, 0u);
     int fired = 0;
     for (std::uint32_t set = 0; set < 3; ++set) {
         for (std::uint32_t row = 0; row < rows; ++row) {
             for (std::uint32_t x = 0; x < rowBytes * 8; ++x) {
-                const int v = mask->Row(row)[x % mask->columns];
-                const bool want = v >= 1 && v <= static_cast<int>(set) + 1;
+                const int v = mask->Row(row)[x / 2 % mask->columns];
+                const bool want = v >= 1;
                 const std::uint8_t byte = r->maskSet[16 + (set * rows + row) * rowBytes + x / 8];
                 ASSERT_EQ((byte & (0x80 >> (x % 8))) != 0, want) << "set " << set << " row " << row << " x " << x;
                 fired += want ? 1 : 0;
