@@ -242,6 +242,8 @@ void CSwathManager::EndOfPage() {
     if (cutter_) cutter_->SetEndOfPage();
 }
 
+bool CSwathManager::PageLeftData() const { return supply_ == nullptr && cutter_ && cutter_->HasUnprintedData(); }
+
 // The sweep goes before the cutter whose store it was cut from, the cutter
 // before the configuration it reads.
 void CSwathManager::ReleasePage() {

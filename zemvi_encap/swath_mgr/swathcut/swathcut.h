@@ -84,6 +84,9 @@ public:
     // the page has no more.
     std::unique_ptr<CSweep> GetNextSweep();
     bool Finished() const { return current_ == nullptr; }
+    // Data on the printable page that no sweep took: after the page's last
+    // sweep, the machine could not print it.
+    bool HasUnprintedData() const;
 
     std::int32_t GetPlaneOffset(int plane) const;
     void SetPlaneAdvanceCounters(std::span<const std::int32_t, 6> counters);
