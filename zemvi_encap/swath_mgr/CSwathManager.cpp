@@ -324,6 +324,7 @@ bool CSwathManager::NextSweep() {
     ReleasePreviousSweep();
     if ((supply_ == nullptr && !cutter_) || !page_ || page_->config == nullptr || RowRatio() <= 0) return false;
     std::unique_ptr<CSweep> sweep = supply_ != nullptr ? supply_->GetNextSweep() : cutter_->GetNextSweep();
+    if (supply_ == nullptr && cutter_->IsUnprintable()) throw CZeltException(kInvalidData);
     if (!sweep) return false;
     previous_ = std::move(sweep);
     SweepInfo info;

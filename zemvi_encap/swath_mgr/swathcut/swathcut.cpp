@@ -174,6 +174,7 @@ std::unique_ptr<CSweep> CSwathCutter::GetNextSweep() {
 }
 
 bool CSwathCutter::HasUnprintedData() const {
+    if (unprintable_) return true;
     int found = 0;
     const std::int32_t first = store_->GetFirstDataPgLocAny(found);
     return found != 0 && first <= store_->GetLastUsablePgLoc();

@@ -87,6 +87,8 @@ public:
     // Data on the printable page that no sweep took: after the page's last
     // sweep, the machine could not print it.
     bool HasUnprintedData() const;
+    void ReportUnprintable() override { unprintable_ = true; }
+    bool IsUnprintable() const { return unprintable_; }
 
     std::int32_t GetPlaneOffset(int plane) const;
     void SetPlaneAdvanceCounters(std::span<const std::int32_t, 6> counters);
@@ -135,4 +137,5 @@ private:
     int divisionColumns_ = 0;
     bool machineBuilt_ = false;
     bool keyMatched_ = false;
+    bool unprintable_ = false;
 };
