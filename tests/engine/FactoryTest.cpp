@@ -272,6 +272,10 @@ TEST(Refusals, MalformedTransitionRecordsRefuseThePrintMode) {
         {"nozzle of a position window", with(7, "PositionInWindow 0 1 2 -2147483648\n    Empty finished\n")},
         {"advance rows past any page", with(7, "Constant 1\n    Advance finished 2147483647 0 0\n")},
         {"nozzle an advance keeps", with(7, "Constant 1\n    AdvanceUntil finished 1 2147483647 0 0 0 0 1\n")},
+        {"overlap rows of a pen group", with(7, "Constant 1\n    PrintK finished 0 1 336 600 -2147483648 0 0 0 40 0 0 "
+                                                "trailer 0 8 8 8 15 3\n")},
+        {"last nozzle of a pen group", with(7, "Constant 1\n    PrintK finished 0 1 2147483647 600 0 0 0 0 40 0 0 "
+                                               "trailer 0 8 8 8 15 3\n")},
         {"wired id without a record", [] {
              std::string t = MarkerTransitions(2, [](int) { return false; });
              const auto at = t.find("  transition 12 ");
