@@ -63,6 +63,7 @@ ElementBuild Refused() { return ElementBuild{false, nullptr}; }
 // locations, and sums of a few such values stay inside 32 bits.
 constexpr std::int64_t kMaxNozzle = 0xFFFF;
 constexpr std::int64_t kMaxPgLocs = std::int64_t{1} << 24;
+constexpr std::int32_t kMaxRowPgLocs = 256;
 
 bool IsNozzle(std::int64_t v) { return v >= -kMaxNozzle && v <= kMaxNozzle; }
 bool IsPgLocs(std::int64_t v) { return v >= -kMaxPgLocs && v <= kMaxPgLocs; }
@@ -310,7 +311,8 @@ std::unique_ptr<CStateSequenceElement> BuildCondition(int type, const ElementPar
         return w;
     };
     const auto row = RowPgLocs(*config, 0);
-    if (!row) return nullptr;
+    // Nozzles times page locations per row must stay far inside 32 bits.
+    if (!row || *row > kMaxRowPgLocs) return nullptr;
     // Every value a condition takes must fit the arithmetic it goes into.
     bool fits = true;
     auto pgLocs = [&](std::int64_t rows) {
@@ -357,10 +359,13 @@ std::unique_ptr<CStateSequenceElement> BuildCondition(int type, const ElementPar
                                                     profile->machine.distanceWindowTakesOwedPasses);
         break;
     }
-    case 2:
-        made = std::make_unique<CDistanceAbsCondition>(binding, nozzleWindow(3), *row,
-                                                       profile->machine.absoluteWindowFromTop);
+    case 2: {
+        // Its window's height in page locations is worked out as it is made.
+        const NozzleWindowCondition w = nozzleWindow(3);
+        if (!fits) return nullptr;
+        made = std::make_unique<CDistanceAbsCondition>(binding, w, *row, profile->machine.absoluteWindowFromTop);
         break;
+    }
     case 3: made = std::make_unique<CConstantCondition>(binding, p.P(1)); break;
     case 4:
         ZASSERT(p.P(1) > 0 && p.P(1) <= 600, 0, "Bogus Num Rows!");
