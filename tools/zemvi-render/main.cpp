@@ -2,16 +2,11 @@
 // feeds it pages from netpbm images (or the built-in sample page) band by
 // band, and writes the ZEMVI stream it produces to a file, a device or a pipe.
 
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +17,8 @@
 #include <vector>
 
 #include "tools/zemvi-image/ZemviImage.h"
+#include "tools/zemvi-render/ModuleLibrary.h"
+#include "tools/zemvi-render/Output.h"
 #include "tools/zemvi-render/RenderHost.h"
 #include "zemvi_encap/CRenderModuleBase.h"
 #include "zemvi_encap/CZeltException.h"
@@ -135,39 +132,6 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
-std::string ExecutableDirectory() {
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) throw std::runtime_error("cannot find the tool's own path");
-    std::string self(path, static_cast<std::size_t>(length));
-    return self.substr(0, self.rfind('/'));
-}
-
-// The loaded module library, closed last.
-class ModuleLibrary {
-public:
-    explicit ModuleLibrary(const std::string& name) {
-        const std::string path = ExecutableDirectory() + "/../lib/" + name + "mod.so";
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr) throw std::runtime_error("cannot load " + path + ": " + dlerror());
-        void* symbol = dlsym(handle_, kRenderModuleFactoryName);
-        if (symbol == nullptr) {
-            dlclose(handle_);
-            throw std::runtime_error(path + " has no " + kRenderModuleFactoryName);
-        }
-        factory_ = reinterpret_cast<RenderModuleFactory>(symbol);
-    }
-    ~ModuleLibrary() { dlclose(handle_); }
-    ModuleLibrary(const ModuleLibrary&) = delete;
-    ModuleLibrary& operator=(const ModuleLibrary&) = delete;
-
-    RenderModuleFactory Factory() const { return factory_; }
-
-private:
-    void* handle_ = nullptr;
-    RenderModuleFactory factory_ = nullptr;
-};
-
 // The render module object, released however rendering ends.
 class RenderModule {
 public:
@@ -195,123 +159,6 @@ void Check(win::HRESULT result, const char* operation) {
         throw std::runtime_error(text);
     }
 }
-
-// The temporary output file, for a signal that ends the tool to remove.
-char gTemporary[PATH_MAX + 32];
-
-extern "C" void RemoveTemporaryAndDie(int signal) {
-    if (gTemporary[0] != '\0') unlink(gTemporary);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-void RemoveTemporaryOnSignals(const std::string& path) {
-    if (path.size() >= sizeof gTemporary) return;
-    std::memcpy(gTemporary, path.c_str(), path.size() + 1);
-    // A signal the tool was started ignoring stays ignored.
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) {
-        if (std::signal(signal, RemoveTemporaryAndDie) == SIG_IGN) std::signal(signal, SIG_IGN);
-    }
-}
-
-[[noreturn]] void FailOn(const std::string& what, const std::string& path) {
-    throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
-}
-
-// Where the stream goes.  A new or regular file is written to a temporary
-// file of a unique name, created exclusively beside it, which takes the
-// file's name only once the whole job is written; a symbolic link keeps
-// pointing at the file it names.  Standard output, devices and pipes are
-// written directly.  Nothing but the tool's own temporary file is ever
-// removed.
-class Output {
-public:
-    explicit Output(const std::string& path) {
-        if (path == "-") {
-            file_ = stdout;
-            return;
-        }
-        std::string target = path;
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0) {
-            if (errno != ENOENT) FailOn("cannot use", path);
-            CreateBeside(target, std::nullopt);
-            return;
-        }
-        if (S_ISLNK(info.st_mode)) {
-            char* real = realpath(path.c_str(), nullptr);
-            if (real == nullptr) FailOn("cannot follow the link", path);
-            target = real;
-            std::free(real);
-            if (stat(target.c_str(), &info) != 0) FailOn("cannot use", path);
-        }
-        if (S_ISDIR(info.st_mode)) throw std::runtime_error(path + " is a directory");
-        if (S_ISREG(info.st_mode)) {
-            CreateBeside(target, info.st_mode & 07777);
-            return;
-        }
-        const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) FailOn("cannot open", path);
-        file_ = fdopen(fd, "wb");
-        if (file_ == nullptr) {
-            close(fd);
-            FailOn("cannot open", path);
-        }
-    }
-    ~Output() {
-        if (file_ != nullptr && file_ != stdout) std::fclose(file_);
-        if (!temporary_.empty()) unlink(temporary_.c_str());
-        gTemporary[0] = '\0';
-    }
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
-
-    std::FILE* File() const { return file_; }
-
-    // Everything is written: flush it and give a temporary file its name.
-    void Commit() {
-        std::FILE* file = file_;
-        file_ = nullptr;
-        const bool written = file == stdout ? std::fflush(file) == 0 && !std::ferror(file) : std::fclose(file) == 0;
-        if (!written) throw std::runtime_error(std::string("cannot write the output: ") + std::strerror(errno));
-        if (temporary_.empty()) return;
-        if (std::rename(temporary_.c_str(), target_.c_str()) != 0) FailOn("cannot create", target_);
-        temporary_.clear();
-        gTemporary[0] = '\0';
-    }
-
-private:
-    // mode: that of the file replaced; a new file gets what the umask allows.
-    void CreateBeside(const std::string& target, std::optional<mode_t> mode) {
-        const std::size_t slash = target.rfind('/');
-        const std::string directory =
-            slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-        std::string name = directory + "/.zemvi-render-XXXXXX";
-        const int fd = mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0) FailOn("cannot create", target);
-        if (!mode) {
-            const mode_t mask = umask(0);
-            umask(mask);
-            mode = 0666 & ~mask;
-        }
-        std::FILE* file = fchmod(fd, *mode) == 0 ? fdopen(fd, "wb") : nullptr;
-        if (file == nullptr) {
-            const int error = errno;
-            close(fd);
-            unlink(name.c_str());
-            errno = error;
-            FailOn("cannot create", target);
-        }
-        file_ = file;
-        temporary_ = name;
-        target_ = target;
-        RemoveTemporaryOnSignals(name);
-    }
-
-    std::FILE* file_ = nullptr;
-    std::string temporary_;  // while it exists and is ours
-    std::string target_;
-};
 
 // The rows of page `index`: the sample page or an image.
 std::unique_ptr<ImageRows> OpenPage(const Options& options, std::size_t index) {
