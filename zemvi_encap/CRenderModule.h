@@ -142,6 +142,9 @@ private:
     bool lastBand_ = false;
     std::int32_t pendingBlankRows_ = 0;
     std::int32_t topRowsToSkip_ = 0;
+    // Page rows the page holds, and those its bands have brought so far.
+    std::int64_t pageRows_ = 0;
+    std::int64_t pageRowsTaken_ = 0;
     std::int32_t pageVerticalResolution_ = 0;
     std::int32_t pageHorizontalResolution_ = 0;
     std::array<bool, 2> groupPresent_{};

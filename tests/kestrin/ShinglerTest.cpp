@@ -41,10 +41,14 @@ struct ShinglerSpec {
     std::uint32_t packedOffset = 0;           // stored masks: where their packed form is said to be
     Bytes parameters;                         // the masker's record, for kind-4 entries
     std::size_t cutLevels = 0;                // bytes cut off the level records
+    std::uint32_t maskRows = kRows;           // the rows and row bytes each stored mask set states
+    std::uint32_t maskRowBytes = 4;
 
     static constexpr std::uint16_t kRows = 4, kColumns = 8;
 
-    // Owner o's pass p: its mask bytes all hold Marker(o, p), its value A is 100 (o + 1) + p.
+    // Owner o's pass p: a mask set of three sets of kRows rows of one word,
+    // whose bytes all hold Marker(o, p); its value A is 100 (o + 1) + p.
+    static constexpr std::size_t kMaskSetBytes = 16 + 3 * kRows * 4;
     static std::uint8_t Marker(int owner, int pass) { return static_cast<std::uint8_t>(16 * owner + pass + 1); }
 
     Bytes Write(std::uint32_t selector) const {
@@ -83,7 +87,7 @@ struct ShinglerSpec {
         }
         const std::size_t levels = b.size();
         const std::size_t payload = levels + static_cast<std::size_t>(owners) * passes * 20;
-        const std::size_t maskBytes = static_cast<std::size_t>(kRows) * kColumns;
+        const std::size_t maskBytes = kMaskSetBytes;
         const std::size_t parametersAt = payload + static_cast<std::size_t>(owners) * passes * maskBytes;
         for (int o = 0; o < owners; ++o) {
             for (int p = 0; p < passes; ++p) {
@@ -97,7 +101,13 @@ struct ShinglerSpec {
             }
         }
         for (int o = 0; o < owners; ++o) {
-            for (int p = 0; p < passes; ++p) b.insert(b.end(), maskBytes, Marker(o, p));
+            for (int p = 0; p < passes; ++p) {
+                u32(maskRows);
+                u32(maskRowBytes);
+                u32(3);
+                u32(kRows * 4);
+                b.insert(b.end(), maskBytes - 16, Marker(o, p));
+            }
         }
         b.insert(b.end(), parameters.begin(), parameters.end());
         if (cutLevels != 0) b.resize(levels + static_cast<std::size_t>(owners) * passes * 20 - cutLevels);
@@ -252,7 +262,7 @@ TEST(KestrinShinglers, EachPenTakesItsShinglersCurrentMaskAndOnlyThatShinglerAdv
     EXPECT_EQ(r.maskRows, ShinglerSpec::kRows);
     EXPECT_EQ(r.maskColumns, ShinglerSpec::kColumns);
     ASSERT_NE(r.maskSet, nullptr);
-    EXPECT_EQ(r.maskSet[0], ShinglerSpec::Marker(1, 1));
+    EXPECT_EQ(r.maskSet[16], ShinglerSpec::Marker(1, 1));
     EXPECT_EQ(r.dataHorizontalResolution, 600);
     EXPECT_EQ(r.dataVerticalResolution, 1200);
     EXPECT_EQ(r.firstNozzleRow, 5u) << "the entry's value at 10";
@@ -428,6 +438,18 @@ TEST(KestrinShinglers, RecordsThatDoNotHoldRefuseThePrintMode) {
         ShinglerSpec s = OneEntry(0);
         s.packedOffset = 0x7FFF0000;
         cases.push_back({"packed mask past the record", 1, s});
+    }
+    {
+        ShinglerSpec s = OneEntry(0);
+        s.maskRows = 0x40FFFFFF;
+        s.maskRowBytes = 0x04000000;
+        cases.push_back({"mask set whose rows lie far past the record", 1, s});
+        s.maskRows = ShinglerSpec::kRows + 1;
+        s.maskRowBytes = 4;
+        cases.push_back({"mask set one row longer than the record", 1, s});
+        s.maskRows = ShinglerSpec::kRows;
+        s.maskRowBytes = 6;
+        cases.push_back({"mask rows not whole words", 1, s});
     }
     {
         ShinglerSpec s = OneEntry(0);

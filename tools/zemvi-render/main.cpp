@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +39,8 @@ constexpr const char* kUsage =
     "  -o FILE      the ZEMVI stream; - is standard output\n"
     "  --sample     render the built-in sample page\n"
     "  --dpi N|HxV  raster resolution, 75 to 2400, the same both ways or across\n"
-    "               by down (default: the resolution the module's print modes\n"
-    "               take, 1200 for orvel, 600 otherwise)\n"
+    "               by down (default: the resolution the print mode of the\n"
+    "               module, quality and media takes)\n"
     "  --paper P    paper size (default letter)\n"
     "  --media N    media code (default 0)\n"
     "  --quality N  print-quality setting 0 to 5 (default 1, normal)\n"
@@ -129,10 +130,6 @@ Options ParseOptions(int argc, char** argv) {
         } else {
             options.images.push_back(arg);
         }
-    }
-    if (options.dpi.horizontal == 0) {
-        const int own = options.module == "orvel" ? 1200 : 600;
-        options.dpi = {own, own};
     }
     if (options.output.empty()) throw UsageError("no output file (-o FILE)");
     if (options.sample == !options.images.empty()) throw UsageError("give either --sample or image files");
@@ -274,13 +271,100 @@ void HalftoneInks(const std::uint8_t* rgb, int width, bool lightInks, int row, s
     }
 }
 
-void RenderJob(const Options& options, const ModuleLibrary& library, COutputStream& stream) {
+HostProperties PageProperties(const Options& options) {
     HostProperties properties;
     properties.ints[HostProperty::Media] = options.media;
     properties.enums[HostProperty::PrintQuality] = options.quality;
     properties.floats[HostProperty::PaperWidth] = static_cast<float>(options.paperWidth);
     properties.floats[HostProperty::PaperHeight] = static_cast<float>(options.paperHeight);
     properties.enums[HostProperty::PlaneLayout] = 2;
+    return properties;
+}
+
+// The planes a page of `channels` goes out in.
+struct PagePlanes {
+    PagePlanes(const Options& options, int channels) {
+        // A photo-pen printer's colour page goes out as its inks, black first.
+        splitInks = channels == 3 && PhotoPenPrinter(options);
+        inkCount = !splitInks ? 0 : PhotoMedia(options) ? kPhotoPageInks : 4;
+        black = channels == 1 || splitInks ? 1 : 0;
+        colour = splitInks ? inkCount - 1 : channels == 3 ? 3 : 0;
+        colourRowStep = colour != 0 && PhotoPenPrinter(options) ? 2 : 1;
+    }
+    bool splitInks;
+    int inkCount;
+    int black;
+    int colour;
+    int colourRowStep;
+};
+
+class DiscardStream : public COutputStream {
+public:
+    std::uint32_t Write(std::uint32_t length, const std::uint8_t*) override { return length; }
+};
+
+// Whether the module has a print mode for a page of `channels` at `dpi`: a
+// blank band of such a page is offered to it.
+bool ModeTakes(const Options& options, const ModuleLibrary& library, Resolution dpi, int channels) {
+    const PagePlanes planes(options, channels);
+    HostProperties properties = PageProperties(options);
+    JobSettings settings;
+    DiscardStream stream;
+    PageRasterSource page(planes.black, planes.colour, HalftoneRowBytes(64), planes.colourRowStep, dpi,
+                          planes.colourRowStep, planes.colourRowStep);
+    try {
+        RenderModule module(library.Factory());
+        Check(module->SetHost(&properties, &stream), "SetHost");
+        Check(module->Attach(&settings, &page), "Attach");
+        Check(module->StartJob(), "StartJob");
+        Check(module->StartPage(), "StartPage");
+        page.SelectBand(planes.colourRowStep);
+        Check(module->RenderBand(true), "RenderBand");
+        return true;
+    } catch (const CZeltException&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string DpiText(Resolution dpi) {
+    return dpi.horizontal == dpi.vertical ? std::to_string(dpi.horizontal)
+                                          : std::to_string(dpi.horizontal) + "x" + std::to_string(dpi.vertical);
+}
+
+// The resolution the page is rendered at: the one given when the print mode
+// takes it, else the first of the usual ones that it takes.  A given one the
+// mode does not take is an error that names the one it does.
+Resolution ChooseResolution(const Options& options, const ModuleLibrary& library, int channels) {
+    const Resolution given = options.dpi;
+    if (given.horizontal != 0 && ModeTakes(options, library, given, channels)) return given;
+    const int own = options.module == "orvel" ? 1200 : 600;
+    const Resolution candidates[] = {{own, own}, {1200, 1200}, {600, 600}, {300, 600}, {600, 1200},
+                                     {1200, 600}, {300, 300}, {2400, 1200}};
+    for (const Resolution& dpi : candidates) {
+        if (!ModeTakes(options, library, dpi, channels)) continue;
+        if (given.horizontal == 0) return dpi;
+        throw std::runtime_error("the print mode of " + options.module + " at quality " + std::to_string(options.quality) +
+                                 " on media " + std::to_string(options.media) + " takes " + DpiText(dpi) +
+                                 " dpi, not " + DpiText(given) + " (give --dpi " + DpiText(dpi) +
+                                 " or leave it out)");
+    }
+    return given.horizontal != 0 ? given : Resolution{own, own};
+}
+
+// An image wider or taller than the paper would print past its edges.
+void CheckFitsPaper(const Options& options, int width, int height) {
+    const long paperWidth = std::lround(options.paperWidth * options.dpi.horizontal);
+    const long paperHeight = std::lround(options.paperHeight * options.dpi.vertical);
+    if (width <= paperWidth && height <= paperHeight) return;
+    throw std::runtime_error("the image is " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels, larger than the paper, which is " + std::to_string(paperWidth) + " x " +
+                             std::to_string(paperHeight) + " pixels at " + DpiText(options.dpi) + " dpi");
+}
+
+void RenderJob(Options options, const ModuleLibrary& library, COutputStream& stream) {
+    HostProperties properties = PageProperties(options);
     JobSettings settings;
 
     RenderModule module(library.Factory());
@@ -288,18 +372,21 @@ void RenderJob(const Options& options, const ModuleLibrary& library, COutputStre
     const std::size_t pages = options.sample ? 1 : options.images.size();
     std::unique_ptr<PageRasterSource> page;
     for (std::size_t index = 0; index < pages; ++index) {
-        // Each page is read, dithered and handed over one band at a time.
-        std::unique_ptr<ImageRows> image = OpenPage(options, index);
+        // Each page is read, dithered and handed over one band at a time.  The
+        // first page's planes choose the resolution (the sample page is colour).
+        std::unique_ptr<ImageRows> image;
+        if (!options.sample) image = OpenPage(options, index);
+        if (index == 0) options.dpi = ChooseResolution(options, library, options.sample ? 3 : image->Channels());
+        if (options.sample) image = OpenPage(options, index);
         const int width = image->Width(), height = image->Height(), channels = image->Channels();
-        // A photo-pen printer's colour page goes out as its inks, black first.
-        const bool splitInks = channels == 3 && PhotoPenPrinter(options);
-        const int inkCount = !splitInks ? 0 : PhotoMedia(options) ? kPhotoPageInks : 4;
-        const int black = channels == 1 || splitInks ? 1 : 0;
-        const int colour = splitInks ? inkCount - 1 : channels == 3 ? 3 : 0;
-        const int colourRowStep = colour != 0 && PhotoPenPrinter(options) ? 2 : 1;
+        CheckFitsPaper(options, width, height);
+        const PagePlanes layout(options, channels);
+        const bool splitInks = layout.splitInks;
+        const int inkCount = layout.inkCount;
+        const int colourRowStep = layout.colourRowStep;
         const int bandRows = options.bandRows % colourRowStep == 0 ? options.bandRows : options.bandRows + 1;
-        page = std::make_unique<PageRasterSource>(black, colour, HalftoneRowBytes(width), height, options.dpi,
-                                                  bandRows, colourRowStep);
+        page = std::make_unique<PageRasterSource>(layout.black, layout.colour, HalftoneRowBytes(width), height,
+                                                  options.dpi, bandRows, colourRowStep);
         const int planes = page->Planes();
         std::vector<std::uint8_t> samples(std::size_t(width) * std::size_t(channels));
         std::uint8_t* planeRows[kPhotoPageInks] = {};
