@@ -33,24 +33,21 @@ std::set<std::int32_t> Span(std::initializer_list<Range> ranges) {
 }
 
 // Every identifier lies in the ranges, and every identifier of the ranges is
-// carried by a control, except those `spare`: the pages have fewer controls
-// than their ranges hold identifiers, and no control is made up to fill them.
-void ExpectWithin(const std::set<std::int32_t>& ids, std::initializer_list<Range> ranges,
-                  const std::set<std::int32_t>& spare) {
+// carried by a control.
+void ExpectWithin(const std::set<std::int32_t>& ids, std::initializer_list<Range> ranges) {
     const std::set<std::int32_t> allowed = Span(ranges);
     for (const std::int32_t id : ids) EXPECT_TRUE(allowed.contains(id)) << id;
-    for (const std::int32_t id : allowed) EXPECT_NE(ids.contains(id), spare.contains(id)) << id;
+    for (const std::int32_t id : allowed) EXPECT_TRUE(ids.contains(id)) << id;
 }
 
 TEST(ControlIds, MainPageUsesItsRanges) {
     ExpectWithin(Ids({kMainPage, kMainPageRtl}),
-                 {{1001, 1037}, {1040, 1042}, {1052, 1052}, {1118, 1119}, {1346, 1349}, {1361, 1362}},
-                 {1034, 1035, 1036, 1037});
+                 {{1001, 1037}, {1040, 1042}, {1052, 1052}, {1118, 1119}, {1346, 1349}, {1361, 1362}});
 }
 
 TEST(ControlIds, ColourPageUsesItsRangesAndSharesTheColourControlsWithTheMainPage) {
     const std::set<std::int32_t> colour = Ids({103, 168});
-    ExpectWithin(colour, {{1040, 1049}, {1052, 1052}, {1118, 1127}}, {1126, 1127});
+    ExpectWithin(colour, {{1040, 1049}, {1052, 1052}, {1118, 1127}});
     const std::set<std::int32_t> main = Ids({kMainPage});
     for (const std::int32_t shared : {1040, 1041, 1042, 1052, 1118, 1119}) {
         EXPECT_TRUE(colour.contains(shared)) << shared;
