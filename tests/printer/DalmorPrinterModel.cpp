@@ -210,11 +210,19 @@ bool DalmorPrinterModel::Print(AnnouncedSweep& sweep) {
         const HeadSlot& h = head_.slots[static_cast<std::size_t>(slot)];
         PrintedPlane& plane = page.planes[slot];
         if (plane.xResolution == 0) {
+            // The page size is the stream's word: bounded before it sizes memory.
+            const std::uint64_t width = std::uint64_t{page.width} * pen.dataXResolution / 2400;
+            const std::uint64_t height = std::uint64_t{page.height} * rowsPerInch_ / 2400;
+            if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || width * height > limits_.planeDots) {
+                page.planes.erase(slot);
+                return Fail("page of " + std::to_string(width) + " x " + std::to_string(height) +
+                            " dots for slot " + std::to_string(slot) + " is larger than the printer takes");
+            }
             plane.xResolution = pen.dataXResolution;
             plane.yResolution = rowsPerInch_;
-            plane.width = static_cast<std::int32_t>(std::uint64_t{page.width} * pen.dataXResolution / 2400);
-            plane.height = static_cast<std::int32_t>(std::uint64_t{page.height} * rowsPerInch_ / 2400);
-            plane.fired.assign(static_cast<std::size_t>(plane.width) * static_cast<std::size_t>(plane.height), 0);
+            plane.width = static_cast<std::int32_t>(width);
+            plane.height = static_cast<std::int32_t>(height);
+            plane.fired.assign(static_cast<std::size_t>(width * height), 0);
         }
         if (plane.xResolution != pen.dataXResolution) {
             return Fail("slot " + std::to_string(slot) + " changes its data resolution within the page");
