@@ -33,12 +33,12 @@ using pageprint::Image;
 constexpr int kWidth = 32;
 
 // The sanitizer tree runs many times slower: there orvel's families, much
-// the longest, take every fourth gap length (the other trees take them all).
+// the longest, take every eighth gap length (the other trees take them all).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kOrvelGapStride = 4;
+constexpr int kOrvelGapStride = 8;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr int kOrvelGapStride = 4;
+constexpr int kOrvelGapStride = 8;
 #else
 constexpr int kOrvelGapStride = 1;
 #endif
@@ -111,8 +111,7 @@ std::vector<std::uint8_t> Render(const Job& job, const pageprint::Planes& planes
         pageprint::SendRows(writer, format, planes);
         writer.EndPage();
         writer.EndJob();
-    } catch (const CZeltException& e) {
-        if (std::getenv("ZEMVI_GAP_DEBUG") != nullptr) std::fprintf(stderr, "refused: %u\n", static_cast<unsigned>(e.GetErrorCode()));
+    } catch (const CZeltException&) {
         return {};
     }
     return stream.Bytes();
@@ -131,14 +130,14 @@ struct Shape {
     int aStart, aEnd, bStart, bEnd, height;
 };
 
-// Block A starts at row phase g of the swath and ends at phase 5g + 1;
-// block B comes g rows later and ends at phase 3g past a swath.
+// Block A starts at row phase g of the swath and ends at phase 5g + 1 of
+// the next; block B comes g rows later and is 1 + 3g mod swath rows tall.
 Shape ShapeOf(int gap, int swath) {
     Shape s{};
     s.aStart = gap % swath;
-    s.aEnd = 2 * swath + (gap * 5 + 1) % swath;
+    s.aEnd = swath + (gap * 5 + 1) % swath;
     s.bStart = s.aEnd + gap;
-    s.bEnd = s.bStart + swath + (gap * 3) % swath + 1;
+    s.bEnd = s.bStart + (gap * 3) % swath + 1;
     s.height = s.bEnd + 8;
     return s;
 }
@@ -291,10 +290,6 @@ Probe ProbeOf(Job job) {
         const Shape s{0, 0, 40, 440, 480};
         std::vector<Image> images = Images(job, s);
         const Printed printed = Print(job, images);
-        if (std::getenv("ZEMVI_GAP_DEBUG") != nullptr) {
-            std::fprintf(stderr, "probe %s q %d media %d dpi %d: rendered %d ran %d %s\n", job.module.c_str(),
-                         job.qualityCode, job.media, dpi, printed.rendered, printed.ran, printed.error.c_str());
-        }
         if (!printed.rendered || !printed.ran) continue;
         probe.found = true;
         probe.job = job;
@@ -366,6 +361,7 @@ TEST_P(GapFamily, EveryDotUnderAllItsPassesAndEveryRowAtItsPlace) {
             }
         }
     }
+    // ZEMVI_KESTRIN_GAPS=1 shows them as failures.
     if (!failures.empty() && c.module == "kestrin" && std::getenv("ZEMVI_KESTRIN_GAPS") == nullptr) {
         GTEST_SKIP() << "kestrin gap fault pending: " << failures.size() << " pages, first: " << failures.front();
     }
