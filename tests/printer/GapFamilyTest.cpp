@@ -32,17 +32,21 @@ using pageprint::Image;
 
 constexpr int kWidth = 32;
 
-// The sanitizer tree runs many times slower: there orvel's families, much
-// the longest, take every eighth gap length (the other trees take them all).
+// The sanitizer tree runs many times slower: there the families take every
+// fourth gap length, orvel's (much the longest) every eighth; the other trees
+// take them all.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kOrvelGapStride = 8;
+#define ZEMVI_GAPS_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
+#define ZEMVI_GAPS_SANITIZED 1
+#endif
+#endif
+#ifdef ZEMVI_GAPS_SANITIZED
+constexpr int kGapStride = 4;
 constexpr int kOrvelGapStride = 8;
 #else
-constexpr int kOrvelGapStride = 1;
-#endif
-#else
+constexpr int kGapStride = 1;
 constexpr int kOrvelGapStride = 1;
 #endif
 
@@ -347,7 +351,7 @@ TEST_P(GapFamily, EveryDotUnderAllItsPassesAndEveryRowAtItsPlace) {
     std::vector<std::string> failures;
     for (const Probe& probe : probes) {
         ASSERT_GT(probe.swath, 0);
-        const int stride = c.parts * (c.module == "orvel" ? kOrvelGapStride : 1);
+        const int stride = c.parts * (c.module == "orvel" ? kOrvelGapStride : kGapStride);
         for (int gap = 1 + c.part; gap <= 2 * probe.swath; gap += stride) {
             const Shape shape = ShapeOf(gap, probe.swath);
             const std::vector<Image> images = Images(probe.job, shape);

@@ -82,6 +82,8 @@ void PagePicture::Row(int y, std::vector<std::uint8_t>& rgb) const {
             if (py >= plane.height) continue;
             const Rgb ink = InkOf(slot);
             const std::uint8_t* fired = plane.fired.data() + static_cast<std::size_t>(py) * static_cast<std::size_t>(plane.width);
+            // Most rows of a page are paper.
+            if (std::all_of(fired, fired + plane.width, [](std::uint8_t f) { return f == 0; })) continue;
             const bool same = plane.xResolution == xResolution_;
             for (std::size_t x = 0; x < fineWidth; ++x) {
                 const auto px = same ? static_cast<std::int64_t>(x)
