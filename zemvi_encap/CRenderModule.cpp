@@ -104,6 +104,12 @@ CRenderModule::~CRenderModule() {
     Detach();
 }
 
+void* CRenderModule::DeletingDestructor(std::uint32_t flags) {
+    this->~CRenderModule();
+    if ((flags & kDeleteFlag) != 0) ::operator delete(this);
+    return this;
+}
+
 // No peer is ever set, so there is nothing to forward to.
 HRESULT CRenderModule::ForwardToPeer(std::uint32_t, std::uint32_t) { return E_FAIL; }
 
@@ -131,7 +137,7 @@ void CRenderModule::Detach() {
 
 HRESULT CRenderModule::Release() {
     try {
-        delete static_cast<CRenderModuleBase*>(this);
+        static_cast<CRenderModuleBase*>(this)->DeletingDestructor(kDeleteFlag);
     } catch (...) {
         return E_FAIL;
     }

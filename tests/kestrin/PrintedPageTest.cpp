@@ -12,14 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "kestrin/KestrinProfile.h"
+#include "KestrinPagePrint.h"
 #include "printer/ModuleHead.h"
 #include "printer/PageImage.h"
 #include "printer/PagePrint.h"
 #include "printer/PrinterModel.h"
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
-#include "support/RecordingStream.h"
-#include "zemvi_encap/CZemviJobWriter.h"
 
 namespace {
 
@@ -50,36 +48,6 @@ struct Layout {
 constexpr int kWidth = 256;
 constexpr int kHeight = 480;
 
-// Prints one page of `planes` (slot and its image) at `dpi` columns and 600
-// rows an inch through
-// kestrin's job writer on `media` at the host's `qualityCode`, blank rows as
-// the frame sends them.
-printer::PrinterModel PrintPage(std::uint32_t jobMode, int media, int qualityCode, int code, std::uint16_t dpi,
-                                const std::vector<std::pair<int, const Image*>>& planes) {
-    PlaneTable table{};
-    for (const auto& [id, image] : planes) table[static_cast<std::size_t>(id)] = {1, dpi, 600, 0, id};
-    RasterFormat format(7, true);
-    format.Set(static_cast<int>(planes.size()), table, code);
-    PageInfo page{};
-    page.kind = kPageInfoKind;
-    page.horizontalResolution = dpi;
-    page.verticalResolution = 600;
-    page.pageWidth = kWidth;
-    page.pageHeight = kHeight;
-    RecordingStream stream;
-    CPenMap penMap(7);
-    const JobOptions options{{jobMode, 0, 0, 0, 0, 0}};
-    CZemviJobWriter writer(KestrinProfile(), 0, 1);
-    writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, &options);
-    writer.StartPage(media, &page, qualityCode, format);
-    pageprint::SendRows(writer, format, planes);
-    writer.EndPage();
-    writer.EndJob();
-    printer::PrinterModel model(printer::KestrinHead());
-    EXPECT_TRUE(model.Run(stream.Bytes())) << model.Error();
-    return model;
-}
-
 // A page layout, the database the job mode chooses, and a quality the host
 // asks for; each case prints the layout on every media that database has.
 struct Case {
@@ -105,7 +73,7 @@ TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
     const int media = c.jobMode == 16 ? 7 : 9;
     std::vector<Image> images;
     for (int slot : c.layout.slots) images.push_back(Draw(kWidth, kHeight, static_cast<unsigned>(slot + 1)));
-    std::vector<std::pair<int, const Image*>> planes;
+    pageprint::Planes planes;
     for (std::size_t i = 0; i < c.layout.slots.size(); ++i) planes.emplace_back(c.layout.slots[i], &images[i]);
     for (int m = 0; m < media; ++m) {
         SCOPED_TRACE("media " + std::to_string(m));
@@ -114,7 +82,7 @@ TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
             failed.push_back(std::string(f.message) + " at " + f.file + ":" + std::to_string(f.line));
         });
         const printer::PrinterModel model =
-            PrintPage(c.jobMode, m, c.qualityCode, c.layout.code, DpiOf(c.qualityCode), planes);
+            kestrinprint::PrintPage(c.jobMode, m, c.qualityCode, c.layout.code, DpiOf(c.qualityCode), planes);
         SetAssertHook(previous);
         for (const std::string& f : failed) ADD_FAILURE() << "check failed: " << f;
         ASSERT_EQ(model.Pages().size(), 1u);
