@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "printer/DalmorPrinterModel.h"
 #include "printer/PrinterModel.h"
 #include "zemvi_encap/ZemviPackets.h"
 
@@ -182,6 +183,42 @@ TEST(PrinterModel, RefusesARowBetweenThePagesRows) {
         EXPECT_EQ(ran, down == 0) << model.Error();
         if (!ran) {
             EXPECT_NE(model.Error().find("between the page's rows"), std::string::npos) << model.Error();
+        }
+    }
+}
+
+// The three-pen printer's 1/2400 inch load sweep is doubled to 1/4800: a
+// position that does not fit 32 bits then is refused, not wrapped.
+TEST(DalmorPrinterModel, RefusesASweepPositionBeyondItsReach) {
+    std::uint16_t reference = 0;
+    const auto packet = [&](std::uint8_t command, const Bytes& body) {
+        const auto length = static_cast<std::uint16_t>(10 + body.size() + 1);
+        Bytes p = {'$', static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 0, 0, command,
+                   static_cast<std::uint8_t>(reference >> 8), static_cast<std::uint8_t>(reference), 0, 0};
+        ++reference;
+        p.insert(p.end(), body.begin(), body.end());
+        p.push_back('$');
+        return p;
+    };
+    // Load page: media, 4 bytes, width and height, 7, 4 bytes, no planes.
+    Bytes page(23, 0);
+    page[8] = page[12] = 0x10;
+    page[16] = 7;
+    for (const std::uint32_t position : {0x00000100u, 0x7FFFFFFFu}) {
+        reference = 0;
+        // Load sweep, 1/2400 form without pens: raw bytes, vertical and
+        // horizontal position, two bytes, 0x3F, speed, five bytes, plane bits.
+        Bytes sweep(26, 0);
+        SetBE32(sweep, 4, position);
+        sweep[17] = 0x3F;
+        Bytes stream = packet(1, page);
+        const Bytes more = packet(3, sweep);
+        stream.insert(stream.end(), more.begin(), more.end());
+        printer::DalmorPrinterModel model(printer::Head{});
+        const bool ran = model.Run(stream);
+        EXPECT_EQ(ran, position == 0x100) << model.Error();
+        if (!ran) {
+            EXPECT_NE(model.Error().find("beyond what the printer reaches"), std::string::npos) << model.Error();
         }
     }
 }
