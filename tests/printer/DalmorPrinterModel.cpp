@@ -1,6 +1,7 @@
 #include "printer/DalmorPrinterModel.h"
 
 #include <algorithm>
+#include <climits>
 #include <bit>
 
 #include "printer/PacketFrames.h"
@@ -108,10 +109,17 @@ bool DalmorPrinterModel::LoadSweep(std::span<const std::uint8_t> body) {
     }
     const std::int32_t scale = fine ? 1 : 2;  // to 1/4800 inch
     WireReader r(body);
+    // A 1/2400 position may not fit 32 bits in 1/4800.
+    bool farOff = false;
+    const auto position = [&] {
+        const std::int64_t at = std::int64_t{r.SignedBE32()} * scale;
+        farOff = farOff || at < INT32_MIN || at > INT32_MAX;
+        return static_cast<std::int32_t>(at);
+    };
     AnnouncedSweep sweep;
     sweep.rawBytes = r.BE32();
-    sweep.verticalPosition = r.SignedBE32() * scale;
-    sweep.horizontalOrigin = r.SignedBE32() * scale;
+    sweep.verticalPosition = position();
+    sweep.horizontalOrigin = position();
     r.U8();
     sweep.direction = static_cast<std::uint8_t>(r.U8());
     if (r.BE32() != (fine ? 0x7Fu : 0x3Fu)) return Fail("load sweep bytes 24-27 wrong for its form");
@@ -127,9 +135,9 @@ bool DalmorPrinterModel::LoadSweep(std::span<const std::uint8_t> body) {
     for (int slot = 0; slot < kSlots; ++slot) {
         if ((sweep.penMask >> slot & 1) == 0) continue;
         AnnouncedPen pen;
-        pen.dataStart = r.SignedBE32() * scale;
-        pen.dataEnd = r.SignedBE32() * scale;
-        if (r.SignedBE32() * scale != pen.dataStart || r.SignedBE32() * scale != pen.dataEnd) {
+        pen.dataStart = position();
+        pen.dataEnd = position();
+        if (position() != pen.dataStart || position() != pen.dataEnd) {
             return Fail("plane record positions are not repeated");
         }
         pen.dataYResolution = static_cast<std::uint16_t>(r.BE16());
@@ -146,6 +154,7 @@ bool DalmorPrinterModel::LoadSweep(std::span<const std::uint8_t> body) {
         pen.maskRecord = false;
         sweep.pens[slot] = pen;
     }
+    if (farOff) return Fail("load sweep position beyond what the printer reaches");
     sweep.pensSeen = true;
     waiting_.push_back(std::move(sweep));
     return PrintReady();
@@ -210,11 +219,19 @@ bool DalmorPrinterModel::Print(AnnouncedSweep& sweep) {
         const HeadSlot& h = head_.slots[static_cast<std::size_t>(slot)];
         PrintedPlane& plane = page.planes[slot];
         if (plane.xResolution == 0) {
+            // The page size is the stream's word: bounded before it sizes memory.
+            const std::uint64_t width = std::uint64_t{page.width} * pen.dataXResolution / 2400;
+            const std::uint64_t height = std::uint64_t{page.height} * rowsPerInch_ / 2400;
+            if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || width * height > limits_.planeDots) {
+                page.planes.erase(slot);
+                return Fail("page of " + std::to_string(width) + " x " + std::to_string(height) +
+                            " dots for slot " + std::to_string(slot) + " is larger than the printer takes");
+            }
             plane.xResolution = pen.dataXResolution;
             plane.yResolution = rowsPerInch_;
-            plane.width = static_cast<std::int32_t>(std::uint64_t{page.width} * pen.dataXResolution / 2400);
-            plane.height = static_cast<std::int32_t>(std::uint64_t{page.height} * rowsPerInch_ / 2400);
-            plane.fired.assign(static_cast<std::size_t>(plane.width) * static_cast<std::size_t>(plane.height), 0);
+            plane.width = static_cast<std::int32_t>(width);
+            plane.height = static_cast<std::int32_t>(height);
+            plane.fired.assign(static_cast<std::size_t>(width * height), 0);
         }
         if (plane.xResolution != pen.dataXResolution) {
             return Fail("slot " + std::to_string(slot) + " changes its data resolution within the page");
@@ -223,7 +240,7 @@ bool DalmorPrinterModel::Print(AnnouncedSweep& sweep) {
         std::uint64_t dots = 0;
         for (std::uint32_t j = 0; j < rows; ++j) {
             const std::int64_t nozzle = pen.firstNozzle + std::int64_t{j} * h.nozzlesPerInch / pen.dataYResolution;
-            const std::int64_t at = sweep.verticalPosition + h.nozzleOffset + nozzle * 4800 / h.nozzlesPerInch - head_.pageTop;
+            const std::int64_t at = std::int64_t{sweep.verticalPosition} + h.nozzleOffset + nozzle * 4800 / h.nozzlesPerInch - head_.pageTop;
             if (at % yStep != 0) return Fail("slot " + std::to_string(slot) + " fires a row between the page's rows");
             const std::int64_t y = FloorDiv(at, yStep);
             for (std::uint32_t c = 0; c < columns; ++c) {

@@ -27,8 +27,8 @@ bool DecodeWordRuns(std::span<const std::uint8_t> coded, std::size_t rawLength, 
 
 class DalmorPrinterModel {
 public:
-    explicit DalmorPrinterModel(const Head& head, std::uint16_t rowsPerInch = 600)
-        : head_(head), rowsPerInch_(rowsPerInch) {}
+    explicit DalmorPrinterModel(const Head& head, std::uint16_t rowsPerInch = 600, const Limits& limits = {})
+        : head_(head), rowsPerInch_(rowsPerInch), limits_(limits) {}
 
     bool Run(std::span<const std::uint8_t> stream);
 
@@ -51,6 +51,7 @@ private:
 
     Head head_;
     std::uint16_t rowsPerInch_;
+    Limits limits_;
     std::string error_;
     std::vector<PrintedPage> pages_;
     bool pageOpen_ = false;

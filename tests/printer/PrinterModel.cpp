@@ -165,7 +165,8 @@ bool PrinterModel::SweepData(std::span<const std::uint8_t> data) {
     while (!data.empty()) {
         if (waiting_.empty() || !waiting_.front().pensSeen) return Fail("sweep data that no sweep is owed");
         AnnouncedSweep& sweep = waiting_.front();
-        const std::size_t take = std::min(data.size(), sweep.ExpectedData() - sweep.data.size());
+        const auto take = static_cast<std::size_t>(
+            std::min<std::uint64_t>(data.size(), sweep.ExpectedData() - sweep.data.size()));
         sweep.data.insert(sweep.data.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(take));
         data = data.subspan(take);
         if (sweep.data.size() == sweep.ExpectedData()) {
@@ -208,6 +209,11 @@ bool PrinterModel::Print(AnnouncedSweep& sweep) {
         if (shape.rows == 0 || shape.streams == 0) return Fail("pen slot " + std::to_string(slot) + " has no rows");
         shapes[slot] = shape;
         groupWords += static_cast<std::uint64_t>(shape.rows) * shape.blocksPerGroup;
+    }
+    // Coded runs make a few bytes any number of words: the decoded data may
+    // hold no more dots than the page's planes.
+    if (std::uint64_t{sweep.rawBytes} * 8 > limits_.planeDots * sweep.pens.size()) {
+        return Fail("sweep of more dots than its page holds");
     }
     if (sweep.rawBytes % 4 != 0 || (sweep.rawBytes / 4) % groupWords != 0) {
         return Fail("raw data is not a whole number of column groups");
@@ -261,22 +267,39 @@ bool PrinterModel::Fire(AnnouncedSweep& sweep, int slot, const AnnouncedPen& pen
     if (xStep == 0 || yStep == 0 || 4800 % pen.dataXResolution != 0 || 4800 % pen.dataYResolution != 0) {
         return Fail("data resolution does not divide 4800");
     }
-    auto [found, fresh] = page.planes.try_emplace(slot);
+    const HeadSlot& head = head_.slots[static_cast<std::size_t>(slot)];
+    if (4800 % head.nozzlesPerInch != 0) return Fail("nozzle pitch does not divide 4800");
+    // A slot's plane is only made once its first sweep arrives, and only as
+    // large as the limit: the page size is the stream's word.
+    auto found = page.planes.find(slot);
+    if (found == page.planes.end()) {
+        const std::uint64_t width = std::uint64_t{page.width} * 2 / static_cast<std::uint64_t>(xStep);
+        const std::uint64_t height = std::uint64_t{page.height} * 2 / static_cast<std::uint64_t>(yStep);
+        if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || width * height > limits_.planeDots) {
+            return Fail("page of " + std::to_string(width) + " x " + std::to_string(height) + " dots for pen slot " +
+                        std::to_string(slot) + " is larger than the printer takes");
+        }
+        PrintedPlane made;
+        made.xResolution = pen.dataXResolution;
+        made.yResolution = pen.dataYResolution;
+        made.width = static_cast<std::int32_t>(width);
+        made.height = static_cast<std::int32_t>(height);
+        made.fired.assign(static_cast<std::size_t>(width * height), 0);
+        found = page.planes.emplace(slot, std::move(made)).first;
+    }
     PrintedPlane& plane = found->second;
-    if (fresh) {
-        plane.xResolution = pen.dataXResolution;
-        plane.yResolution = pen.dataYResolution;
-        plane.width = static_cast<std::int32_t>(page.width * 2 / static_cast<std::uint32_t>(xStep));
-        plane.height = static_cast<std::int32_t>(page.height * 2 / static_cast<std::uint32_t>(yStep));
-        plane.fired.assign(static_cast<std::size_t>(plane.width) * static_cast<std::size_t>(plane.height), 0);
-    } else if (plane.xResolution != pen.dataXResolution || plane.yResolution != pen.dataYResolution) {
+    if (plane.xResolution != pen.dataXResolution || plane.yResolution != pen.dataYResolution) {
         return Fail("pen slot changes its data resolution within a page");
     }
     sweep.rows[slot] = rows;
     std::uint64_t& fired = sweep.dots[slot];
-    const HeadSlot& head = head_.slots[static_cast<std::size_t>(slot)];
+    // Where the first data row lands below the page's first row, 1/4800
+    // inch: the sweep's vertical position plus (first nozzle - 1) / nozzles
+    // per inch, from where the head puts the slot's nozzle 1 (nozzleOffset
+    // is nozzle 0's place).  The head facts come from the print mode's
+    // configuration: the wire does not carry them.
     const std::int64_t top = static_cast<std::int64_t>(sweep.verticalPosition) + head.nozzleOffset +
-                             static_cast<std::int64_t>(pen.firstNozzle) * 4800 / head.nozzlesPerInch - head_.pageTop;
+                             static_cast<std::int64_t>(pen.firstNozzle) * (4800 / head.nozzlesPerInch) - head_.pageTop;
     const std::int64_t left = static_cast<std::int64_t>(sweep.horizontalOrigin) + pen.dataStart;
     const std::int64_t firstColumn = pen.dataStart / xStep;
     const std::int64_t lastColumn = pen.dataEnd / xStep;
@@ -298,7 +321,15 @@ bool PrinterModel::Fire(AnnouncedSweep& sweep, int slot, const AnnouncedPen& pen
                 page.dotsOnDeadNozzles += static_cast<std::uint64_t>(std::popcount(bits));
                 continue;
             }
-            const std::int64_t y = FloorDiv(top + static_cast<std::int64_t>(j) * yStep, yStep);
+            // A row that fires must land on one of the page's rows: between
+            // two it prints nowhere the page asked for.
+            const std::int64_t at = top + static_cast<std::int64_t>(j) * yStep;
+            if (at % yStep != 0) {
+                return Fail("pen slot " + std::to_string(slot) + " fires data row " + std::to_string(j) +
+                            " of the sweep at " + std::to_string(sweep.verticalPosition) + "/4800 inch between the page's rows (" +
+                            std::to_string(at) + "/4800 inch below the first)");
+            }
+            const std::int64_t y = FloorDiv(at, yStep);
             while (bits != 0) {
                 const int bit = std::countl_zero(bits);
                 bits &= ~(0x80000000u >> bit);

@@ -33,6 +33,13 @@ struct Head {
     std::int32_t pageTop = 0;  // vertical position of the page's first row, 1/4800 inch
 };
 
+// The most dots a page's pen slot may hold.  The stream states the page's
+// size, so without a bound a few bytes could ask for any amount of memory;
+// a Legal page at 2400 x 1200 dpi takes a third of the default.
+struct Limits {
+    std::uint64_t planeDots = std::uint64_t{1} << 30;
+};
+
 // One pen slot's dots on a page, at the data resolutions of its sweeps.
 struct PrintedPlane {
     std::uint16_t xResolution = 0;
@@ -91,12 +98,15 @@ struct AnnouncedSweep {
     std::map<int, std::uint64_t> dots;  // dots each pen slot fired, once printed
     std::map<int, std::uint32_t> rows;  // data rows of each pen slot, once printed
 
-    std::size_t ExpectedData() const { return headerSize + (coded ? codedBytes : rawBytes); }
+    // Both sizes come from the stream: their sum may not fit 32 bits.
+    std::uint64_t ExpectedData() const {
+        return std::uint64_t{headerSize} + (coded ? codedBytes : rawBytes);
+    }
 };
 
 class PrinterModel {
 public:
-    explicit PrinterModel(const Head& head) : head_(head) {}
+    explicit PrinterModel(const Head& head, const Limits& limits = {}) : head_(head), limits_(limits) {}
 
     // Reads the whole stream; false, with the reason in Error(), at the first
     // thing a printer could not take.
@@ -121,6 +131,7 @@ private:
     bool Fail(std::string error);
 
     Head head_;
+    Limits limits_;
     std::string error_;
     std::vector<PrintedPage> pages_;
     bool pageOpen_ = false;

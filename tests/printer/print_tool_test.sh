@@ -1,6 +1,6 @@
 #!/bin/sh
 # zemvi-print over a colour picture rendered by one module (orvel, kestrin or
-# dalmor), and zemvi-dump --planes over orvelmod's.
+# dalmor), and zemvi-dump --planes over the same module's stream.
 set -e
 render=$1 print=$2 dump=$3 module=$4
 d=$(mktemp -d)
@@ -21,6 +21,7 @@ case "$module" in
     done
     head -c 2 "$d/pages/page-1-pen-1.pbm" | grep -q P4
     "$dump" --planes "$d/s.zemvi" | grep -q '^sweep 1: .*dots'
+    "$dump" --planes --module orvel --model 2 "$d/s.zemvi" | grep -q '^sweep 1: .*dots'
     if "$print" --module other "$d/s.zemvi" -o "$d/x" 2>/dev/null; then exit 1; fi
     if "$print" "$d/missing" -o "$d/x" 2>/dev/null; then exit 1; fi
     ;;
@@ -31,6 +32,8 @@ case "$module" in
       "$print" --module kestrin "$d/k.zemvi" -o "$d/kpages" | grep -q '0 dots off the page'
     done
     head -c 2 "$d/kpages/page-1-pen-1.pbm" | grep -q P4
+    head -c 4 "$d/kpages/page-1.png" | grep -q PNG
+    "$dump" --planes --module kestrin "$d/k.zemvi" | grep -q '^sweep 1: .*dots'
     # and superdraft, whose pages are 300 dots across by 600 down.
     "$render" --module kestrin --quality 2 --dpi 300x600 "$d/picture.ppm" -o "$d/k.zemvi"
     "$print" --module kestrin "$d/k.zemvi" -o "$d/kpages" | grep -q '0 dots off the page'
@@ -40,6 +43,7 @@ case "$module" in
     "$render" --module dalmor --media 3 "$d/picture.ppm" -o "$d/m.zemvi"
     "$print" --module dalmor "$d/m.zemvi" -o "$d/mpages" | grep -q '0 dots off the page'
     head -c 2 "$d/mpages/page-1-pen-4.pbm" | grep -q P4
+    "$dump" --planes --module dalmor "$d/m.zemvi" | grep -q '^sweep 1: .*dots'
     ;;
   *)
     echo "usage: print_tool_test.sh RENDER PRINT DUMP orvel|kestrin|dalmor" >&2

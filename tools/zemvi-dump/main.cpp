@@ -1,18 +1,16 @@
 // zemvi-dump FILE: one line per packet of a ZEMVI stream, read as it comes
 // (- reads standard input); a malformed, truncated or empty stream ends the
 // listing with the offset of its first bad byte and exit status 1.  With
-// --planes, each sweep's decoded planes are summed up after the listing.
+// --planes, each sweep's decoded planes are summed up after the listing, from
+// the same one read of the input.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "printer/ModuleHead.h"
-#include "printer/PrinterModel.h"
+#include "printer/StreamPrinter.h"
 #include "tools/zemvi-dump/ZemviStreamParser.h"
 
 namespace {
@@ -21,19 +19,51 @@ constexpr int kMalformed = 1;
 constexpr int kUsageOrUnreadable = 2;  // also a listing that could not be written
 
 constexpr const char* kUsage =
-    "usage: zemvi-dump [--planes] FILE\n"
+    "usage: zemvi-dump [--planes [--module orvel|kestrin|dalmor] [--model N]] FILE\n"
     "  lists the packets of the ZEMVI stream in FILE (- for standard input), one line each\n"
-    "  --planes  then decodes each sweep's data as the printer does (orvelmod's model 2 head)\n"
-    "            and prints per sweep and pen slot its data rows and the dots it fires\n";
+    "  --planes    then decodes each sweep's data as the printer does and prints per\n"
+    "              sweep and pen slot its data rows and the dots it fires\n"
+    "  --module M  the module that wrote FILE, whose printer's head prints (default orvel)\n"
+    "  --model N   the orvel printer model whose head prints (default 2)\n";
 
-// The decoded planes of every sweep of the stream in `name`.
-int SummarisePlanes(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    printer::PrinterModel model(printer::OrvelHead(2));
-    const bool ran = model.Run(bytes);
+struct Options {
+    bool planes = false;
+    std::string module = "orvel";
+    int model = 2;
+    std::string name;
+};
+
+// False on anything but the options above and one file.
+bool ParseOptions(int argc, char** argv, Options& options) {
+    bool moduleGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--planes") {
+            options.planes = true;
+        } else if (arg == "--module" && i + 1 < argc) {
+            options.module = argv[++i];
+            moduleGiven = true;
+            if (!printer::StreamPrinter::Known(options.module)) return false;
+        } else if (arg == "--model" && i + 1 < argc) {
+            const std::string value = argv[++i];
+            if (value.size() != 1 || value[0] < '0' || value[0] > '5') return false;
+            options.model = value[0] - '0';
+            moduleGiven = true;
+        } else if (arg.empty() || (arg[0] == '-' && arg != "-") || !options.name.empty()) {
+            return false;
+        } else {
+            options.name = arg;
+        }
+    }
+    return !options.name.empty() && (options.planes || !moduleGiven);
+}
+
+// The decoded planes of every sweep of `bytes`.
+int SummarisePlanes(const Options& options, const std::vector<std::uint8_t>& bytes) {
+    printer::StreamPrinter printed(options.module, options.model);
+    const bool ran = printed.Run(bytes);
     int number = 0;
-    for (const printer::AnnouncedSweep& sweep : model.Sweeps()) {
+    for (const printer::AnnouncedSweep& sweep : printed.Sweeps()) {
         std::printf("sweep %d: y %d direction %u raw-bytes %u coded-bytes %u", ++number, sweep.verticalPosition,
                     sweep.direction, sweep.rawBytes, sweep.codedBytes);
         for (const auto& [slot, rows] : sweep.rows) {
@@ -42,11 +72,16 @@ int SummarisePlanes(const std::string& name) {
         }
         std::printf("\n");
     }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "zemvi-dump: cannot write the listing: %s\n", std::strerror(errno));
+        return kUsageOrUnreadable;
+    }
     if (!ran) {
-        std::fprintf(stderr, "zemvi-dump: %s: the printer stops: %s\n", name.c_str(), model.Error().c_str());
+        std::fprintf(stderr, "zemvi-dump: %s: the %s printer stops: %s\n", options.name.c_str(),
+                     options.module.c_str(), printed.Error().c_str());
         return kMalformed;
     }
-    return std::fflush(stdout) == 0 ? 0 : kUsageOrUnreadable;
+    return 0;
 }
 
 }  // namespace
@@ -56,17 +91,13 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return std::fflush(stdout) == 0 ? 0 : kUsageOrUnreadable;
     }
-    const bool planes = argc == 3 && std::strcmp(argv[1], "--planes") == 0;
-    if ((argc != 2 && !planes) || argv[argc - 1][0] == '\0') {
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
         std::fputs(kUsage, stderr);
         return kUsageOrUnreadable;
     }
-    const std::string name = argv[argc - 1];
+    const std::string& name = options.name;
     const bool standardInput = name == "-";
-    if (planes && standardInput) {
-        std::fputs("zemvi-dump: --planes reads a file, not standard input\n", stderr);
-        return kUsageOrUnreadable;
-    }
     std::FILE* file = standardInput ? stdin : std::fopen(name.c_str(), "rb");
     if (file == nullptr) {
         std::fprintf(stderr, "zemvi-dump: cannot read %s: %s\n", name.c_str(), std::strerror(errno));
@@ -74,9 +105,13 @@ int main(int argc, char** argv) {
     }
 
     int readError = 0;
+    std::vector<std::uint8_t> stream;
     ZemviPacketReader reader([&](std::uint8_t* into, std::size_t size) {
         const std::size_t got = std::fread(into, 1, size, file);
         if (got == 0 && std::ferror(file)) readError = errno;
+        // The planes need the whole stream: kept as it is read, so the
+        // input is read once (a pipe or a FIFO has no second reading).
+        if (options.planes) stream.insert(stream.end(), into, into + got);
         return got;
     });
     ZemviPacket packet;
@@ -108,5 +143,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zemvi-dump: %s: empty stream: no packets\n", name.c_str());
         return kMalformed;
     }
-    return planes ? SummarisePlanes(name) : 0;
+    return options.planes ? SummarisePlanes(options, stream) : 0;
 }
