@@ -5,11 +5,13 @@
 // quality, 2 passes), black and black plus colour; dalmormod at 600 dpi on
 // photo media, black and all three pens (colour rows at half the vertical
 // resolution, as its colour pens print them); each with a dense and a sparse
-// image.  Each page's time comes with a reference measured in the same run:
-// one memcpy of the page's raster, so the ratio says what the module costs
-// beyond touching the raster once, and the last ratio what it costs beyond
-// one copy per pass.  Times are CPU seconds of the process, best of the
-// rounds.  The module's memory is the most the page held at once beyond what
+// image.  Each module's pages go through the job writer its jobs use.  Each
+// page's time comes with a reference measured in the same run: one memcpy of
+// the page's raster, so the ratio says what the module costs beyond touching
+// the raster once, and the last ratio what it costs beyond one copy per pass.
+// The reference is many copies of the same bytes, taken between the rounds
+// of the page so that both see the same state of the machine.  Times are CPU
+// seconds of the process, medians (of the rounds, and of the copies).  The module's memory is the most the page held at once beyond what
 // it held before (counted by this program's allocator); the stream is what
 // the page sent, so a page that prints far less than its raster shows.  With
 // --digest it times nothing and prints a digest of each page's stream
@@ -31,7 +33,8 @@
 #include "kestrin/KestrinProfile.h"
 #include "orvel/OrvelProfile.h"
 #include "zemvi_encap/COutputStream.h"
-#include "zemvi_encap/CZemviJobWriter.h"
+#include "zemvi_encap/CZemviJobWriterBase.h"
+#include "zemvi_encap/ModuleProfile.h"
 
 namespace {
 
@@ -206,7 +209,9 @@ Result RenderPage(const Page& page, const Case& c, bool digest) {
     CPenMap penMap(module.slots);
     Result result;
     {
-        CZemviJobWriter writer(module.profile(), module.model, module.mode);
+        const std::unique_ptr<CZemviJobWriterBase> job =
+            module.profile().makeJobWriter(module.profile(), module.model, module.mode);
+        CZemviJobWriterBase& writer = *job;
         RasterFormat format(module.slots, module.countPlanesBySpan);
         PlaneTable table{};
         for (std::size_t p = 0; p < page.ids.size(); ++p) {
@@ -261,20 +266,24 @@ Result RenderPage(const Page& page, const Case& c, bool digest) {
     return result;
 }
 
-double CopySeconds(const Page& page) {
-    std::vector<std::uint8_t> into(page.RasterBytes());
-    double best = 1e30;
-    for (int round = 0; round < 3; ++round) {
+// Seconds of each of `copies` memcpys of the page's raster into one buffer.
+void CopySeconds(const Page& page, std::vector<std::uint8_t>& into, int copies, std::vector<double>& seconds) {
+    for (int copy = 0; copy < copies; ++copy) {
         const double start = Seconds();
         std::size_t at = 0;
         for (const auto& plane : page.planes) {
             std::memcpy(into.data() + at, plane.data(), plane.size());
             at += plane.size();
         }
-        best = std::min(best, Seconds() - start);
+        seconds.push_back(Seconds() - start);
         if (into[into.size() / 2] == 0x5A) std::puts("");  // keep the copy
     }
-    return best;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
@@ -282,7 +291,7 @@ double CopySeconds(const Page& page) {
 int main(int argc, char** argv) {
     // bench_page [rounds] [--digest] [--only TEXT]: TEXT picks the pages
     // whose name holds it (for a profiler).
-    int rounds = 2;
+    int rounds = 5;
     bool digest = false;
     std::string only;
     for (int a = 1; a < argc; ++a) {
@@ -321,7 +330,7 @@ int main(int argc, char** argv) {
         if (nameOf(c).find(only) == std::string::npos) continue;
         const Module& module = *c.module;
         if (heading != &module) {
-            std::printf("%s%smod, %s (%d pass%s), Letter, best of %d pages\n", heading != nullptr ? "\n" : "",
+            std::printf("%s%smod, %s (%d pass%s), Letter, median of %d pages\n", heading != nullptr ? "\n" : "",
                         module.name, module.printMode, module.passes, module.passes == 1 ? "" : "es", rounds);
             const std::string copies = std::to_string(module.passes) + (module.passes == 1 ? " copy" : " copies");
             std::printf("%-42s %8s %9s %10s %9s %9s %9s %10s %9s\n", "page", "pages/s", "raster", "raster", "memcpy",
@@ -331,17 +340,25 @@ int main(int argc, char** argv) {
             heading = &module;
         }
         const Page page = MakePage(c);
-        Result best;
-        best.seconds = 1e30;
+        // Warm the copy's buffer, then copy between the rounds of the page.
+        constexpr int kCopiesPerRound = 8;
+        std::vector<std::uint8_t> into(page.RasterBytes(), 1);
+        std::vector<double> copies, times;
+        Result last;
         for (int r = 0; r < rounds; ++r) {
-            const Result result = RenderPage(page, c, false);
-            if (result.seconds < best.seconds) best = result;
+            CopySeconds(page, into, kCopiesPerRound / 2, copies);
+            last = RenderPage(page, c, false);
+            times.push_back(last.seconds);
+            CopySeconds(page, into, kCopiesPerRound / 2, copies);
         }
-        const double copy = CopySeconds(page);
+        Result median = last;
+        median.seconds = Median(times);
+        const double copy = Median(copies);
         const double mb = static_cast<double>(page.RasterBytes()) / 1e6;
-        std::printf("%-42s %8.2f %9.1f %10.1f %9.2f %9.1f %9.1f %10.1f %9.1f\n", nameOf(c).c_str(), 1.0 / best.seconds,
-                    mb, mb / best.seconds, copy * 1e3, best.seconds / copy, best.seconds / (module.passes * copy),
-                    static_cast<double>(best.memory) / 1e6, static_cast<double>(best.streamBytes) / 1e6);
+        std::printf("%-42s %8.2f %9.1f %10.1f %9.2f %9.1f %9.1f %10.1f %9.1f\n", nameOf(c).c_str(),
+                    1.0 / median.seconds,
+                    mb, mb / median.seconds, copy * 1e3, median.seconds / copy, median.seconds / (module.passes * copy),
+                    static_cast<double>(median.memory) / 1e6, static_cast<double>(median.streamBytes) / 1e6);
     }
     return 0;
 }

@@ -41,6 +41,14 @@ function(zemvi_core_and_export core shared)
   set_target_properties(${shared} PROPERTIES PREFIX "")
   target_link_libraries(${shared} PRIVATE ${core})
   target_link_options(${shared} PRIVATE -Wl,--no-undefined)
+  if(WIN32)
+    # Visibility does not limit what a DLL exports; its .def file does.
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${shared}.def)
+      target_sources(${shared} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${shared}.def)
+    endif()
+    set_target_properties(${shared} PROPERTIES IMPORT_PREFIX "" IMPORT_SUFFIX ".dll.a")
+    target_link_options(${shared} PRIVATE -shared-libgcc -Wl,--no-insert-timestamp)
+  endif()
 endfunction()
 
 # A render module: its configuration folder on top of the shared frame.
@@ -48,4 +56,45 @@ function(zemvi_render_module short)
   zemvi_core_and_export(${short}_config ${short}mod)
   target_include_directories(${short}_config PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${short}_config PUBLIC zemvi_frame)
+  if(WIN32)
+    target_sources(${short}mod PRIVATE ${CMAKE_SOURCE_DIR}/platform/win32/entry/RenderModuleEntry.cpp)
+  endif()
+endfunction()
+
+# A cross build runs the generator programs of a native tree of the same
+# source (ZEMVI_NATIVE_BUILD, built first: scripts/build does) rather than
+# building them for the target: nothing runs under an emulator while building.
+function(zemvi_import_native_tools)
+  set(ZEMVI_NATIVE_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH "Native build tree whose generator programs a cross build runs")
+  foreach(tool ${ARGN})
+    set(path ${ZEMVI_NATIVE_BUILD}/bin/${tool})
+    if(NOT EXISTS ${path})
+      message(FATAL_ERROR "${path} is missing: build it natively first (scripts/build normal ${tool})")
+    endif()
+    add_executable(${tool} IMPORTED GLOBAL)
+    set_target_properties(${tool} PROPERTIES IMPORTED_LOCATION ${path})
+  endforeach()
+endfunction()
+
+# The compiler's runtime DLLs, copied beside the programs and libraries of a
+# Windows build: every module and its host share them, so one unwinder and
+# one heap serve an exception thrown in a module and caught by the host.
+function(zemvi_ship_runtime)
+  set(shipped)
+  foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${found}")
+      foreach(root ${CMAKE_FIND_ROOT_PATH})
+        if(EXISTS ${root}/lib/${dll})
+          set(found ${root}/lib/${dll})
+        endif()
+      endforeach()
+    endif()
+    if(IS_ABSOLUTE "${found}" AND EXISTS "${found}")
+      file(COPY ${found} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+      list(APPEND shipped ${dll})
+    endif()
+  endforeach()
+  set(ZEMVI_SHIPPED_RUNTIME ${shipped} PARENT_SCOPE)
 endfunction()

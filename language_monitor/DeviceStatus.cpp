@@ -302,7 +302,8 @@ BOOL ReadDeviceId(PortEntry* port, WCHAR* inBuffer, DWORD inSize, char* outText,
     }
     std::memcpy(outText, text.data(), text.size());
     outText[text.size()] = 0;
-    *returned = reported;
+    // The caller reads back what we say we wrote: never more than its buffer.
+    *returned = std::min(reported, outSize);
     return win::TRUE_;
 }
 

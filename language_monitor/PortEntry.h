@@ -39,8 +39,10 @@ struct PortEntry {
     std::atomic<DWORD> lastPortStatus;  // the port status last given to the spooler
     JobControl* control;
     DWORD deviceIdControlCode;
-    // A close waits for writes in progress, and refuses new ones.
+    // A close or the end of a document waits for writes in progress, and
+    // refuses new ones: the write would use the channel they end.
     std::atomic<bool> closing;
+    std::atomic<bool> ending;
     std::atomic<int> writesInside;
     win::MONITOR2 portMonitor;
 };

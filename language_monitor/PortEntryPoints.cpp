@@ -70,6 +70,11 @@ void UnlinkJobEntry(PortEntry* port, JobEntry* job) {
     }
 }
 
+// A write still waiting for credits sees the stop within one round.
+void WaitForWrites(PortEntry* port) {
+    while (port->writesInside > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 template <typename Body>
 BOOL Guarded(Body body) {
     try {
@@ -198,7 +203,7 @@ BOOL MonWritePort(HANDLE handle, BYTE* buffer, DWORD size, DWORD* written) {
     {
         MonitorLock lock;
         port = LookUpPort(handle);
-        if (port && !port->closing) ++port->writesInside;
+        if (port && !port->closing && !port->ending) ++port->writesInside;
         else port = nullptr;
     }
     if (port == nullptr || written == nullptr || (buffer == nullptr && size != 0)) {
@@ -240,11 +245,22 @@ BOOL MonReadPort(HANDLE handle, BYTE* buffer, DWORD size, DWORD* read) {
 BOOL MonEndDocPort(HANDLE handle) {
     return Guarded([&]() -> BOOL {
         ++CancelCountdown;
-        PortEntry* port = LookUpPort(handle);
+        if (GetSpoolerFunction<win::GetJobWFn>("GetJobW") == nullptr) return win::FALSE_;
+        PortEntry* port = nullptr;
+        {
+            MonitorLock lock;
+            port = LookUpPort(handle);
+            if (port) port->ending = true;
+        }
         if (port == nullptr) {
             win::SetLastError(win::ERROR_INVALID_PARAMETER);
             return win::FALSE_;
         }
+        struct EndingMark {
+            PortEntry* port;
+            ~EndingMark() { port->ending = false; }
+        } ending{port};
+        WaitForWrites(port);
         NewestJobView job;
         bool haveJob = NewestJob(port, &job);
         if (haveJob && SpoolerDeletingJob(job.printer, job.jobId) && GetOsKind() != 4) {
@@ -283,8 +299,7 @@ BOOL MonClosePort(HANDLE handle) {
             win::SetLastError(win::ERROR_INVALID_PARAMETER);
             return win::FALSE_;
         }
-        // A write still waiting for credits sees the close within one round.
-        while (port->writesInside > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        WaitForWrites(port);
         if (port->control->channel) JobControlEnd(port->control);
         port->portMonitor.pfnClosePort(port->port);
         JobEntry* jobs = nullptr;

@@ -139,10 +139,15 @@ BOOL ZemviChannel::EndDoc() {
 }
 
 void ZemviChannel::RunEndSequence() {
-    // A whole packet still held goes out first; a packet the port began whose
-    // rest the spooler never offered again is padded out with zeros, so that
-    // the cancel sequence starts on a packet boundary.
+    // A whole packet still held goes out first; a packet the port began (or,
+    // without pacing, the printer is in) whose rest the spooler never offered
+    // is padded out with zeros, so that the cancel sequence starts on a
+    // packet boundary.
     if (partialState_ == kPacketReady) FlushReadyPacket();
+    // Without pacing the printer may be inside a packet whose rest never came.
+    if (owed_ == 0) owed_ = UnpacedPacketRest();
+    followHeld_ = 0;
+    followSkip_ = 0;
     bool cut = owed_ > 0;
     while (owed_ > 0 && !portLost_) {
         DWORD n = std::min<DWORD>(owed_, kPacketBufferSize);
@@ -198,6 +203,10 @@ BOOL ZemviChannel::Write(const BYTE* bytes, DWORD length, DWORD* written) {
                 ok = PacedRound(bytes, length, &position, written, &stalled);
             } else {
                 DWORD n = length - position;
+                // A cancel or continue goes at the end of the packet the printer is in.
+                if ((control_->jobState == kJobCancelRequested || control_->continueRequested) &&
+                    UnpacedPacketRest() > 0)
+                    n = std::min(n, UnpacedPacketRest());
                 DWORD taken = WritePortAll(bytes + position, n);
                 FollowUnpacedStream(bytes + position, taken);
                 position += taken;
@@ -209,7 +218,8 @@ BOOL ZemviChannel::Write(const BYTE* bytes, DWORD length, DWORD* written) {
 
         // A cancel request takes effect between packets, or while a packet waits for its credit.
         std::uint32_t state = control_->jobState;
-        if (state == kJobCancelRequested && (partialState_ == kNothingHeld || stalled) && owed_ == 0) {
+        if (state == kJobCancelRequested && (partialState_ == kNothingHeld || stalled) && owed_ == 0 &&
+            UnpacedPacketRest() == 0) {
             DropHeld();
             SetJobState(control_, kJobCancelled);
             SendCancelSequence();
@@ -229,7 +239,7 @@ BOOL ZemviChannel::Write(const BYTE* bytes, DWORD length, DWORD* written) {
             if (ok) PaceReads();
         }
         if (!ok) break;
-        if (partialState_ == kNothingHeld && owed_ == 0 && bytes[position] != kPacketMarker) {
+        if (partialState_ == kNothingHeld && owed_ == 0 && UnpacedPacketRest() == 0 && bytes[position] != kPacketMarker) {
             win::SetLastError(win::ERROR_INVALID_DATA);
             ok = false;
             break;
@@ -240,7 +250,7 @@ BOOL ZemviChannel::Write(const BYTE* bytes, DWORD length, DWORD* written) {
                 break;
             }
         }
-        if (PortClosing()) {
+        if (PortClosing() || portEntry_->ending) {
             win::SetLastError(win::ERROR_OPERATION_ABORTED);
             ok = false;
         }
@@ -423,7 +433,7 @@ void ZemviChannel::CaptureHostJobId(const BYTE* bytes, std::size_t available) {
 }
 
 void ZemviChannel::FollowUnpacedStream(const BYTE* bytes, DWORD count) {
-    while (count > 0 && awaitingHostId_ && !followLost_) {
+    while (count > 0 && !followLost_) {
         if (followSkip_ > 0) {
             DWORD n = std::min(followSkip_, count);
             followSkip_ -= n;
@@ -446,7 +456,7 @@ void ZemviChannel::FollowUnpacedStream(const BYTE* bytes, DWORD count) {
             followLost_ = true;
             return;
         }
-        CaptureHostJobId(followHead_, kMinHeaderLength);
+        if (awaitingHostId_) CaptureHostJobId(followHead_, kMinHeaderLength);
         followSkip_ = GetPacketLength(followHead_, kMinHeaderLength) - static_cast<std::uint32_t>(kMinHeaderLength);
         followHeld_ = 0;
     }
@@ -503,6 +513,11 @@ bool ZemviChannel::JobBeingDeleted() {
     return NewestJob(portEntry_, &job) && SpoolerDeletingJob(job.printer, job.jobId);
 }
 
+DWORD ZemviChannel::UnpacedPacketRest() const {
+    if (pacing_ || followLost_) return 0;
+    return followHeld_ > 0 ? static_cast<DWORD>(kMinHeaderLength) - followHeld_ : followSkip_;
+}
+
 bool ZemviChannel::PortClosing() const { return portEntry_->closing.load(); }
 
 // ---------------------------------------------------------------- control packets
@@ -510,7 +525,8 @@ bool ZemviChannel::PortClosing() const { return portEntry_->closing.load(); }
 BOOL ZemviChannel::Send(MonitorPacket packet) { return SendBuilt(BuildMonitorPacket(build_, packet, hostJobId_)); }
 
 BOOL ZemviChannel::SendBuilt(std::size_t length) {
-    if (portLost_ || owed_ > 0 || partialState_ == kPacketReady) return win::FALSE_;  // the printer is mid-packet
+    // The printer is mid-packet.
+    if (portLost_ || owed_ > 0 || partialState_ == kPacketReady || UnpacedPacketRest() > 0) return win::FALSE_;
     if (pacing_) {
         int reads = 0;
         while (!TakeCredit(build_[4], build_[5])) {

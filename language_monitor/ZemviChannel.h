@@ -67,6 +67,10 @@ private:
     void PaceReads();
     bool JobBeingDeleted();
     bool PortClosing() const;
+    // Without pacing: the printer has part of a packet, and this many bytes
+    // of the job end it (0 at a packet boundary or when the stream is not
+    // followed).
+    DWORD UnpacedPacketRest() const;
     void Dispatch(const BYTE* packet, std::uint32_t length, bool creditTableOnly, BOOL* result);
     void ApplyCreditTable(const BYTE* packet, std::uint32_t length);
     void ApplyCreditUpdate(const BYTE* packet, std::uint32_t length);
@@ -96,8 +100,9 @@ private:
     // more; they are the first the spooler offers again.
     std::uint32_t owed_;
     std::uint32_t readCounter_;
-    // Without pacing the job is followed packet by packet only until its
-    // job start has given the host job id.
+    // Without pacing the job is followed packet by packet: its job start
+    // gives the host job id, and a cancel waits for the packet the printer is
+    // in the middle of, so that the cancel sequence is not taken as its data.
     BYTE followHead_[kMinHeaderLength];
     // The header of a job start the port cut inside its first 16 bytes.
     BYTE cutJobStart_[kMinHeaderLength];

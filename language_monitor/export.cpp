@@ -1,17 +1,27 @@
-// The library's one export, and its load and unload.
+// The library's one export, and what its load and unload do.  The platform's
+// own entry (posix/ or win32/) calls the two below.
+#include "language_monitor/LibraryEntry.h"
 #include "language_monitor/MonitorEntry.h"
 
 namespace {
 
 bool attached = false;
 
-__attribute__((constructor)) void OnLoad() { attached = zemvimon::MonitorDllMain(zemvimon::DLL_PROCESS_ATTACH) != 0; }
+}  // namespace
 
-__attribute__((destructor)) void OnUnload() {
-    if (attached) zemvimon::MonitorDllMain(zemvimon::DLL_PROCESS_DETACH);
+namespace zemvimon {
+
+bool AttachLibrary() {
+    attached = MonitorDllMain(DLL_PROCESS_ATTACH) != 0;
+    return attached;
 }
 
-}  // namespace
+void DetachLibrary() {
+    if (attached) MonitorDllMain(DLL_PROCESS_DETACH);
+    attached = false;
+}
+
+}  // namespace zemvimon
 
 extern "C" __attribute__((visibility("default"))) win::MONITOR2* InitializePrintMonitor2(win::MONITORINIT* init,
                                                                                          win::HANDLE* monitor) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "platform/wintypes.h"
+#include "platform/windows_macros.h"
 
 namespace win {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/wintypes.h"
+#include "platform/windows_macros.h"
 
 namespace win {
 

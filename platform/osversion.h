@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/wintypes.h"
+#include "platform/windows_macros.h"
 
 namespace win {
 

@@ -7,6 +7,7 @@
 #include "platform/bidi.h"
 #include "platform/registry.h"
 #include "platform/wintypes.h"
+#include "platform/windows_macros.h"
 
 namespace win {
 

@@ -2,14 +2,15 @@
 // GetPrinterW, GetPrinterDataW and ClosePrinter, the calls it makes on a
 // printer by name at job start.  (The language monitor's spooler calls have
 // their own stand-in in platform/spooler.h.)  The stand-in keeps a table of
-// installed printers that tests (and hosts) set up; a Windows build calls the
-// spooler instead.
+// installed printers that tests (and hosts) set up; the Windows form calls
+// the spooler.
 #pragma once
 
 #include <map>
 #include <vector>
 
 #include "platform/wintypes.h"
+#include "platform/windows_macros.h"
 
 namespace winspool {
 
@@ -47,7 +48,7 @@ DWORD GetPrinterDataW(HANDLE printer, const WCHAR* valueName, DWORD* type, BYTE*
                       DWORD* needed);
 BOOL ClosePrinter(HANDLE printer);
 
-// Stand-in set-up.
+// Stand-in set-up (Linux only).
 struct PrinterDataValue {
     DWORD type = REG_DWORD;
     std::vector<BYTE> bytes;

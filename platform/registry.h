@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/wintypes.h"
+#include "platform/windows_macros.h"
 
 namespace win {
 
@@ -14,8 +15,8 @@ using REGSAM = DWORD;
 struct RegistryKey;
 using HKEY = RegistryKey*;
 
+// HKEY_LOCAL_MACHINE (platform/windows_macros.h) names this key.
 HKEY LocalMachineKey();
-#define HKEY_LOCAL_MACHINE (::win::LocalMachineKey())
 
 inline constexpr DWORD REG_NONE = 0;
 inline constexpr DWORD REG_SZ = 1;

@@ -13,6 +13,7 @@
 
 #include "platform/bidi.h"
 #include "platform/wintypes.h"
+#include "platform/windows_macros.h"
 
 namespace win {
 

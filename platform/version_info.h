@@ -1,7 +1,8 @@
 // The file version of the process's executable, as the render modules read it
-// through the version-resource calls.  On this platform a file's version
-// resource is the text "a.b.c.d" in a file next to it named <file>.version;
-// tests may set versions and the executable's name directly.
+// through the version-resource calls.  On Windows these are the system's and
+// the version is the file's version resource.  The Linux stand-in reads the
+// text "a.b.c.d" from a file next to it named <file>.version; tests may set
+// versions and the executable's name directly.
 #pragma once
 
 #include <array>
@@ -38,7 +39,7 @@ DWORD GetFileVersionInfoSizeW(const WCHAR* fileName, DWORD* handle);
 BOOL GetFileVersionInfoW(const WCHAR* fileName, DWORD handle, DWORD length, void* data);
 BOOL VerQueryValueW(const void* block, const WCHAR* subBlock, void** buffer, UINT* length);
 
-// Stand-in set-up.
+// Stand-in set-up (Linux only).
 using FileVersion = std::array<WORD, 4>;
 void SetFileVersion(const WString& fileName, std::optional<FileVersion> version);
 void ClearFileVersions();

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/windows_macros.h"
+
 namespace win {
 
 using DWORD = std::uint32_t;

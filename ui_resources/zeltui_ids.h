@@ -42,6 +42,12 @@
 #define IDC_MAIN_COLOR_GROUP        1031
 #define IDC_QV_GROUP                1032
 #define IDC_MAIN_FACTORY_DEFAULTS   1033
+/* Hidden empty labels for texts the interface sets at run time; they hold
+   the rest of the page's identifier range. */
+#define IDC_MAIN_RUNTIME_TEXT1      1034
+#define IDC_MAIN_RUNTIME_TEXT2      1035
+#define IDC_MAIN_RUNTIME_TEXT3      1036
+#define IDC_MAIN_RUNTIME_TEXT4      1037
 #define IDC_RESIZING_GROUP          1346
 #define IDC_ACTUAL_SIZE             1347
 #define IDC_SCALE_TO_PAPER          1348
@@ -71,6 +77,9 @@
 #define IDC_CARTRIDGES              1123
 #define IDC_ICM_PROFILE_LABEL       1124
 #define IDC_ICM_PROFILE             1125
+/* Hidden empty labels for texts the interface sets at run time. */
+#define IDC_COLOR_RUNTIME_TEXT1     1126
+#define IDC_COLOR_RUNTIME_TEXT2     1127
 
 /* Colour adjustment (104, 175): a slider and its number field per setting. */
 #define IDC_BRIGHTNESS              1501

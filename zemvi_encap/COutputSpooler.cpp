@@ -4,6 +4,8 @@
 #include <new>
 
 namespace {
+// Only when the wake-up event could not be made: the writer then looks for
+// chunks this often.
 constexpr std::uint32_t kIdleSleepMs = 5;
 // Written buffers kept to be filled again; the queue is rarely deeper.
 constexpr std::size_t kSpareChunks = 4;
@@ -21,10 +23,18 @@ std::size_t COutputSpooler::ChunkSize(int mode) {
 COutputSpooler::COutputSpooler(COutputStream* stream, int mode)
     : stream_(stream), capacity_(ChunkSize(mode)), buffer_(new std::uint8_t[capacity_]) {
     spares_.reserve(kSpareChunks);  // so the writer thread never allocates to give one back
+    wake_ = win::CreateEventW(nullptr, win::FALSE_, win::FALSE_, nullptr);
     thread_ = win::Thread([this] { WriterLoop(); });
 }
 
-COutputSpooler::~COutputSpooler() { Close(); }
+COutputSpooler::~COutputSpooler() {
+    Close();
+    if (wake_ != nullptr) win::CloseHandle(wake_);
+}
+
+void COutputSpooler::Wake() {
+    if (wake_ != nullptr) win::SetEvent(wake_);
+}
 
 bool COutputSpooler::Close() {
     {
@@ -33,6 +43,7 @@ bool COutputSpooler::Close() {
         fill_ = 0;
         closing_ = true;
     }
+    Wake();
     thread_.Join();
     return !Failed();
 }
@@ -75,6 +86,7 @@ std::unique_ptr<std::uint8_t[]> COutputSpooler::HandOver(std::unique_ptr<std::ui
     win::CriticalSectionLock lock(lock_);
     // Once nothing more is written the same buffer takes what comes.
     if (!QueueChunk(filled, capacity_)) return filled;
+    Wake();
     if (!spares_.empty()) {
         std::unique_ptr<std::uint8_t[]> next = std::move(spares_.back());
         spares_.pop_back();
@@ -100,7 +112,10 @@ void COutputSpooler::WriterLoop() {
         }
         if (!chunk.bytes) {
             if (closing) return;
-            win::Sleep(kIdleSleepMs);
+            // Woken by a queued chunk or the close; a wake-up given before
+            // the wait keeps the event set.
+            if (wake_ == nullptr || win::WaitForSingleObject(wake_, win::INFINITE) != win::WAIT_OBJECT_0)
+                win::Sleep(kIdleSleepMs);
             continue;
         }
         try {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/events.h"
 #include "platform/threads.h"
 #include "zemvi_encap/COutputStream.h"
 
@@ -48,6 +49,7 @@ private:
     // written it gives the same one back, or null when it was lost.
     std::unique_ptr<std::uint8_t[]> HandOver(std::unique_ptr<std::uint8_t[]> filled);
     void WriterLoop();
+    void Wake();
 
     COutputStream* stream_;
     std::size_t capacity_;
@@ -60,6 +62,7 @@ private:
     std::size_t queuedBytes_ = 0;
     bool closing_ = false;
     bool failed_ = false;
+    win::HANDLE wake_ = nullptr;  // set when a chunk is queued or the spooler closes
 
     win::Thread thread_;  // started last, joined first
 };

@@ -1,4 +1,8 @@
-// The render interface a rendering host drives, in its slot order.
+// The render interface a rendering host drives, in its slot order.  Slot 0 is
+// one entry that destroys the object (and frees it when bit 0 of the flags is
+// set), as hosts built by any compiler expect; a C++ virtual destructor would
+// take two entries with some compilers and push every operation one slot on.
+// Objects are therefore never deleted through this interface, only released.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +15,8 @@
 
 class CRenderApiCore {
 public:
-    virtual ~CRenderApiCore() = default;                                        // 0
+    static constexpr std::uint32_t kDeleteFlag = 1;
+    virtual void* DeletingDestructor(std::uint32_t flags) = 0;                  // 0
     virtual win::HRESULT Attach(JobSettings* settings, CRasterSource* source) = 0;  // 1
     virtual void Detach() = 0;                                                  // 2
     virtual win::HRESULT Release() = 0;                                         // 3
@@ -23,6 +28,9 @@ public:
     virtual win::HRESULT ReservedSlot9(std::uint32_t) { return win::S_OK; }
     virtual win::HRESULT ReservedSlot10(std::uint32_t) { return win::S_OK; }
     virtual win::HRESULT ReservedSlot11(std::uint32_t) { return win::S_OK; }
+
+protected:
+    ~CRenderApiCore() = default;
 };
 
 class CRenderApi : public CRenderApiCore {
@@ -33,4 +41,7 @@ public:
     virtual win::HRESULT EndJob() = 0;                                                   // 15
     virtual win::HRESULT SetHost(CHostProperties* properties, COutputStream* stream) = 0;  // 16
     virtual void SetEngineOption(std::uint32_t value) = 0;                               // 17
+
+protected:
+    ~CRenderApi() = default;
 };

@@ -104,6 +104,12 @@ CRenderModule::~CRenderModule() {
     Detach();
 }
 
+void* CRenderModule::DeletingDestructor(std::uint32_t flags) {
+    this->~CRenderModule();
+    if ((flags & kDeleteFlag) != 0) ::operator delete(this);
+    return this;
+}
+
 // No peer is ever set, so there is nothing to forward to.
 HRESULT CRenderModule::ForwardToPeer(std::uint32_t, std::uint32_t) { return E_FAIL; }
 
@@ -131,7 +137,7 @@ void CRenderModule::Detach() {
 
 HRESULT CRenderModule::Release() {
     try {
-        delete static_cast<CRenderModuleBase*>(this);
+        static_cast<CRenderModuleBase*>(this)->DeletingDestructor(kDeleteFlag);
     } catch (...) {
         return E_FAIL;
     }
@@ -294,6 +300,7 @@ HRESULT CRenderModule::StartPage() {
     sixPlanePage_ = false;
     // Rows never carry from one page into the next.
     pendingBlankRows_ = 0;
+    pageRowsTaken_ = 0;
     currentBand_.reset();
     const std::int32_t second = jobSettings_->secondSelector;
     if (jobSettings_->firstSelector == 31 && (second == 3 || second == 5 || second == 8)) sixPlanePage_ = true;
@@ -371,9 +378,17 @@ void CRenderModule::StartPageFromBands() {
     leftEdge_ = rightEdge_ = topEdge_ = bottomEdge_ = 0.0;
     FillPageInfo();
 
+    const PageInfo& page = *pageInfo_;
+    pageRows_ = std::int64_t{page.pageHeight} + page.verticalExtent22 + page.verticalExtent23;
+    const std::int64_t pageColumns = std::int64_t{page.pageWidth} + page.horizontalExtent20 + page.horizontalExtent21;
     for (PlaneGroupInfo& info : groups_) {
         if (!info.present) continue;
         info.rowsPerPageRow = info.verticalResolution / pageVerticalResolution_;
+        // Bytes past the page's width at the group's resolution (a bit a
+        // dot, whole words) hold nothing the printer can place: they are cut.
+        const std::int64_t dots = pageColumns * info.horizontalResolution / pageHorizontalResolution_;
+        const std::int64_t widest = (dots + 31) / 32 * 4;
+        info.rowBytes = static_cast<std::int32_t>(std::min<std::int64_t>(info.rowBytes, widest));
     }
     // A page from bands has no edges, so no rows to skip at its top.
     topRowsToSkip_ = 0;
@@ -669,6 +684,11 @@ HRESULT CRenderModule::ProcessBand() {
         rows = rows < 0 ? groupRows : std::min(rows, groupRows);
     }
     rows = std::max(rows, 0);
+    // A band taller than the whole page is no band of it; rows below the
+    // page's end are cut.
+    if (rows > pageRows_) Fail(kInvalidParameter);
+    rows = static_cast<std::int32_t>(std::min<std::int64_t>(rows, pageRows_ - pageRowsTaken_));
+    pageRowsTaken_ += rows;
     const std::int32_t skipped = std::min(rows, topRowsToSkip_);
     topRowsToSkip_ -= skipped;
 

@@ -39,9 +39,14 @@ public:
 
     // A factory given here replaces the profile's job writer (tests).
     explicit CRenderModule(const ModuleProfile& profile, JobWriterFactory jobWriterFactory = {});
-    ~CRenderModule() override;
+    ~CRenderModule();
     CRenderModule(const CRenderModule&) = delete;
     CRenderModule& operator=(const CRenderModule&) = delete;
+
+    // Slot 0 of both bases: destroys the object, and frees it when the flags
+    // carry CRenderApiCore::kDeleteFlag; through the render interface it
+    // adjusts to the whole object first.
+    void* DeletingDestructor(std::uint32_t flags) override;
 
     win::HRESULT ForwardToPeer(std::uint32_t a, std::uint32_t b) override;
 
@@ -137,6 +142,9 @@ private:
     bool lastBand_ = false;
     std::int32_t pendingBlankRows_ = 0;
     std::int32_t topRowsToSkip_ = 0;
+    // Page rows the page holds, and those its bands have brought so far.
+    std::int64_t pageRows_ = 0;
+    std::int64_t pageRowsTaken_ = 0;
     std::int32_t pageVerticalResolution_ = 0;
     std::int32_t pageHorizontalResolution_ = 0;
     std::array<bool, 2> groupPresent_{};

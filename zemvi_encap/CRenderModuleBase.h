@@ -10,8 +10,12 @@
 
 class CRenderModuleBase {
 public:
-    virtual ~CRenderModuleBase() = default;
+    // Slot 0, as in the render interface.
+    virtual void* DeletingDestructor(std::uint32_t flags) = 0;
     virtual win::HRESULT ForwardToPeer(std::uint32_t a, std::uint32_t b) = 0;
+
+protected:
+    ~CRenderModuleBase() = default;
 };
 
 inline CRenderApi* RenderApiOf(CRenderModuleBase* module) {

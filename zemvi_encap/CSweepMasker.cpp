@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <numeric>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -120,6 +121,13 @@ void AndWithPattern(const std::uint8_t* in, const std::uint8_t* pattern, std::si
     while (b < bytes) {
         const std::size_t n = std::min(bytes - b, period - phase);
         std::size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= n; i += 16) {
+            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + b + i));
+            const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + phase + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b + i), _mm_and_si128(r, m));
+        }
+#endif
         for (; i + 8 <= n; i += 8) {
             std::uint64_t r, m;
             std::memcpy(&r, in + b + i, 8);
@@ -138,6 +146,86 @@ void AndWithPattern(const std::uint8_t* in, const std::uint8_t* pattern, std::si
         phase += n;
         if (phase == period) phase = 0;
     }
+}
+
+#if defined(__SSE2__)
+// Each byte's four two-bit dots to its own four bits, in the low byte of
+// each 16-bit lane (the 16-bit shifts carry bits over a byte's edge only
+// where the masks drop them).
+__m128i FoldTwoBitDots(__m128i x) {
+    const __m128i dotBits = _mm_set1_epi8(0x55);
+    const __m128i pairBits = _mm_set1_epi8(0x33);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 1)), dotBits);  // a dot's bit: 6, 4, 2, 0
+    x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 1)), pairBits);
+    x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 2)), nibble);  // a byte's dots, low nibble
+    // Each 16-bit lane to the byte its low byte's nibble leads.
+    return _mm_and_si128(_mm_or_si128(_mm_slli_epi16(x, 4), _mm_srli_epi16(x, 8)), lowByte);
+}
+#endif
+
+// The fused form of masking a row and packing its dots: `wide` bytes of the
+// raster, ANDed with `pattern` (the mask from the row's first byte on,
+// repeating every `period` bytes, a multiple of 64), then every `h` (2 or 4)
+// bits of them made one bit set where any was, into `packed` bytes of `out`.
+// Past `wide` the row counts as zero.  The masked row is never written out.
+constexpr std::size_t kPackBlock = 64;  // raster bytes a step takes, at most
+
+std::uint8_t PackedByte(const std::uint8_t* raster, const std::uint8_t* pattern, std::size_t period, std::size_t wide,
+                        std::size_t h, std::size_t i) {
+    unsigned byte = 0;
+    for (std::size_t q = 0; q < h; ++q) {
+        const std::size_t w = h * i + q;
+        const std::uint8_t v = w < wide ? static_cast<std::uint8_t>(raster[w] & pattern[w % period]) : 0;
+        byte |= h == 2 ? unsigned(kPack2[v]) >> (4 * q) : unsigned(kPack4[v]) >> (2 * q);
+    }
+    return static_cast<std::uint8_t>(byte);
+}
+
+void PackMaskedRow(const std::uint8_t* raster, const std::uint8_t* pattern, std::size_t period, std::size_t wide,
+                   std::size_t h, std::uint8_t* out, std::size_t packed) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // The pattern's byte for the step's first raster byte: steps are 32 or
+    // 64 bytes, which the period is a multiple of.
+    std::size_t phase = 0;
+    auto load = [&](std::size_t w, std::size_t offset) {
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raster + w + offset));
+        return _mm_and_si128(r, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + phase + offset)));
+    };
+    auto step = [&](std::size_t bytes) {
+        phase += bytes;
+        if (phase >= period) phase -= period;
+    };
+    if (h == 2) {
+        for (; i + 16 <= packed && 2 * i + 32 <= wide; i += 16, step(32)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                             _mm_packus_epi16(FoldTwoBitDots(load(2 * i, 0)), FoldTwoBitDots(load(2 * i, 16))));
+        }
+    } else {
+        // Each byte's two dots to bits 1 and 0 (the 16-bit shifts bring in
+        // bits only where the masks drop them), then four bytes to one.
+        const __m128i lowBits = _mm_set1_epi8(0x11);
+        const __m128i twoBits = _mm_set1_epi8(0x03);
+        const __m128i lowByte = _mm_set1_epi16(0x00FF);
+        const __m128i lowHalf = _mm_set1_epi32(0x0000FFFF);
+        auto fold = [&](__m128i x) {
+            x = _mm_or_si128(x, _mm_srli_epi16(x, 2));
+            x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 1)), lowBits);
+            x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 3)), twoBits);
+            x = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(x, lowByte), 2), _mm_srli_epi16(x, 8));
+            return _mm_or_si128(_mm_slli_epi32(_mm_and_si128(x, lowHalf), 4), _mm_srli_epi32(x, 16));
+        };
+        for (; i + 16 <= packed && 4 * i + kPackBlock <= wide; i += 16, step(kPackBlock)) {
+            const std::size_t w = 4 * i;
+            const __m128i first = _mm_packs_epi32(fold(load(w, 0)), fold(load(w, 16)));
+            const __m128i second = _mm_packs_epi32(fold(load(w, 32)), fold(load(w, 48)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(first, second));
+        }
+    }
+#endif
+    for (; i < packed; ++i) out[i] = PackedByte(raster, pattern, period, wide, h, i);
 }
 
 }  // namespace
@@ -214,24 +302,13 @@ void CSweepMasker::ExpandMaskRow(const std::uint8_t* row, std::uint8_t* out, std
 void CSweepMasker::PackTwoBitDots(std::uint8_t* row, std::size_t packed) {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    // Thirty-two bytes to sixteen at a time, each byte's dots folded in its
-    // own lane (the 16-bit shifts carry bits over a byte's edge only where
-    // the masks drop them); all 32 are read before the 16 go out over them.
-    const __m128i dotBits = _mm_set1_epi8(0x55);
-    const __m128i pairBits = _mm_set1_epi8(0x33);
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    const __m128i lowByte = _mm_set1_epi16(0x00FF);
-    auto fold = [&](__m128i x) {
-        x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 1)), dotBits);  // a dot's bit: 6, 4, 2, 0
-        x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 1)), pairBits);
-        x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 2)), nibble);  // a byte's dots, low nibble
-        // Each 16-bit lane to the byte its low byte's nibble leads.
-        return _mm_and_si128(_mm_or_si128(_mm_slli_epi16(x, 4), _mm_srli_epi16(x, 8)), lowByte);
-    };
+    // Thirty-two bytes to sixteen at a time; all 32 are read before the 16
+    // go out over them.
     for (; i + 16 <= packed; i += 16) {
         const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * i));
         const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * i + 16));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_packus_epi16(fold(first), fold(second)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i),
+                         _mm_packus_epi16(FoldTwoBitDots(first), FoldTwoBitDots(second)));
     }
 #endif
     for (; i < packed; ++i) row[i] = static_cast<std::uint8_t>(kPack2[row[2 * i]] | kPack2[row[2 * i + 1]] >> 4);
@@ -241,6 +318,7 @@ void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch,
                                SlotArray<std::uint32_t>& rows) {
     rows.fill(0);
     scratch.Reset(0);
+    patternOf_ = nullptr;  // mask rows are known to stay put for one sweep only
     record.headerSize = 0;
     record.penDataMask = 0;
     const bool counting = record.inkFluxWindow != 0;
@@ -475,12 +553,42 @@ void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord
         }
         // A block without raster data adds nothing to a cleared scratch.
         if (!anyData && cleared) continue;
-        for (std::uint32_t word = 0; word < packedWords; ++word) {
-            std::uint8_t* column = scratch + 4 * (columnAt_[word] + j0);
-            if (!anyData) {
-                std::memset(column, 0, 4 * static_cast<std::size_t>(n));
-                continue;
+        if (!anyData) {
+            for (std::uint32_t word = 0; word < packedWords; ++word)
+                std::memset(scratch + 4 * (columnAt_[word] + j0), 0, 4 * static_cast<std::size_t>(n));
+            continue;
+        }
+        std::uint32_t word = 0;
+#if defined(__SSE2__)
+        // Four words of four rows at a time, turned from rows to columns.
+        for (; word + 4 <= packedWords; word += 4) {
+            std::uint8_t* columns[4];
+            for (std::uint32_t w = 0; w < 4; ++w) columns[w] = scratch + 4 * (columnAt_[word + w] + j0);
+            const std::uint8_t* from = block_.data() + 4 * word;
+            std::uint32_t b = 0;
+            for (; b + 4 <= n; b += 4) {
+                __m128i rowsOf[4];
+                for (std::uint32_t i = 0; i < 4; ++i)
+                    rowsOf[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + (b + i) * rowStride));
+                const __m128i low01 = _mm_unpacklo_epi32(rowsOf[0], rowsOf[1]);
+                const __m128i low23 = _mm_unpacklo_epi32(rowsOf[2], rowsOf[3]);
+                const __m128i high01 = _mm_unpackhi_epi32(rowsOf[0], rowsOf[1]);
+                const __m128i high23 = _mm_unpackhi_epi32(rowsOf[2], rowsOf[3]);
+                const __m128i words[4] = {_mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23),
+                                          _mm_unpacklo_epi64(high01, high23), _mm_unpackhi_epi64(high01, high23)};
+                for (std::uint32_t w = 0; w < 4; ++w)
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[w] + 4 * b), words[w]);
             }
+            for (; b < n; ++b) {
+                for (std::uint32_t w = 0; w < 4; ++w) std::memcpy(columns[w] + 4 * b, from + 4 * w + b * rowStride, 4);
+            }
+            if (!dots.empty()) {
+                for (std::uint32_t w = 0; w < 4; ++w) dots[leftGroups + (word + w) / k] += CountDots(columns[w], n);
+            }
+        }
+#endif
+        for (; word < packedWords; ++word) {
+            std::uint8_t* column = scratch + 4 * (columnAt_[word] + j0);
             const std::uint8_t* from = block_.data() + 4 * word;
             for (std::uint32_t b = 0; b < n; ++b) std::memcpy(column + 4 * b, from + b * rowStride, 4);
             if (!dots.empty()) dots[leftGroups + word / k] += CountDots(column, n);
@@ -567,6 +675,36 @@ bool CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
 
     const std::uint8_t* r = lines[0]->Data() + g.o;
     const std::uint8_t* second = lines[1] != nullptr ? lines[1]->Data() + g.o : nullptr;
+    // Dots of several raster bits from one bit plane at the raster's own
+    // columns: masked and packed in one pass, against the mask repeated
+    // over whole steps of the pass.
+    const std::size_t period = maskBytes == 0 ? kPackBlock : std::lcm(std::size_t{maskBytes}, kPackBlock);
+    if (p.levels == 1 && p.expansion == 1 && (p.h == 2 || p.h == 4) && period <= kPatternBytes) {
+        // The mask row from the row's first byte on, then repeated; rows of
+        // a sweep take turns with few mask rows, so the last one is kept.
+        const std::uint8_t* source = maskBytes == 0 ? nullptr : maskRow[0];
+        if (p.convert || source != patternOf_ || p.maskAt != patternAt_ || maskBytes != patternBytes_ ||
+            pattern_.size() != period + kPackBlock) {
+            pattern_.resize(period + kPackBlock);
+            if (source == nullptr) {
+                std::fill(pattern_.begin(), pattern_.end(), std::uint8_t{0xFF});
+            } else {
+                std::memcpy(pattern_.data(), source + p.maskAt, maskBytes - p.maskAt);
+                std::memcpy(pattern_.data() + (maskBytes - p.maskAt), source, p.maskAt);
+                for (std::size_t at = maskBytes; at < pattern_.size(); at += maskBytes) {
+                    std::memcpy(pattern_.data() + at, pattern_.data(),
+                                std::min<std::size_t>(maskBytes, pattern_.size() - at));
+                }
+            }
+            patternOf_ = p.convert ? nullptr : source;
+            patternAt_ = p.maskAt;
+            patternBytes_ = maskBytes;
+        }
+        const std::size_t packed = std::min<std::size_t>(p.wideBytes / p.h, (dataBytes + p.h - 1) / p.h);
+        PackMaskedRow(r, pattern_.data(), period, dataBytes, p.h, out, packed);
+        std::fill(out + packed, out + p.bufferBytes, 0);
+        return dataBytes != 0;
+    }
     if (p.levels == 1) {
         // One bit plane, the common case: the raster (each bit repeated when
         // expanded) ANDed with the mask row.

@@ -85,6 +85,8 @@ private:
     static constexpr std::uint32_t kBlockRows = 64;
     // A mask row shorter than this is repeated into a stretch this long or more.
     static constexpr std::size_t kStretchBytes = 64;
+    // Longest mask repeat a row is masked and packed against in one pass.
+    static constexpr std::size_t kPatternBytes = 4096;
 
     struct Geometry;
     struct SlotPlace;
@@ -108,5 +110,9 @@ private:
     std::vector<std::uint8_t> block_;             // kBlockRows masked rows
     std::vector<std::size_t> columnAt_;           // per word of a row, its place in the scratch
     std::vector<std::uint8_t> maskRows_;          // converted mask rows
+    std::vector<std::uint8_t> pattern_;           // a mask row repeated, for masking while packing
+    const std::uint8_t* patternOf_ = nullptr;     // the unconverted mask row pattern_ repeats, if any
+    std::size_t patternAt_ = 0;
+    std::uint32_t patternBytes_ = 0;
     std::array<std::uint8_t, 2 * kStretchBytes> stretch_{};
 };

@@ -4,11 +4,13 @@
 #include <array>
 #include <cstring>
 
+#include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
 namespace {
 constexpr int kSpoolerMode = 0;
 constexpr std::size_t kSyncWrite = 16;
+constexpr std::uint32_t kUnprintable = 13;  // ERROR_INVALID_DATA
 }  // namespace
 
 std::unique_ptr<CZemviJobWriterBase> MakeZemviJobWriter(const ModuleProfile& profile, int model, int mode) {
@@ -155,6 +157,13 @@ int CZemviJobWriter::EndPage() {
     const std::uint8_t eject = swathManager_.GetPageRecord().ejectValue;
     swathManager_.EndOfPage();
     DrainSweeps(true);
+    // A machine that stops with data left on the page must not report it
+    // printed: the page fails without its eject.
+    if (swathManager_.PageLeftData()) {
+        CloseSpooler();
+        swathManager_.ReleasePage();
+        throw CZeltException(kUnprintable);
+    }
     Send(zemvi::EjectPage(reference_.Next(), eject));
     CloseSpooler();
     swathManager_.ReleasePage();

@@ -1,27 +1,11 @@
-#include "platform/guid.h"
-
-#include <mutex>
 #include <random>
 
-namespace win {
+#include "platform/shared/system.h"
 
-namespace {
-std::mutex sourceMutex;
-GuidSource& Source() {
-    static GuidSource source;
-    return source;
-}
-}  // namespace
+namespace win::system {
 
-HRESULT CoCreateGuid(GUID* guid) {
-    if (guid == nullptr) return E_INVALIDARG;
-    {
-        std::lock_guard<std::mutex> lock(sourceMutex);
-        if (Source()) {
-            *guid = Source()();
-            return S_OK;
-        }
-    }
+// A random (version 4) GUID.
+HRESULT NewGuid(GUID* guid) {
     std::random_device random;
     guid->Data1 = random();
     std::uint32_t mid = random();
@@ -32,9 +16,4 @@ HRESULT CoCreateGuid(GUID* guid) {
     return S_OK;
 }
 
-void SetGuidSource(GuidSource source) {
-    std::lock_guard<std::mutex> lock(sourceMutex);
-    Source() = std::move(source);
-}
-
-}  // namespace win
+}  // namespace win::system

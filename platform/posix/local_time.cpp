@@ -1,30 +1,11 @@
-#include "platform/local_time.h"
+#include "platform/shared/system.h"
 
-#include <mutex>
+namespace win::system {
 
-namespace win {
-
-namespace {
-std::mutex clockMutex;
-LocalClock& Clock() {
-    static LocalClock clock;
-    return clock;
-}
-}  // namespace
-
-bool CurrentLocalTime(std::tm* out) {
-    {
-        std::lock_guard<std::mutex> lock(clockMutex);
-        if (Clock()) return Clock()(out);
-    }
+bool LocalTime(std::tm* out) {
     std::time_t now = std::time(nullptr);
     if (now == static_cast<std::time_t>(-1)) return false;
     return localtime_r(&now, out) != nullptr;
 }
 
-void SetLocalClock(LocalClock clock) {
-    std::lock_guard<std::mutex> lock(clockMutex);
-    Clock() = std::move(clock);
-}
-
-}  // namespace win
+}  // namespace win::system

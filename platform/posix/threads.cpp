@@ -1,32 +1,10 @@
-#include "platform/threads.h"
-
 #include <chrono>
-#include <memory>
-#include <mutex>
+#include <thread>
 
-namespace win {
+#include "platform/shared/system.h"
 
-namespace {
-std::mutex hookMutex;
-std::shared_ptr<SleepHook> sleepHook;
-}  // namespace
+namespace win::system {
 
-void Sleep(std::uint32_t milliseconds) {
-    std::shared_ptr<SleepHook> hook;
-    {
-        std::lock_guard<std::mutex> lock(hookMutex);
-        hook = sleepHook;
-    }
-    if (hook && *hook) {
-        (*hook)(milliseconds);
-        return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
+void Sleep(std::uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-void SetSleepHook(SleepHook hook) {
-    std::lock_guard<std::mutex> lock(hookMutex);
-    sleepHook = hook ? std::make_shared<SleepHook>(std::move(hook)) : nullptr;
-}
-
-}  // namespace win
+}  // namespace win::system

@@ -84,58 +84,86 @@ private:
         }
     }
 
-    static std::uint8_t ByteAt(const CRasterLine* line, std::int64_t at) {
-        if (line == nullptr || at < 0 || static_cast<std::uint64_t>(at) >= line->StoredLength()) return 0;
-        return line->Data()[at];
+    // Raster bytes per column word.
+    std::size_t Unit() const { return ratio_ == Ratio::Same ? 2 : ratio_ == Ratio::Coarse ? 4 : 1; }
+
+    // The bytes of the line the sweep's columns read, from the left edge on,
+    // in `row` (zero past what the line stores), so that the words are read
+    // without a check for every byte.
+    const std::uint8_t* Gather(const CRasterLine* line, std::vector<std::uint8_t>& row) const {
+        const std::size_t span = Unit() * columns_;
+        row.resize(span);
+        std::size_t stored = 0;
+        if (line != nullptr && static_cast<std::uint64_t>(left_) < line->StoredLength())
+            stored = std::min<std::size_t>(span, static_cast<std::size_t>(line->StoredLength() - left_));
+        if (stored != 0) std::copy_n(line->Data() + left_, stored, row.begin());
+        std::fill(row.begin() + static_cast<std::ptrdiff_t>(stored), row.end(), std::uint8_t{0});
+        return row.data();
     }
 
-    // The two bytes of raster word k (in the order the head crosses).
-    std::array<std::uint8_t, 2> RasterWord(const CRasterLine* line, std::int64_t k) const {
-        const bool odd = record_.maskColumnOffset[static_cast<std::size_t>(plan_.slot)] != 0;
-        const auto& nibbles = odd ? CDalmorSwathBuilder::OddBits() : CDalmorSwathBuilder::EvenBits();
-        switch (ratio_) {
-            case Ratio::Same: {
-                const std::int64_t at = left_ + 2 * k;
-                return {ByteAt(line, at), ByteAt(line, at + 1)};
-            }
-            case Ratio::Coarse: {
-                const std::int64_t at = left_ + 4 * k;
-                auto pair = [&](std::int64_t i) {
-                    return static_cast<std::uint8_t>(nibbles[ByteAt(line, i)] | nibbles[ByteAt(line, i + 1)] >> 4);
-                };
-                return {pair(at), pair(at + 2)};
-            }
-            case Ratio::Fine: break;
+    // The two bytes of raster word k (in the order the head crosses), from
+    // the gathered row.
+    template <Ratio R>
+    static std::array<std::uint8_t, 2> RasterWord(const std::uint8_t* row, std::size_t k,
+                                                  const std::array<std::uint8_t, 256>& nibbles) {
+        if constexpr (R == Ratio::Same) {
+            return {row[2 * k], row[2 * k + 1]};
+        } else if constexpr (R == Ratio::Coarse) {
+            const std::uint8_t* at = row + 4 * k;
+            return {static_cast<std::uint8_t>(nibbles[at[0]] | nibbles[at[1]] >> 4),
+                    static_cast<std::uint8_t>(nibbles[at[2]] | nibbles[at[3]] >> 4)};
+        } else {
+            const std::uint16_t v = CDalmorSwathBuilder::Doubled()[row[k]];
+            return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
         }
-        const std::uint16_t v = CDalmorSwathBuilder::Doubled()[ByteAt(line, left_ + k)];
-        return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
     }
 
     void MaskRow(std::uint32_t j, const CRasterLine* r1, const CRasterLine* r2) {
+        switch (ratio_) {
+            case Ratio::Same: MaskRowAs<Ratio::Same>(j, r1, r2); return;
+            case Ratio::Coarse: MaskRowAs<Ratio::Coarse>(j, r1, r2); return;
+            case Ratio::Fine: MaskRowAs<Ratio::Fine>(j, r1, r2); return;
+        }
+    }
+
+    template <Ratio R>
+    void MaskRowAs(std::uint32_t j, const CRasterLine* r1, const CRasterLine* r2) {
         const std::size_t words = plan_.maskBytesPerRow / 2;
         const bool back = record_.direction != 0;
-        const std::uint32_t unit = ratio_ == Ratio::Same ? 2 : ratio_ == Ratio::Coarse ? 4 : 1;
+        const std::uint32_t unit = static_cast<std::uint32_t>(Unit());
         const std::int64_t startWord = back ? static_cast<std::int64_t>(right_ / unit) - 1 : left_ / unit;
         const std::size_t first = static_cast<std::size_t>(((startWord % static_cast<std::int64_t>(words)) +
                                                             static_cast<std::int64_t>(words)) %
                                                            static_cast<std::int64_t>(words));
+        const bool odd = record_.maskColumnOffset[static_cast<std::size_t>(plan_.slot)] != 0;
+        const auto& nibbles = odd ? CDalmorSwathBuilder::OddBits() : CDalmorSwathBuilder::EvenBits();
+        const std::uint8_t* row1 = Gather(r1, row1_);
+        const std::uint8_t* row2 = plan_.twoLevel ? Gather(r2, row2_) : nullptr;
+        const std::uint8_t* p = masks_[0].data();
+        const std::uint8_t* jj = plan_.twoLevel ? masks_[1].data() : nullptr;
+        const std::uint8_t* kk = plan_.twoLevel ? masks_[2].data() : nullptr;
+        const std::size_t stride = 2 * static_cast<std::size_t>(rowsPerColumn_);
         std::uint8_t* at = out_ + 2 * (static_cast<std::size_t>(plan_.offset) + j);
-        for (std::uint32_t c = 0; c < columns_; ++c) {
-            const std::int64_t k = back ? static_cast<std::int64_t>(columns_) - 1 - c : c;
-            const std::size_t w = back ? (first + words - c % words) % words : (first + c) % words;
-            const auto a = RasterWord(r1, k);
-            for (std::size_t half = 0; half < 2; ++half) {
-                const std::uint8_t p = masks_[0][2 * w + half];
-                std::uint8_t v = static_cast<std::uint8_t>(a[half] & p);
-                if (plan_.twoLevel) {
-                    const std::uint8_t b2 = RasterWord(r2, k)[half];
-                    const std::uint8_t jj = masks_[1][2 * w + half];
-                    const std::uint8_t kk = masks_[2][2 * w + half];
-                    v = static_cast<std::uint8_t>((a[half] & (p | (b2 & kk))) | (jj & b2));
+        // The mask word steps with the column, forward or back, round the row.
+        std::size_t w = first;
+        for (std::uint32_t c = 0; c < columns_; ++c, at += stride) {
+            const std::size_t k = back ? columns_ - 1 - c : c;
+            const auto a = RasterWord<R>(row1, k, nibbles);
+            if (row2 == nullptr) {
+                at[0] = static_cast<std::uint8_t>(a[0] & p[2 * w]);
+                at[1] = static_cast<std::uint8_t>(a[1] & p[2 * w + 1]);
+            } else {
+                const auto b2 = RasterWord<R>(row2, k, nibbles);
+                for (std::size_t half = 0; half < 2; ++half) {
+                    const std::size_t m = 2 * w + half;
+                    at[half] = static_cast<std::uint8_t>((a[half] & (p[m] | (b2[half] & kk[m]))) | (jj[m] & b2[half]));
                 }
-                at[half] = v;
             }
-            at += 2 * static_cast<std::size_t>(rowsPerColumn_);
+            if (back) {
+                w = w == 0 ? words - 1 : w - 1;
+            } else if (++w == words) {
+                w = 0;
+            }
         }
     }
 
@@ -150,6 +178,7 @@ private:
     std::uint32_t rowsPerColumn_;
     std::uint8_t* out_;
     std::vector<std::vector<std::uint8_t>> masks_;
+    std::vector<std::uint8_t> row1_, row2_;  // gathered raster rows
 };
 
 }  // namespace

@@ -42,8 +42,9 @@ CKestrinPenPrinter::CKestrinPenPrinter(const KestrinPenPrinterSetup& setup, cons
     const int npi = config_->GetPlaneNpi(setup_.plane);
     rowHeight_ = npi > 0 ? config_->GetNativeVerticalResolution() / npi : 0;
     ZASSERT(rowHeight_ == 1 || rowHeight_ == 2 || rowHeight_ == 4, 0, "Unseen");
-    overlapPgLocs_ = s.overlapRows * rowHeight_;
+    // The row printer refuses values the page arithmetic cannot hold.
     usable_ = plane && rows_.Usable();
+    overlapPgLocs_ = usable_ ? s.overlapRows * rowHeight_ : 0;
 }
 
 std::unique_ptr<CSweep> CKestrinPenPrinter::MakeSweep(CMachineCutter& cutter, CRasterInputStore& store,

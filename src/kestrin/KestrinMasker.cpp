@@ -14,16 +14,23 @@ std::int8_t& At(CKestrinPrintMask& mask, int row, std::uint32_t column) {
     return mask.Row(static_cast<std::size_t>(row))[column];
 }
 
-// Each set from the one-level form: set k fires drop levels 1 to k.
-std::vector<std::uint8_t> DropLevelMaskSet(std::span<const std::uint8_t> pixels, int rows, int columns) {
+// Each set from the one-level form: set k fires drop levels 1 to k.  A pen
+// whose mask holds several bits a pixel takes its drop counts from the
+// packed mask; its sweep data, two bits a dot, fires wherever a level does.
+std::vector<std::uint8_t> DropLevelMaskSet(std::span<const std::uint8_t> pixels, int rows, int columns,
+                                           int bitsPerPixel) {
     constexpr std::size_t kHeader = 16;
     constexpr std::uint8_t kSets = 3;
+    const int wide = bitsPerPixel == 2 ? 2 : 1;
     std::vector<std::uint8_t> sets;
-    std::vector<std::uint8_t> fires(pixels.size());
+    std::vector<std::uint8_t> fires(pixels.size() * static_cast<std::size_t>(wide));
     for (std::uint8_t k = 1; k <= kSets; ++k) {
-        std::transform(pixels.begin(), pixels.end(), fires.begin(),
-                       [k](std::uint8_t v) { return static_cast<std::uint8_t>(v >= 1 && v <= k ? 1 : 0); });
-        const std::vector<std::uint8_t> one = PixelsToMaskSet(fires, rows, columns);
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            const std::uint8_t v = pixels[i];
+            const bool fire = v >= 1 && (wide == 2 || v <= k);
+            for (int b = 0; b < wide; ++b) fires[i * static_cast<std::size_t>(wide) + static_cast<std::size_t>(b)] = fire;
+        }
+        const std::vector<std::uint8_t> one = PixelsToMaskSet(fires, rows, columns * wide);
         if (one.size() <= kHeader) return {};
         const std::size_t bytes = (one.size() - kHeader) / kSets;
         const auto from = one.begin() + static_cast<std::ptrdiff_t>(kHeader + (k - 1u) * bytes);
@@ -66,7 +73,8 @@ std::optional<KestrinPackedMask> KestrinMasker::Generate(const DbView& record, N
     out.packedSize = AllocPackedMask(shape, format, out.packed);
     if (out.packedSize == 0) return std::nullopt;
     if (PackMaskWords(pixels, shape, format, {out.packed.get(), out.packedSize}) != out.packedSize) return std::nullopt;
-    out.maskSet = DropLevelMaskSet(pixels, static_cast<int>(mask->rows), static_cast<int>(mask->columns));
+    out.maskSet = DropLevelMaskSet(pixels, static_cast<int>(mask->rows), static_cast<int>(mask->columns),
+                                   static_cast<int>(layout->bitsPerPixel));
     if (out.maskSet.empty()) return std::nullopt;
     return out;
 }

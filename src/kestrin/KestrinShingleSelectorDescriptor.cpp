@@ -7,6 +7,20 @@ namespace {
 
 using L = KestrinShinglerLayout;
 
+// A stored mask set: its header and the three sets of rows it states (two-level
+// data reads all three) lie within the record.  Rows and row length are bounded
+// by the record first, so their product cannot wrap.
+bool MaskSetFits(const DbView& record, std::uint32_t offset) {
+    constexpr std::size_t kHeader = 16;
+    constexpr std::uint64_t kSets = 3;
+    if (!record.Has(offset, kHeader)) return false;
+    const std::uint64_t rows = record.U32(offset);
+    const std::uint64_t bytesPerRow = record.U32(offset + 4);
+    const std::uint64_t room = record.Size() - offset - kHeader;
+    if (rows == 0 || bytesPerRow < 4 || bytesPerRow % 4 != 0 || rows > room || bytesPerRow > room) return false;
+    return kSets * rows * bytesPerRow <= room;
+}
+
 }  // namespace
 
 KestrinShingleSelectorDescriptor::KestrinShingleSelectorDescriptor(const char* name, DatFileSet* datFiles)
@@ -41,7 +55,14 @@ bool KestrinShingleSelectorDescriptor::Check(const DbView& record) const {
         if (owners == 0) return false;
     }
     const std::size_t levels = L::kHeaderSize + static_cast<std::size_t>(entries) * L::kEntrySize;
-    return record.Has(levels, static_cast<std::size_t>(owners) * static_cast<std::size_t>(passes) * L::LevelRecord::kLevelRecordSize);
+    const std::size_t records = static_cast<std::size_t>(owners) * static_cast<std::size_t>(passes);
+    if (!record.Has(levels, records * L::LevelRecord::kLevelRecordSize)) return false;
+    for (std::size_t r = 0; r < records; ++r) {
+        const DbView level = record.Sub(levels + r * L::LevelRecord::kLevelRecordSize, L::LevelRecord::kLevelRecordSize);
+        const std::uint32_t dataOffset = level.U32(L::LevelRecord::kMaskDataOffset);
+        if (dataOffset != 0 && !MaskSetFits(record, dataOffset)) return false;
+    }
+    return true;
 }
 
 DbView KestrinShingleSelectorDescriptor::GetCheckedShingler(int selector) const {
@@ -186,8 +207,7 @@ std::optional<std::vector<MaskDescriptor>> KestrinShingleSelectorDescriptor::Bui
         const std::uint32_t dataOffset = level.U32(L::LevelRecord::kMaskDataOffset);
         const std::uint32_t packedOffset = level.U32(L::LevelRecord::kPackedOffset);
         if (dataOffset != 0) {
-            const std::size_t size = static_cast<std::size_t>(d.rows) * d.columns;
-            if (size == 0 || !record.Has(dataOffset, size)) return std::nullopt;
+            if (!MaskSetFits(record, dataOffset)) return std::nullopt;
             d.maskData = record.Data() + dataOffset;
         }
         if (generated) {

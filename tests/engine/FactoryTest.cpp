@@ -265,6 +265,17 @@ TEST(Refusals, MalformedTransitionRecordsRefuseThePrintMode) {
         {"granularity 0", with(7, "Constant 1\n    AdvancePos finished 100 1 10 0\n")},
         {"row range divisor 0", with(7, "Constant 1\n    RowRangeOp finished 1 0 1 10 0 1 0 0\n")},
         {"advance rows per inch not dividing", with(7, "Constant 1\n    Advance finished 2 700 0\n")},
+        // Values the page arithmetic cannot hold, at the ends of their range.
+        {"margin at the lowest value", with(7, "DataBeyond -2147483648\n    Empty finished\n")},
+        {"window nozzle at the lowest value", with(7, "DistanceAbs 0 1 -2147483648 200\n    Empty finished\n")},
+        {"window nozzle at the highest value", with(7, "DistanceAbs 0 1 7 2147483647\n    Empty finished\n")},
+        {"nozzle of a position window", with(7, "PositionInWindow 0 1 2 -2147483648\n    Empty finished\n")},
+        {"advance rows past any page", with(7, "Constant 1\n    Advance finished 2147483647 0 0\n")},
+        {"nozzle an advance keeps", with(7, "Constant 1\n    AdvanceUntil finished 1 2147483647 0 0 0 0 1\n")},
+        {"overlap rows of a pen group", with(7, "Constant 1\n    PrintK finished 0 1 336 600 -2147483648 0 0 0 40 0 0 "
+                                                "trailer 0 8 8 8 15 3\n")},
+        {"last nozzle of a pen group", with(7, "Constant 1\n    PrintK finished 0 1 2147483647 600 0 0 0 0 40 0 0 "
+                                               "trailer 0 8 8 8 15 3\n")},
         {"wired id without a record", [] {
              std::string t = MarkerTransitions(2, [](int) { return false; });
              const auto at = t.find("  transition 12 ");

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "frame/ModuleFixture.h"
+#include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/CRasterBand.h"
 #include "zemvi_encap/CRasterLine.h"
 #include "zemvi_encap/RasterFormat.h"
@@ -124,6 +125,41 @@ TEST_F(BandIntake, BlankRowsKeepTheirPlaceAcrossBands) {
     EXPECT_EQ(Feed({{true, 2}, {false, 4}, {false, 3, true}}),
               (std::vector<std::string>{"AddRasters 2", "EndPage"}));
     EXPECT_EQ(Feed({{true, 2}, {false, 4}}), (std::vector<std::string>{"AddRasters 2", "EndPage"}));
+}
+
+// Rows below the page and bytes past its width are no part of the page, in
+// every module alike: a band taller than the whole page is refused (87), rows
+// past the page's end are cut, and so are a row's bytes past the page's width.
+// Letter at 600 dpi: 6,600 rows of 5,100 dots (640 bytes at a bit a dot).
+TEST_F(BandIntake, RowsAndBytesPastThePageAreCutOrRefused) {
+    auto feed = [](std::vector<int> bands, int rowBytes) {
+        RecordedModule m;
+        m.properties.floats[HostProperty::PaperWidth] = 8.5f;
+        m.properties.floats[HostProperty::PaperHeight] = 11.0f;
+        m.source.groups[1] = FakeGroup{.present = true, .rowBytes = rowBytes};
+        m.StartJobAndPage();
+        for (const int rows : bands) {
+            m.source.groups[1].rows = rows;
+            try {
+                m.module->RenderBand(false);
+            } catch (const CZeltException& e) {
+                m.log->calls.push_back("failed " + std::to_string(e.GetErrorCode()));
+                break;
+            }
+        }
+        return m.log;
+    };
+    auto calls = [](const RecordingJobWriter::Log& log) {
+        return std::vector<std::string>(log.calls.begin() + 2, log.calls.end());
+    };
+    EXPECT_EQ(calls(*feed({20000}, 8)), (std::vector<std::string>{"failed 87"})) << "a band taller than the page";
+    EXPECT_EQ(calls(*feed({6600}, 8)), (std::vector<std::string>{"AddRasters 6600"})) << "a page of one band";
+    EXPECT_EQ(calls(*feed({4000, 4000, 10}, 8)), (std::vector<std::string>{"AddRasters 4000", "AddRasters 2600"}))
+        << "rows below the page's end";
+    const auto wide = feed({2}, 1000000);
+    ASSERT_EQ(wide->bands.size(), 2u);
+    EXPECT_EQ(wide->bands[0].at(0).length, 640u) << "bytes past the page's width";
+    EXPECT_EQ(feed({1}, 600)->bands.at(0).at(0).length, 600u) << "a row inside the page stays whole";
 }
 
 // Data in either group ends the held blank rows, and a group without data

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <numeric>
 #include <thread>
 #include <vector>
 
 #include "support/RecordingStream.h"
+#include "platform/threads.h"
 #include "zemvi_encap/COutputSpooler.h"
 
 namespace {
@@ -132,4 +135,25 @@ TEST(COutputSpooler, FailedWriteStopsWritingAndIsReported) {
     EXPECT_TRUE(failed);
     EXPECT_EQ(WriteSizes(stream), std::vector<std::size_t>{0x20000});
     EXPECT_EQ(stream.Bytes(), std::vector<std::uint8_t>(data.begin(), data.begin() + 0x20000));
+}
+
+// The writer thread waits to be woken by a queued chunk or the close; it
+// does not look for work on a timer (which would cost a wake-up every few
+// milliseconds and delay each chunk).
+TEST(COutputSpooler, WriterIsWokenRatherThanPolling) {
+    std::atomic<int> sleeps{0};
+    win::SetSleepHook([&](std::uint32_t) { ++sleeps; });
+    RecordingStream stream;
+    {
+        COutputSpooler spooler(&stream, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        auto chunk = Counting(0x20000);
+        spooler.Write(static_cast<std::uint32_t>(chunk.size()), chunk.data());
+        for (int i = 0; i < 2000 && stream.CallCount() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(stream.CallCount(), 1u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    win::SetSleepHook({});
+    EXPECT_EQ(sleeps.load(), 0);
 }

@@ -179,6 +179,38 @@ TEST(CSweepMasker, RowLayouts) {
     }
 }
 
+// Rows long enough for the packing to take whole steps at a time, with and
+// without a tail, against masks of several lengths: each dot prints where
+// any of its bits is set in the raster and the mask.
+TEST(CSweepMasker, PackedDotsOfLongRows) {
+    std::mt19937 random(11);
+    for (std::uint8_t bits : {2, 4}) {
+        for (std::size_t length : {64, 60, 40}) {
+            for (std::size_t maskLength : {4, 12, 24}) {
+                Bytes raster(length), mask(maskLength);
+                for (std::uint8_t& b : raster) b = static_cast<std::uint8_t>(random() | 1);
+                for (std::uint8_t& b : mask) b = static_cast<std::uint8_t>(random());
+                const std::size_t dots = length * 8 / bits;
+                Bytes expected((dots / 8 + 3) / 4 * 4, 0);
+                for (std::size_t d = 0; d < dots; ++d) {
+                    bool ink = false;
+                    for (std::size_t q = 0; q < bits; ++q) {
+                        const std::size_t bit = d * bits + q;
+                        ink = ink || ((raster[bit / 8] & mask[bit / 8 % maskLength]) >> (7 - bit % 8) & 1) != 0;
+                    }
+                    if (ink) expected[d / 8] |= static_cast<std::uint8_t>(0x80 >> (d % 8));
+                }
+                OneRow row;
+                const Bytes maskSet = MaskRows({mask});
+                row.Plane(0, static_cast<std::uint16_t>(600 * bits), raster);
+                row.Pen(0, 600, &maskSet);
+                row.record.bitsPerDot[0] = bits;
+                EXPECT_EQ(row.Build(), expected) << int(bits) << " bits, " << length << " bytes, mask " << maskLength;
+            }
+        }
+    }
+}
+
 // Plane 1 sits 32 dots further along the head: plane 0 gets a zero group in
 // front, plane 1 one behind; the data columns take the pads in.
 TEST(CSweepMasker, PadsBetweenOffsetPlanes) {

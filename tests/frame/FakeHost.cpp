@@ -117,7 +117,7 @@ int RecordingJobWriter::AddRasters(CRasterBandList* list) {
         for (int id = 0; id < band->Format().Slots(); ++id) {
             const CRasterLine* line = band->GetLine(id, 0, 0);
             if (line == nullptr) continue;
-            if (line->HasData()) lines.push_back({id, line->Data()[0], line->Data()[1]});
+            if (line->HasData()) lines.push_back({id, line->Data()[0], line->Data()[1], line->StoredLength()});
             else if (line->StoredLength() > 0) lines.push_back({id, 0, -1});
         }
         log_->bands.push_back(lines);

@@ -63,6 +63,7 @@ public:
         int planeId;
         int hostPlaneTag;  // byte 0 of the line: 0x10 * host plane + 1, 0 when empty
         int row;           // byte 1
+        std::uint32_t length = 0;  // bytes the line holds
     };
     struct Log {
         std::vector<std::string> calls;

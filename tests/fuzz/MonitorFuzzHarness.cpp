@@ -28,7 +28,7 @@ void Require(bool condition, const char* what) {
     std::abort();
 }
 
-Session::Session(sim::Printer& printer, int patience) : printer_(printer) {
+Session::Session(sim::Printer& printer, int patience, bool startJob) : printer_(printer), started_(startJob) {
     win::FakeSpooler::Reset();
     win::FakeRegistry::Reset();
     win::FakeOsVersion::Reset();
@@ -57,13 +57,14 @@ Session::Session(sim::Printer& printer, int patience) : printer_(printer) {
             win::FakeSpooler::SetJobStatus(kJobId, win::JOB_STATUS_DELETING);
         }
     };
+    if (!startJob) return;
     win::DOC_INFO_1W info{doc.data(), nullptr, nullptr};
     Require(table_->pfnStartDocPort(port_, printerName.data(), kJobId, 1, reinterpret_cast<win::BYTE*>(&info)) != 0,
             "StartDocPort failed");
 }
 
 Session::~Session() {
-    table_->pfnEndDocPort(port_);
+    if (started_) table_->pfnEndDocPort(port_);
     Require(table_->pfnClosePort(port_) != 0, "ClosePort failed");
     printer_.onRead = nullptr;
     zemvimon::MonitorDllMain(zemvimon::DLL_PROCESS_DETACH);

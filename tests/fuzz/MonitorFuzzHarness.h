@@ -21,7 +21,8 @@ class Session {
 public:
     // Loads the monitor and opens a port on `printer`; the spooler deletes
     // the job once the printer has been read `patience` times after StartDoc.
-    Session(sim::Printer& printer, int patience);
+    // Without `startJob` the port stays idle.
+    Session(sim::Printer& printer, int patience, bool startJob = true);
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -34,6 +35,8 @@ public:
     // did not take, as the spooler does; gives up after three fruitless calls.
     Outcome Write(const Bytes& job, std::size_t slice);
     bool JobDeleted() const { return deleted_; }
+    win::HANDLE Port() const { return port_; }
+    win::MONITOR2* Table() const { return table_; }
 
 private:
     sim::Printer& printer_;
@@ -41,6 +44,7 @@ private:
     win::MONITOR2* table_ = nullptr;
     win::HANDLE port_ = nullptr;
     bool deleted_ = false;
+    bool started_ = false;
 };
 
 }  // namespace fuzzmon

@@ -5,6 +5,7 @@
 // setting up a page from the database its job mode chooses.
 #include <gtest/gtest.h>
 
+#include "kestrin/CompiledModeShinglers.h"
 #include "kestrin/KestrinMaskerParameters.h"
 #include "kestrin/KestrinPageSetupRules.h"
 #include "kestrin/KestrinShinglerFactory.h"
@@ -169,8 +170,8 @@ TEST(KestrinDatabases, MaskerDescriptionsThatDoNotHoldAreRefused) {
     }
 }
 
-// The masker modes of both databases split each pixel's one drop among the
-// passes of a band: for every nozzle the mode prints with and every column,
+// The in-place masker modes of both databases split each pixel's one drop
+// among the passes of a band: for every nozzle the mode prints with and every column,
 // exactly one band of the mask fires (band p read at p window heights, as
 // the print elements' mask values give), and every band fires its share.
 TEST(KestrinDatabases, MaskerModesFireEachPixelInOnePass) {
@@ -178,23 +179,15 @@ TEST(KestrinDatabases, MaskerModesFireEachPixelInOnePass) {
         int which;
         std::uint32_t nameId;  // media 0
         int passes;
-    } cases[] = {{1, 5400 + 72 * 1 + 1, 4}, {1, 5400 + 72 * 2 + 1, 2}, {2, 5400 + 72 * 1 + 1, 4},
-                 {2, 5400 + 72 * 2 + 1, 2}};
+    } cases[] = {{1, 5400 + 72 * 1 + 1, 4}, {2, 5400 + 72 * 1 + 1, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.which) + ": " + std::to_string(c.nameId));
-        DatFileSet files(KestrinEngineProfile(), OpenDatTable(KestrinDatabase(c.which), DatLayout::Headed));
-        CResourceDescriptor chooser("sorvalen.cfg", &files);
-        ASSERT_FALSE(chooser.Load("sorvalen_Selected", c.nameId).Empty());
-        KestrinShinglerFactory factory;
-        ASSERT_TRUE(factory.Build(&files, {}, false));
+        const CompiledModeShinglers mode(c.which, c.nameId);
+        ASSERT_TRUE(mode.Built());
         // Black: odd nozzles of a 128-nozzle window; colour pen 4: all of 64.
         for (const auto& [selector, penId, window, nozzleStep] : {std::tuple{1, 0u, 128, 2}, {2, 4u, 64, 1}}) {
             SCOPED_TRACE(selector);
-            const CFirmwareShingler* shingler = nullptr;
-            for (int i = 0; i < KestrinShinglerFactory::kMasksPerSlot; ++i) {
-                const CFirmwareShingler* s = factory.GetShingler(selector, i);
-                if (s != nullptr && s->GetPenId() == penId) shingler = s;
-            }
+            const CFirmwareShingler* shingler = mode.Of(selector, penId);
             ASSERT_NE(shingler, nullptr);
             ASSERT_EQ(shingler->GetPassCount(), c.passes);
             const MaskDescriptor* mask = shingler->GetCurrentProvider()->GetMask();

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "kestrin/KestrinOverride.h"
+#include "printer/PageImage.h"
+#include "printer/PagePrint.h"
 #include "kestrin/KestrinPageSetupRules.h"
 #include "kestrin/KestrinProfile.h"
 #include "support/RecordingStream.h"
@@ -34,7 +36,9 @@ namespace {
 // it came from.  `element` is the element of transition 9, which the machine
 // builds but never runs; `entries` the entry count of every Shingler record
 // (none: type 6, no shinglers; else type 1 with none of its entries there).
-std::string DatabaseText(const std::string& element = "type 21 finished", int entries = 0) {
+// `advance`: the rows transition 7 moves the paper after it prints.
+std::string DatabaseText(const std::string& element = "type 21 finished", int entries = 0, int advance = 32,
+                         const std::string& pageEnd = "AdvanceUntil finished 1 1 64 1 1 64 1") {
     std::string text = R"(module kestrin
 format 533
 entries 4
@@ -108,7 +112,7 @@ subtable tr
   end
   transition 7 when AdvanceDistance 1 1 1 64 1
     PrintKColor1 yield 0 1 1 64 600 0 0 0 0 1 64 600 0 0 0 0 40 trailer 1 2 10 10 20 3
-    Advance finished 32 600
+    Advance finished )" + std::to_string(advance) + R"( 600
   end
   transition 9 when Constant 0
     )" + element + R"(
@@ -117,7 +121,7 @@ subtable tr
     type 21 finished
   end
   transition 20 when DataBeyond -1000000
-    AdvanceUntil finished 1 1 64 1 1 64 1
+    )" + pageEnd + R"(
   end
   transition 21 when Constant 0
     type 21 finished
@@ -263,6 +267,28 @@ TEST(KestrinPageSetup, ElementTypesAreKestrinsOwn) {
     for (const auto& c : cases) {
         Job job(DatabaseText(c.element));
         EXPECT_EQ(job.StartPage(2, 1, ColourPage()), c.result) << c.element;
+    }
+}
+
+// A mode that passes every check but never moves the paper, and ends at the
+// page end, prints its first window only: the page fails, where it once
+// reported success with most of its dots unprinted.
+TEST(KestrinPageSetup, APageTheMachineCannotPrintWholeFailsWith13) {
+    for (const auto& [advance, result] : {std::pair{32, 0u}, std::pair{0, 13u}}) {
+        SCOPED_TRACE(advance);
+        Job job(DatabaseText("type 21 finished", 0, advance, "Empty finished"));
+        const RasterFormat format = ColourPage();
+        ASSERT_EQ(job.StartPage(2, 1, format), 0u);
+        printer::PageImage black(64, 400);
+        for (int y = 0; y < 400; ++y) black.Set(y % 64, y);
+        pageprint::SendRows(job.writer, format, {{0, &black}});
+        std::uint32_t code = 0;
+        try {
+            job.writer.EndPage();
+        } catch (const CZeltException& e) {
+            code = e.GetErrorCode();
+        }
+        EXPECT_EQ(code, result);
     }
 }
 

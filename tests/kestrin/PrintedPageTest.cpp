@@ -12,14 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "kestrin/KestrinProfile.h"
+#include "KestrinPagePrint.h"
 #include "printer/ModuleHead.h"
 #include "printer/PageImage.h"
 #include "printer/PagePrint.h"
 #include "printer/PrinterModel.h"
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
-#include "support/RecordingStream.h"
-#include "zemvi_encap/CZemviJobWriter.h"
 
 namespace {
 
@@ -50,36 +48,6 @@ struct Layout {
 constexpr int kWidth = 256;
 constexpr int kHeight = 480;
 
-// Prints one page of `planes` (slot and its image) at `dpi` columns and 600
-// rows an inch through
-// kestrin's job writer on `media` at the host's `qualityCode`, blank rows as
-// the frame sends them.
-printer::PrinterModel PrintPage(std::uint32_t jobMode, int media, int qualityCode, int code, std::uint16_t dpi,
-                                const std::vector<std::pair<int, const Image*>>& planes) {
-    PlaneTable table{};
-    for (const auto& [id, image] : planes) table[static_cast<std::size_t>(id)] = {1, dpi, 600, 0, id};
-    RasterFormat format(7, true);
-    format.Set(static_cast<int>(planes.size()), table, code);
-    PageInfo page{};
-    page.kind = kPageInfoKind;
-    page.horizontalResolution = dpi;
-    page.verticalResolution = 600;
-    page.pageWidth = kWidth;
-    page.pageHeight = kHeight;
-    RecordingStream stream;
-    CPenMap penMap(7);
-    const JobOptions options{{jobMode, 0, 0, 0, 0, 0}};
-    CZemviJobWriter writer(KestrinProfile(), 0, 1);
-    writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, &options);
-    writer.StartPage(media, &page, qualityCode, format);
-    pageprint::SendRows(writer, format, planes);
-    writer.EndPage();
-    writer.EndJob();
-    printer::PrinterModel model(printer::KestrinHead());
-    EXPECT_TRUE(model.Run(stream.Bytes())) << model.Error();
-    return model;
-}
-
 // A page layout, the database the job mode chooses, and a quality the host
 // asks for; each case prints the layout on every media that database has.
 struct Case {
@@ -91,13 +59,15 @@ struct Case {
 class KestrinPrintedPage : public ::testing::TestWithParam<Case> {};
 
 // The sweeps every row of ink lies under, by the host's quality code: -2 and
-// -1 (superdraft, draft) one pass; 0 (normal) 2 passes with the masker's
-// masks; 1 (best) 4 with the masker's masks; 2 (marvelous) 2 with stored ones.
-// Superdraft takes its pages at 300 columns an inch, the other qualities at 600.
+// -1 (superdraft, draft) one pass; 0 (normal) 2 advancing passes with the
+// masker's masks, rows where two swaths meet under a third; 1 (best) 4 with
+// the masker's masks; 2 (marvelous) 2 with stored ones.  Superdraft takes
+// its pages at 300 columns an inch, the other qualities at 600.
 int PassesOf(int qualityCode) {
     constexpr int kPasses[] = {1, 1, 2, 4, 2};
     return kPasses[qualityCode + 2];
 }
+int MostPassesOf(int qualityCode) { return qualityCode == 0 ? 3 : PassesOf(qualityCode); }
 std::uint16_t DpiOf(int qualityCode) { return qualityCode == -2 ? 300 : 600; }
 
 TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
@@ -105,7 +75,7 @@ TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
     const int media = c.jobMode == 16 ? 7 : 9;
     std::vector<Image> images;
     for (int slot : c.layout.slots) images.push_back(Draw(kWidth, kHeight, static_cast<unsigned>(slot + 1)));
-    std::vector<std::pair<int, const Image*>> planes;
+    pageprint::Planes planes;
     for (std::size_t i = 0; i < c.layout.slots.size(); ++i) planes.emplace_back(c.layout.slots[i], &images[i]);
     for (int m = 0; m < media; ++m) {
         SCOPED_TRACE("media " + std::to_string(m));
@@ -114,7 +84,7 @@ TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
             failed.push_back(std::string(f.message) + " at " + f.file + ":" + std::to_string(f.line));
         });
         const printer::PrinterModel model =
-            PrintPage(c.jobMode, m, c.qualityCode, c.layout.code, DpiOf(c.qualityCode), planes);
+            kestrinprint::PrintPage(c.jobMode, m, c.qualityCode, c.layout.code, DpiOf(c.qualityCode), planes);
         SetAssertHook(previous);
         for (const std::string& f : failed) ADD_FAILURE() << "check failed: " << f;
         ASSERT_EQ(model.Pages().size(), 1u);
@@ -125,7 +95,8 @@ TEST_P(KestrinPrintedPage, PrintsTheFedBitmapDotForDot) {
         for (const auto& [slot, image] : planes) {
             ASSERT_EQ(page.planes.count(slot), 1u) << "slot " << slot << " printed nothing";
             pageprint::ExpectPrinted(page, slot, *image, 1);
-            pageprint::ExpectPasses(model, printer::KestrinHead(), slot, *image, PassesOf(c.qualityCode));
+            pageprint::ExpectPasses(model, printer::KestrinHead(), slot, *image, PassesOf(c.qualityCode),
+                                    MostPassesOf(c.qualityCode));
         }
     }
 }

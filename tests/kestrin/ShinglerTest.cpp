@@ -41,10 +41,14 @@ struct ShinglerSpec {
     std::uint32_t packedOffset = 0;           // stored masks: where their packed form is said to be
     Bytes parameters;                         // the masker's record, for kind-4 entries
     std::size_t cutLevels = 0;                // bytes cut off the level records
+    std::uint32_t maskRows = kRows;           // the rows and row bytes each stored mask set states
+    std::uint32_t maskRowBytes = 4;
 
     static constexpr std::uint16_t kRows = 4, kColumns = 8;
 
-    // Owner o's pass p: its mask bytes all hold Marker(o, p), its value A is 100 (o + 1) + p.
+    // Owner o's pass p: a mask set of three sets of kRows rows of one word,
+    // whose bytes all hold Marker(o, p); its value A is 100 (o + 1) + p.
+    static constexpr std::size_t kMaskSetBytes = 16 + 3 * kRows * 4;
     static std::uint8_t Marker(int owner, int pass) { return static_cast<std::uint8_t>(16 * owner + pass + 1); }
 
     Bytes Write(std::uint32_t selector) const {
@@ -83,7 +87,7 @@ struct ShinglerSpec {
         }
         const std::size_t levels = b.size();
         const std::size_t payload = levels + static_cast<std::size_t>(owners) * passes * 20;
-        const std::size_t maskBytes = static_cast<std::size_t>(kRows) * kColumns;
+        const std::size_t maskBytes = kMaskSetBytes;
         const std::size_t parametersAt = payload + static_cast<std::size_t>(owners) * passes * maskBytes;
         for (int o = 0; o < owners; ++o) {
             for (int p = 0; p < passes; ++p) {
@@ -97,7 +101,13 @@ struct ShinglerSpec {
             }
         }
         for (int o = 0; o < owners; ++o) {
-            for (int p = 0; p < passes; ++p) b.insert(b.end(), maskBytes, Marker(o, p));
+            for (int p = 0; p < passes; ++p) {
+                u32(maskRows);
+                u32(maskRowBytes);
+                u32(3);
+                u32(kRows * 4);
+                b.insert(b.end(), maskBytes - 16, Marker(o, p));
+            }
         }
         b.insert(b.end(), parameters.begin(), parameters.end());
         if (cutLevels != 0) b.resize(levels + static_cast<std::size_t>(owners) * passes * 20 - cutLevels);
@@ -252,7 +262,7 @@ TEST(KestrinShinglers, EachPenTakesItsShinglersCurrentMaskAndOnlyThatShinglerAdv
     EXPECT_EQ(r.maskRows, ShinglerSpec::kRows);
     EXPECT_EQ(r.maskColumns, ShinglerSpec::kColumns);
     ASSERT_NE(r.maskSet, nullptr);
-    EXPECT_EQ(r.maskSet[0], ShinglerSpec::Marker(1, 1));
+    EXPECT_EQ(r.maskSet[16], ShinglerSpec::Marker(1, 1));
     EXPECT_EQ(r.dataHorizontalResolution, 600);
     EXPECT_EQ(r.dataVerticalResolution, 1200);
     EXPECT_EQ(r.firstNozzleRow, 5u) << "the entry's value at 10";
@@ -366,7 +376,9 @@ TEST(KestrinShinglers, GeneratedMasksComeFromTheMasker) {
     EXPECT_TRUE(std::equal(r->firstHalf[0], r->firstHalf[0] + expected->packedSize, expected->packed.get()));
 
     // The sweep masker's form of the same mask: three sets of whole-word rows,
-    // the columns repeated; set k fires the pixels of drop level 1 to k.
+    // the columns repeated.  Its two bits a pixel match the pen's two bits a
+    // dot: every set fires both where any drop level does (the printer takes
+    // the drop counts from the packed mask).
     KestrinMasker masker;
     const auto read = KestrinMaskerParameters::Read(DbView(spec.parameters));
     ASSERT_TRUE(read && masker.ReconstructParms(*read, {}));
@@ -381,13 +393,13 @@ TEST(KestrinShinglers, GeneratedMasksComeFromTheMasker) {
     ASSERT_EQ(rows, mask->rows);
     ASSERT_EQ(u32(8), 3u);
     ASSERT_EQ(rowBytes % 4, 0u);
-    ASSERT_EQ((rowBytes * 8) % mask->columns, 0u);
+    ASSERT_EQ((rowBytes * 4) % mask->columns, 0u);
     int fired = 0;
     for (std::uint32_t set = 0; set < 3; ++set) {
         for (std::uint32_t row = 0; row < rows; ++row) {
             for (std::uint32_t x = 0; x < rowBytes * 8; ++x) {
-                const int v = mask->Row(row)[x % mask->columns];
-                const bool want = v >= 1 && v <= static_cast<int>(set) + 1;
+                const int v = mask->Row(row)[x / 2 % mask->columns];
+                const bool want = v >= 1;
                 const std::uint8_t byte = r->maskSet[16 + (set * rows + row) * rowBytes + x / 8];
                 ASSERT_EQ((byte & (0x80 >> (x % 8))) != 0, want) << "set " << set << " row " << row << " x " << x;
                 fired += want ? 1 : 0;
@@ -426,6 +438,18 @@ TEST(KestrinShinglers, RecordsThatDoNotHoldRefuseThePrintMode) {
         ShinglerSpec s = OneEntry(0);
         s.packedOffset = 0x7FFF0000;
         cases.push_back({"packed mask past the record", 1, s});
+    }
+    {
+        ShinglerSpec s = OneEntry(0);
+        s.maskRows = 0x40FFFFFF;
+        s.maskRowBytes = 0x04000000;
+        cases.push_back({"mask set whose rows lie far past the record", 1, s});
+        s.maskRows = ShinglerSpec::kRows + 1;
+        s.maskRowBytes = 4;
+        cases.push_back({"mask set one row longer than the record", 1, s});
+        s.maskRows = ShinglerSpec::kRows;
+        s.maskRowBytes = 6;
+        cases.push_back({"mask rows not whole words", 1, s});
     }
     {
         ShinglerSpec s = OneEntry(0);

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -359,6 +360,26 @@ protected:
     win::BOOL Write(win::DWORD* written) {
         return table_->pfnWritePort(port_, job_.data(), static_cast<win::DWORD>(job_.size()), written);
     }
+    // Calls `stop` from this thread while a write on another waits for
+    // credits; the write gives up with what it had sent, and `stop`'s result
+    // is returned.
+    win::BOOL StopWaitingWrite(const std::function<win::BOOL()>& stop) {
+        std::atomic<bool> waiting{false};
+        printer_->onRead = [&](int read) {
+            if (read > start_ + 20) waiting = true;
+        };
+        win::BOOL result = win::TRUE_;
+        win::DWORD written = 0;
+        std::thread writer([&] { result = Write(&written); });
+        while (!waiting) std::this_thread::yield();
+        win::BOOL stopped = stop();
+        writer.join();
+        printer_->onRead = nullptr;
+        EXPECT_FALSE(result);
+        EXPECT_EQ(written, syncs_);
+        EXPECT_TRUE(printer_->violations.empty());
+        return stopped;
+    }
     std::unique_ptr<sim::Printer> printer_;
     win::HANDLE port_ = nullptr;
     Bytes job_;
@@ -392,19 +413,18 @@ TEST_F(CreditWait, EndsWhenTheJobIsCancelled) {
 }
 
 TEST_F(CreditWait, EndsWhenThePortCloses) {
-    std::atomic<bool> waiting{false};
-    printer_->onRead = [&](int read) {
-        if (read > start_ + 20) waiting = true;
-    };
-    win::BOOL result = win::TRUE_;
-    win::DWORD written = 0;
-    std::thread writer([&] { result = Write(&written); });
-    while (!waiting) std::this_thread::yield();
-    EXPECT_TRUE(ClosePort(port_));
-    writer.join();
-    EXPECT_FALSE(result);
-    EXPECT_EQ(written, syncs_);
-    EXPECT_TRUE(printer_->violations.empty());
+    EXPECT_TRUE(StopWaitingWrite([this] { return ClosePort(port_); }));
+}
+
+// The spooler may end the document from another thread while a write waits:
+// the end waits for the write to give up before it frees the channel.
+TEST_F(CreditWait, EndsWhenTheDocumentEnds) {
+    EXPECT_TRUE(StopWaitingWrite([this] { return EndDoc(port_); }));
+    EXPECT_EQ(sim::PortMonitor::Calls().back(), "EndDocPort");
+    win::DWORD later = 0;
+    EXPECT_FALSE(Write(&later)) << "no channel is left to write to";
+    EXPECT_TRUE(StartDoc(port_, kJobId + 1)) << "the port takes the next job";
+    EXPECT_TRUE(EndDoc(port_));
 }
 
 TEST_F(CreditWait, EndsWhenThePortStopsAnswering) {
@@ -416,6 +436,63 @@ TEST_F(CreditWait, EndsWhenThePortStopsAnswering) {
     EXPECT_EQ(written, syncs_);
     EXPECT_TRUE(EndDoc(port_));
 }
+
+// Without pacing the spooler's writes may end inside a packet: a cancel asked
+// for there waits until the printer has the rest of that packet, so that the
+// cancel sequence reaches it as packets and not as the cut packet's data.
+// A job started on a printer without flow control.
+class UnpacedJob : public MonitorTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        MonitorTest::SetUp();
+        sim::Options options;
+        options.flowControl = false;
+        printer_ = std::make_unique<sim::Printer>(options);
+        port_ = OpenPort(*printer_);
+        ASSERT_TRUE(StartDoc(port_));
+    }
+    std::unique_ptr<sim::Printer> printer_;
+    win::HANDLE port_ = nullptr;
+    Bytes job_ = RenderJob(kHostJobId, 20000);
+};
+
+TEST_P(UnpacedJob, ACancelOrContinueWaitsForThePacketThePrinterIsIn) {
+    std::size_t boundary = 0, packetsInCut = 0;
+    const std::vector<sim::Packet> jobPackets = Decode(job_);
+    for (const auto& packet : jobPackets) {
+        boundary += packet.raw.size();
+        ++packetsInCut;
+        if (boundary >= job_.size() / 2) break;
+    }
+    const std::size_t cut = boundary - 700;  // inside the packet that ends at `boundary`
+    const bool cancel = GetParam();
+    win::DWORD written = 0;
+    ASSERT_TRUE(table_->pfnWritePort(port_, job_.data(), static_cast<win::DWORD>(cut), &written));
+    const std::size_t packetsBefore = printer_->decoder.packets.size();
+
+    if (cancel)
+        RequestCancel(port_);
+    else
+        RequestContinue(port_);
+    const auto rest = static_cast<win::DWORD>(job_.size() - cut);
+    ASSERT_TRUE(table_->pfnWritePort(port_, job_.data() + cut, rest, &written));
+    EXPECT_EQ(written, rest);
+    EXPECT_EQ(win::FakeEvents::IsSignalled(u"CancelAckQV Printer"), cancel);
+    ASSERT_TRUE(EndDoc(port_));
+
+    EXPECT_TRUE(printer_->decoder.violations.empty());
+    const auto& packets = printer_->decoder.packets;
+    const std::vector<PacketKey> sent = cancel ? kCancelSequence : std::vector<PacketKey>{kContinue};
+    ASSERT_GE(packets.size(), packetsBefore + 1 + sent.size());
+    EXPECT_EQ(packets[packetsBefore].raw, jobPackets[packetsInCut - 1].raw) << "the cut packet arrives whole";
+    for (std::size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(Key(packets[packetsBefore + 1 + i]), sent[i]) << i;
+    if (cancel) {
+        EXPECT_EQ(packets[packetsBefore + 4].commandBytes, (Bytes{0x02, 0x5E, 0xC0, 0xD1, 0xA5}));
+    } else {
+        EXPECT_EQ(packets[packetsBefore + 2].raw, jobPackets[packetsInCut].raw) << "the job goes on after it";
+    }
+}
+INSTANTIATE_TEST_SUITE_P(CancelOrContinue, UnpacedJob, ::testing::Bool());
 
 TEST_F(MonitorTest, CancelSendsTheCancelSequenceWithTheHostJobIdThenSwallowsTheJob) {
     sim::Printer printer;
@@ -458,13 +535,10 @@ TEST_F(MonitorTest, CancelSendsTheCancelSequenceWithTheHostJobIdThenSwallowsTheJ
     EXPECT_TRUE(printer.decoder.violations.empty());
 }
 
-TEST_F(MonitorTest, CancelWithoutFlowControlStillNamesTheHostJob) {
-    sim::Options options;
-    options.flowControl = false;
-    sim::Printer printer(options);
-    Bytes job = RenderJob(kHostJobId, 20000);
-    win::HANDLE port = OpenPort(printer);
-    ASSERT_TRUE(StartDoc(port));
+TEST_F(UnpacedJob, ACancelStillNamesTheHostJob) {
+    sim::Printer& printer = *printer_;
+    Bytes& job = job_;
+    win::HANDLE port = port_;
     WriteJob(port, Bytes(job.begin(), job.begin() + 9000), 7);
     RequestCancel(port);
     win::DWORD written = 0;

@@ -399,6 +399,7 @@ TEST_F(DeviceStatusTest, ADeviceIdReadNeverWritesPastTheBuffersItIsGiven) {
     win::DWORD returned = 0;
     ASSERT_TRUE(zemvimon::ReadDeviceId(port_, nullptr, 0, out.data(), 1400, &returned));
     EXPECT_EQ(std::string(out.data()), std::string(1300, 'A'));
+    EXPECT_EQ(returned, 1400u) << "the caller reads back no more than its buffer holds";
     sim::PortMonitor::OverReportData(0);
 
     printer_.options.deviceId = DeviceIdReply(VStatus({}), true);

@@ -13,6 +13,7 @@
 
 #include "language_monitor/MonitorEntry.h"
 #include "language_monitor/ZemviPacket.h"
+#include "monitor/MonitorJobs.h"
 #include "monitor/SimPortMonitor.h"
 #include "monitor/SimPrinter.h"
 
@@ -20,23 +21,8 @@ namespace montest {
 
 using sim::Bytes;
 
-// (type, command, reference) of a packet.
-using PacketKey = std::tuple<int, int, int>;
-PacketKey Key(const sim::Packet& packet);
-
-// A render-module job: syncs, job start with the host job id, a page with
-// `sweepBytes` bytes of sweep data in 2048-byte packets, eject, end job.
-Bytes RenderJob(std::uint32_t hostJobId, std::size_t sweepBytes);
 // The packets of a stream, as the simulated printer's decoder sees them.
 std::vector<sim::Packet> Decode(const Bytes& stream);
-
-extern const PacketKey kCancelJob;
-extern const PacketKey kContinue;
-extern const std::vector<PacketKey> kPacedStart;
-extern const std::vector<PacketKey> kPacedEnd;
-extern const std::vector<PacketKey> kUnpacedStart;
-extern const std::vector<PacketKey> kUnpacedEnd;
-extern const std::vector<PacketKey> kCancelSequence;
 
 // Test names from each case's own name.
 struct CaseName {
@@ -45,31 +31,6 @@ struct CaseName {
         return param.param.name;
     }
 };
-
-// A pen word: kind in bits 26-24, level in bits 7-0.
-constexpr std::uint32_t PenWord(int kind, int level) {
-    return static_cast<std::uint32_t>(kind) << 24 | static_cast<std::uint32_t>(level);
-}
-
-// A status value as the printer writes it: version, twelve digits, two
-// characters nobody reads, status code, pen count, two pen words, in hex.
-struct VStatusFields {
-    int version = 1;
-    std::array<int, 12> digits{};
-    int code = 0;
-    int penCount = 2;
-    std::uint32_t pen1 = PenWord(1, 100);
-    std::uint32_t pen2 = PenWord(2, 100);
-};
-std::string VStatus(const VStatusFields& fields);
-// A device-ID reply holding the status value, with or without the 1284 length prefix.
-Bytes DeviceIdReply(const std::string& vstatus, bool lengthPrefix);
-
-// Polls for up to two seconds; false when the condition never held.
-bool Eventually(const std::function<bool()>& condition);
-
-inline constexpr win::DWORD kJobId = 7;
-inline constexpr std::uint32_t kHostJobId = 0x5EC0D1A5;
 
 class MonitorTest : public ::testing::Test {
 protected:
@@ -109,6 +70,5 @@ void DeleteJobAfterReads(sim::Printer& printer, int reads, bool* reached);
 
 // The last packets the printer decoded are these.
 void ExpectEndsWith(const sim::Printer& printer, const std::vector<PacketKey>& keys);
-std::vector<PacketKey> CancelThenReset();
 
 }  // namespace montest

@@ -199,7 +199,7 @@ TEST_F(Ports, EndDocClearsThePortStatusAndReleasesTheJob) {
 }
 
 TEST_F(Ports, AMissingSpoolerFunctionSkipsOnlyItsStep) {
-    const char* names[] = {"SetPortW", "SetJobW", "GetJobW"};
+    const char* names[] = {"SetPortW", "SetJobW"};
     for (const char* name : names) {
         win::FakeSpooler::Reset();
         win::ModuleTable::RemoveExport(u"spoolss.dll", name);
@@ -216,14 +216,20 @@ TEST_F(Ports, AMissingSpoolerFunctionSkipsOnlyItsStep) {
     }
 }
 
-TEST_F(Ports, EndDocWithoutGetJobStillEndsTheJob) {
+// Without the spooler's job query the end refuses before it changes anything;
+// the close still ends the job.
+TEST_F(Ports, EndDocWithoutGetJobFailsAndTheCloseEndsTheJob) {
     win::HANDLE port = OpenPort(printer_);
     ASSERT_TRUE(StartDoc(port));
     win::ModuleTable::RemoveExport(u"spoolss.dll", "GetJobW");
-    EXPECT_TRUE(EndDoc(port));
-    win::FakeSpooler::Reset();
-    EXPECT_TRUE(StartDoc(port)) << "the port is not left busy";
-    EXPECT_TRUE(EndDoc(port));
+    EXPECT_FALSE(EndDoc(port));
+    EXPECT_NE(sim::PortMonitor::Calls().back(), "EndDocPort");
+    EXPECT_TRUE(win::FakeSpooler::Calls("SetJobW").empty());
+    EXPECT_FALSE(StartDoc(port, kJobId + 1)) << "the job still holds the port";
+    EXPECT_EQ(win::GetLastError(), win::ERROR_BUSY);
+    EXPECT_TRUE(ClosePort(port));
+    EXPECT_EQ(sim::PortMonitor::Calls().back(), "ClosePort");
+    EXPECT_EQ(win::FakeSpooler::OpenPrinterCount(), 0);
 }
 
 int ZeroBlocks(const sim::Printer& printer, std::size_t from) {

@@ -31,6 +31,9 @@
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/dbdir.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
+#include "zemvi_encap/swath_mgr/swathcut/medspeed.h"
+#include "zemvi_encap/swath_mgr/swathcut/prtdata.h"
+#include "zemvi_encap/swath_mgr/swathcut/quo.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/nedd.h"
 #include "zemvi_encap/swath_mgr/swathcut/uber/upmd.h"
 
@@ -332,7 +335,12 @@ std::vector<ReachedMode> ReachedModes(int variant = 0) {
         CPrintModeConfig config("sorvalen.cfg", &files);
         UPMD upmd("", &files);
         PrintJobParams job = uberfix::StandardJob();
-        const DerivedPrintParams derived;
+        // The entry's own quality and media records, as the page set-up reads them.
+        QuoBlock quo;
+        MediaSpeedRecord mediaSpeed;
+        CQuoDescriptor("", &files).GetBlock(quo);
+        CMediaSpeedDescriptor("", &files).GetMediaSpeedRecord(mediaSpeed);
+        const DerivedPrintParams derived = DerivePrintParams(quo, mediaSpeed, false);
         AssertRecorder checks;
         if (!upmd.BuildEngine(&config, &job, &derived) || upmd.Engine() == nullptr) {
             ADD_FAILURE() << mode.name << ": the engine refuses it";
@@ -355,8 +363,10 @@ std::vector<ReachedMode> ReachedModes(int variant = 0) {
                 auto [range, fresh] = mode.passes.try_emplace(s, passes, passes + extra);
                 range->second.first = std::min(range->second.first, passes);
                 range->second.second = std::max(range->second.second, passes + extra);
-                auto [drops, first] = mode.drops.try_emplace(s, sel.highestLevel);
-                if (!first && drops->second != sel.highestLevel) drops->second = 0;
+                // Depletion leaves out some of a pixel's drops: the count varies.
+                const int level = sel.depletionPercent != 0 ? 0 : sel.highestLevel;
+                auto [drops, first] = mode.drops.try_emplace(s, level);
+                if (!first && drops->second != level) drops->second = 0;
             }
         }
         modes.push_back(mode);
@@ -391,7 +401,7 @@ void ExpectDrops(const printer::PrintedPage& page, int slot, const Image& image,
     std::map<std::pair<int, int>, std::pair<int, int>> cells;  // fed drops, printed drops
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            if (image.Bit(x, y)) cells[{x / fedX, y / fedY}].first += drops;
+            if (image.Bit(x, y)) cells[{x / fedX, y / fedY}].first += std::max(drops, 1);
         }
     }
     int wrong = 0;

@@ -32,11 +32,12 @@ std::set<std::int32_t> Span(std::initializer_list<Range> ranges) {
     return ids;
 }
 
-// Every identifier lies in the ranges, and every range is used.
+// Every identifier lies in the ranges, and every identifier of the ranges is
+// carried by a control.
 void ExpectWithin(const std::set<std::int32_t>& ids, std::initializer_list<Range> ranges) {
     const std::set<std::int32_t> allowed = Span(ranges);
     for (const std::int32_t id : ids) EXPECT_TRUE(allowed.contains(id)) << id;
-    for (const Range r : ranges) EXPECT_TRUE(ids.contains(r.first) || ids.contains(r.last)) << r.first << "-" << r.last;
+    for (const std::int32_t id : allowed) EXPECT_TRUE(ids.contains(id)) << id;
 }
 
 TEST(ControlIds, MainPageUsesItsRanges) {

@@ -8,6 +8,7 @@ check_module.py dump_listing ZELTUI_DUMP DLL
     zeltui-dump lists every dialog with its controls, and refuses files that
     are not libraries.
 """
+import os
 import subprocess
 import sys
 
@@ -91,6 +92,11 @@ def dump_listing(dump, dll):
           "a text file: %d %r" % (not_a_library.returncode, not_a_library.stderr))
     missing = run(dump, dll + ".missing")
     check(missing.returncode == 2 and "cannot read" in missing.stderr, "a missing file: %d" % missing.returncode)
+    # A directory, or a file that cannot be read whole, is refused with a message, never an abort.
+    for unreadable in (os.path.dirname(dll), "/proc/self/mem"):
+        refused = run(dump, unreadable)
+        check(refused.returncode == 2 and refused.stderr.startswith("zeltui-dump: cannot read " + unreadable + ": "),
+              "%s: %d %r" % (unreadable, refused.returncode, refused.stderr))
     usage = run(dump)
     check(usage.returncode == 2 and "usage:" in usage.stderr, "no arguments: %d" % usage.returncode)
 

@@ -224,4 +224,63 @@ TEST(Halftone, RefusesAnImageWhoseFieldsDisagree) {
     EXPECT_THROW(Halftone(negative), std::invalid_argument);
 }
 
+// Whole rows are dithered sixteen pixels at a time where the machine allows;
+// each pixel must print as it does alone, at its place in the cell, for any
+// width, row and number of channels.
+TEST(Halftone, RowsPrintEachPixelAsItPrintsAlone) {
+    std::uint32_t seed = 3;
+    auto next = [&seed] { return static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16); };
+    for (int channels : {1, 3, 4}) {
+        for (int width : {1, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 50, 100}) {
+            for (int y = 0; y < 8; ++y) {
+                Bytes samples(std::size_t(width * channels));
+                for (std::uint8_t& s : samples) s = next();
+                std::vector<Bytes> rows(std::size_t(channels), Bytes(std::size_t(HalftoneRowBytes(width)), 0xA5));
+                std::vector<std::uint8_t*> planes;
+                for (Bytes& row : rows) planes.push_back(row.data());
+                HalftoneRow(samples.data(), width, channels, y, planes.data());
+                for (int c = 0; c < channels; ++c) {
+                    for (int x = 0; x < width; ++x) {
+                        Bytes alone(8, 255);
+                        alone[std::size_t(x & 7)] = samples[std::size_t(x * channels + c)];
+                        std::uint8_t bits = 0, *one = &bits;
+                        HalftoneRow(alone.data(), 8, 1, y, &one);
+                        const bool prints = (rows[std::size_t(c)][std::size_t(x / 8)] >> (7 - x % 8)) & 1;
+                        ASSERT_EQ(prints, ((bits >> (7 - x % 8)) & 1) != 0)
+                            << channels << " channels, width " << width << ", row " << y << ", x " << x;
+                    }
+                    if (width % 8 != 0) {
+                        EXPECT_EQ(rows[std::size_t(c)].back() & (0xFF >> (width % 8)), 0) << "bits past the width";
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A bitmap's rows come out as the dither of its samples, the bits past the
+// width (set in the file) left clear.
+TEST(NetpbmReader, BitmapRowsAreTheirOwnDither) {
+    TempDir dir;
+    const std::string raw = std::string("P4\n13 2\n") + "\xA5\xFF" + "\x0F\x07";
+    const std::string plain = "P1 13 2\n1010010111111\n0000111100000\n";
+    for (const std::string& file : {dir.Write("raw.pbm", raw), dir.Write("plain.pbm", plain)}) {
+        NetpbmReader samples(file), bits(file);
+        ASSERT_TRUE(bits.IsBitmap());
+        for (int y = 0; y < 2; ++y) {
+            Bytes row(13), dithered(2), read(2);
+            samples.ReadRow(row.data());
+            std::uint8_t* plane = dithered.data();
+            HalftoneRow(row.data(), 13, 1, y, &plane);
+            bits.ReadBitRow(read.data());
+            EXPECT_EQ(read, dithered) << file << " row " << y;
+        }
+    }
+    const std::string grey = dir.Write("grey.pgm", "P2 1 1 255 0\n");
+    NetpbmReader notBits(grey);
+    EXPECT_FALSE(notBits.IsBitmap());
+    Bytes row(1);
+    EXPECT_THROW(notBits.ReadBitRow(row.data()), std::logic_error);
+}
+
 }  // namespace

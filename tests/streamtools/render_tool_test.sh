@@ -15,13 +15,14 @@ for module in orvel kestrin dalmor; do
   tail -n 1 "$work/$module.txt" | grep -q 'end-job mode'
 done
 
-# A page at a resolution none of the module's print modes prints is refused.
+# A page at a resolution the print mode does not print is refused, naming the
+# one it prints at.
 for module in orvel:600 kestrin:300; do
   if "$render" --module "${module%:*}" --sample --dpi "${module#*:}" -o "$work/refused.zemvi" 2> "$work/err.txt"; then
     echo "$module printed" >&2
     exit 1
   fi
-  grep -q 'error 13' "$work/err.txt"
+  grep -q "takes [0-9x]* dpi, not ${module#*:}" "$work/err.txt"
   if ls "$work"/refused.zemvi* > /dev/null 2>&1; then
     echo "left a refused $module page behind" >&2
     exit 1

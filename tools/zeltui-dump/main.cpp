@@ -6,8 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,21 @@ namespace {
 constexpr int kUnreadableImage = 1;
 constexpr int kUsageOrIo = 2;
 
+// The file's bytes, or why they could not be read: a directory, or a read
+// that failed part way, is an error like a missing file.
+std::string ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code)) return "it is a directory";
+    std::FILE* file = std::fopen(path, "rb");
+    if (file == nullptr) return std::strerror(errno);
+    std::uint8_t block[65536];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, file)) > 0;) bytes.insert(bytes.end(), block, block + n);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    return failed ? std::strerror(error) : "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,12 +42,11 @@ int main(int argc, char** argv) {
         return kUsageOrIo;
     }
     const char* path = argv[argc - 1];
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        std::fprintf(stderr, "zeltui-dump: cannot read %s: %s\n", path, std::strerror(errno));
+    std::vector<std::uint8_t> bytes;
+    if (const std::string failure = ReadWholeFile(path, bytes); !failure.empty()) {
+        std::fprintf(stderr, "zeltui-dump: cannot read %s: %s\n", path, failure.c_str());
         return kUsageOrIo;
     }
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 
     std::string error;
     const std::optional<PeImage> image = PeImage::Parse(bytes, error);

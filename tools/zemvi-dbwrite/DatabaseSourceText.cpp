@@ -87,13 +87,7 @@ private:
         const std::string& word = tokens[0];
         // A template's lines stand where it is used: inside a sub-table or
         // a print-mode block as well.
-        if (word == "use") {
-            for (const std::string& line : Placed([&] { return templates_.Expand(tokens); })) {
-                const std::vector<std::string> expanded = Tokens(line);
-                if (!expanded.empty()) Line(expanded);
-            }
-            return;
-        }
+        if (word == "use") return Use(tokens);
         if (record_) return RecordLine(tokens);
         if (block_) return BlockLine(tokens);
         if (word == "end") {
@@ -245,8 +239,34 @@ private:
         record_->fields.back().place = place_;
     }
 
+    // A template may use others, never itself, and only a few deep; what one
+    // `use` in the text gives back is bounded, so that a chain of templates
+    // each using the next twice ends quickly.
+    static constexpr std::size_t kMaxUseDepth = 8;
+    static constexpr std::size_t kMaxUsedLines = 100000;
+
+    void Use(const std::vector<std::string>& tokens) {
+        if (tokens.size() >= 2 && std::find(using_.begin(), using_.end(), tokens[1]) != using_.end())
+            Error("template '" + tokens[1] + "' uses itself");
+        if (using_.size() >= kMaxUseDepth)
+            Error("templates are used more than " + std::to_string(kMaxUseDepth) + " deep");
+        const std::vector<std::string> lines = Placed([&] { return templates_.Expand(tokens); });
+        if (using_.empty()) usedLines_ = 0;
+        usedLines_ += lines.size();
+        if (usedLines_ > kMaxUsedLines)
+            Error("a 'use' gives back more than " + std::to_string(kMaxUsedLines) + " lines");
+        using_.push_back(tokens[1]);
+        for (const std::string& line : lines) {
+            const std::vector<std::string> expanded = Tokens(line);
+            if (!expanded.empty()) Line(expanded);
+        }
+        using_.pop_back();
+    }
+
     DatabaseSource& source_;
     SourcePlace place_;
+    std::vector<std::string> using_;  // the templates being used, outermost first
+    std::size_t usedLines_ = 0;
     SubTable* table_ = nullptr;
     Record* record_ = nullptr;
     std::unique_ptr<PrintModeBlock> block_;

@@ -387,6 +387,10 @@ std::vector<std::string> TemplateBook::Expand(const std::vector<std::string>& to
                 for (std::size_t at = line.find(key); at != std::string::npos; at = line.find(key, at)) {
                     line.replace(at, key.size(), tokens[2 + i]);
                     at += tokens[2 + i].size();
+                    if (line.size() > kMaxLineLength) {
+                        Fail("using template '" + t.name + "' gives a line longer than " +
+                             std::to_string(kMaxLineLength) + " characters");
+                    }
                 }
             }
         }

@@ -39,6 +39,9 @@ public:
     void Start(const std::vector<std::string>& tokens);
     // Keeps a line of the template being collected; false at `endtemplate`.
     bool Keep(const std::string& line, const std::vector<std::string>& tokens);
+    // Refuses a line that the arguments make longer than this: templates
+    // passing their arguments on doubled would otherwise grow without end.
+    static constexpr std::size_t kMaxLineLength = 4096;
     std::vector<std::string> Expand(const std::vector<std::string>& tokens) const;
 
 private:

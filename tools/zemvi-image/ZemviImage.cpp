@@ -9,6 +9,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -16,6 +20,8 @@ bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || 
 }  // namespace
 
 // ---- netpbm ---------------------------------------------------------------
+
+void ImageRows::ReadBitRow(std::uint8_t*) { throw std::logic_error("the image is not a bitmap"); }
 
 NetpbmReader::NetpbmReader(const std::string& path) : path_(path) {
     file_ = std::fopen(path.c_str(), "rb");
@@ -28,6 +34,7 @@ NetpbmReader::NetpbmReader(const std::string& path) : path_(path) {
     if (digit < '1' || digit > '6') Fail("not a netpbm image (no P1 to P6 magic number)");
     kind_ = digit - '0';
     const bool bitmap = kind_ == 1 || kind_ == 4;
+    bitmap_ = bitmap;
     channels_ = kind_ == 3 || kind_ == 6 ? 3 : 1;
     width_ = static_cast<int>(ReadNumber("width", kMaxImageSide));
     height_ = static_cast<int>(ReadNumber("height", kMaxImageSide));
@@ -98,31 +105,40 @@ std::uint8_t NetpbmReader::Scale(unsigned sample) const {
     return static_cast<std::uint8_t>((sample * 255u + maxval_ / 2) / maxval_);
 }
 
+int NetpbmReader::NextBit() {
+    SkipSpaceAndComments();
+    const int c = Next();
+    if (c == EOF) Fail("truncated: file ends inside the raster");
+    if (c != '0' && c != '1') Fail("expected 0 or 1 in the raster");
+    return c - '0';
+}
+
+void NetpbmReader::ReadRawRow() { ReadRawRow(raw_.data()); }
+
+void NetpbmReader::ReadRawRow(std::uint8_t* into) {
+    if (std::fread(into, 1, raw_.size(), file_) != raw_.size()) {
+        if (std::ferror(file_)) Fail(std::string("cannot read: ") + std::strerror(errno));
+        Fail("truncated: file ends inside the raster");
+    }
+}
+
 void NetpbmReader::ReadRow(std::uint8_t* samples) {
     const std::size_t count = std::size_t(width_) * std::size_t(channels_);
     if (kind_ == 1) {
-        for (std::size_t i = 0; i < count; ++i) {
-            SkipSpaceAndComments();
-            const int c = Next();
-            if (c == EOF) Fail("truncated: file ends inside the raster");
-            if (c != '0' && c != '1') Fail("expected 0 or 1 in the raster");
-            samples[i] = c == '1' ? 0 : 255;
-        }
+        for (std::size_t i = 0; i < count; ++i) samples[i] = NextBit() != 0 ? 0 : 255;
         return;
     }
     if (kind_ < 4) {
         for (std::size_t i = 0; i < count; ++i) samples[i] = Scale(ReadNumber("sample", maxval_));
         return;
     }
-    if (std::fread(raw_.data(), 1, raw_.size(), file_) != raw_.size()) {
-        if (std::ferror(file_)) Fail(std::string("cannot read: ") + std::strerror(errno));
-        Fail("truncated: file ends inside the raster");
-    }
-    const std::uint8_t* in = raw_.data();
+    // 8-bit samples are the row as the file holds it.
     if (maxval_ == 255) {
-        std::memcpy(samples, in, count);
+        ReadRawRow(samples);
         return;
     }
+    ReadRawRow();
+    const std::uint8_t* in = raw_.data();
     if (kind_ == 4) {
         for (int x = 0; x < width_; ++x) samples[x] = (in[x >> 3] & (0x80 >> (x & 7))) ? 0 : 255;
         return;
@@ -133,6 +149,20 @@ void NetpbmReader::ReadRow(std::uint8_t* samples) {
         if (value > maxval_) Fail("sample above maxval " + std::to_string(maxval_));
         samples[i] = Scale(value);
     }
+}
+
+// A bitmap's 1 is black, which is ink; the bits past the width print nothing.
+void NetpbmReader::ReadBitRow(std::uint8_t* bits) {
+    if (!bitmap_) ImageRows::ReadBitRow(bits);
+    const std::size_t bytes = std::size_t(HalftoneRowBytes(width_));
+    if (kind_ == 1) {
+        std::fill_n(bits, bytes, std::uint8_t{0});
+        for (int x = 0; x < width_; ++x) bits[x >> 3] |= static_cast<std::uint8_t>(NextBit() << (7 - (x & 7)));
+        return;
+    }
+    ReadRawRow();
+    std::memcpy(bits, raw_.data(), bytes);
+    if (width_ % 8 != 0) bits[bytes - 1] &= static_cast<std::uint8_t>(0xFF00 >> (width_ % 8));
 }
 
 // ---- sample page -----------------------------------------------------------
@@ -301,19 +331,123 @@ struct DitherCells {
     }
 };
 
+const std::uint8_t* RowLimits(int y) {
+    static const DitherCells cells;
+    return cells.below[y & 7];
+}
+
+// Pixels [from, width) of one channel, `stride` samples apart; `from` is a
+// multiple of eight.
+void HalftoneBytes(const std::uint8_t* samples, std::size_t stride, int from, int width, const std::uint8_t* limit,
+                   std::uint8_t* plane) {
+    for (int x = from; x < width; x += 8) {
+        const int count = std::min(8, width - x);
+        const std::uint8_t* in = samples + std::size_t(x) * stride;
+        unsigned byte = 0;
+        for (int b = 0; b < count; ++b, in += stride) byte |= unsigned(*in < limit[b]) << (7 - b);
+        plane[x >> 3] = static_cast<std::uint8_t>(byte);
+    }
+}
+
+#if defined(__SSE2__)
+
+// Sixteen samples against their limits: bit i set when sample i prints.
+// SSE2 compares signed bytes, so both sides are moved down by 128.
+unsigned Prints(const std::uint8_t* samples, __m128i biasedLimits) {
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    const __m128i biased = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(samples)), bias);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(biased, biasedLimits)));
+}
+
+// Limits of sixteen samples, biased for Prints: sample i of the sixteen
+// belongs to pixel (first + i) / stride of the cell row.
+__m128i BiasedLimits(const std::uint8_t* limit, int first, int stride) {
+    alignas(16) std::uint8_t bytes[16];
+    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<std::uint8_t>(limit[(first + i) / stride % 8] ^ 0x80);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+}
+
+// Movemask puts pixel 0 in bit 0; a plane's byte holds it in bit 7.
+struct BitTables {
+    std::uint8_t reversed[256];
+    // Eight bits of an interleaved RGB mask, starting at bit 8t of a group
+    // of eight pixels, as the bits they give each plane's byte: plane p in
+    // bits 8p to 8p + 7.
+    std::uint32_t split[3][256];
+    BitTables() {
+        for (unsigned v = 0; v < 256; ++v) {
+            unsigned r = 0;
+            for (int b = 0; b < 8; ++b) r |= ((v >> b) & 1u) << (7 - b);
+            reversed[v] = static_cast<std::uint8_t>(r);
+            for (int t = 0; t < 3; ++t) {
+                std::uint32_t bits = 0;
+                for (int b = 0; b < 8; ++b) {
+                    if (((v >> b) & 1u) == 0) continue;
+                    const int at = 8 * t + b;
+                    bits |= (0x80u >> (at / 3)) << (8 * (at % 3));
+                }
+                split[t][v] = bits;
+            }
+        }
+    }
+};
+
+const BitTables& Tables() {
+    static const BitTables tables;
+    return tables;
+}
+
+#endif
+
 }  // namespace
 
-void HalftoneRow(const std::uint8_t* samples, int width, int channels, int y, std::uint8_t* const* planes) {
-    static const DitherCells cells;
-    const std::uint8_t* limit = cells.below[y & 7];
-    const std::size_t stride = std::size_t(channels);
-    for (int p = 0; p < channels; ++p) {
-        std::uint8_t* out = planes[p];
-        std::fill_n(out, HalftoneRowBytes(width), std::uint8_t{0});
-        const std::uint8_t* in = samples + p;
-        for (int x = 0; x < width; ++x, in += stride)
-            if (*in < limit[x & 7]) out[x >> 3] |= static_cast<std::uint8_t>(0x80 >> (x & 7));
+void HalftoneSpan(const std::uint8_t* samples, int width, int y, std::uint8_t* plane) {
+    const std::uint8_t* limit = RowLimits(y);
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i limits = BiasedLimits(limit, 0, 1);
+    const std::uint8_t* reversed = Tables().reversed;
+    for (; x + 16 <= width; x += 16) {
+        const unsigned prints = Prints(samples + x, limits);
+        plane[x >> 3] = reversed[prints & 0xFF];
+        plane[(x >> 3) + 1] = reversed[prints >> 8];
     }
+#endif
+    HalftoneBytes(samples, 1, x, width, limit, plane);
+}
+
+void HalftoneRow(const std::uint8_t* samples, int width, int channels, int y, std::uint8_t* const* planes) {
+    if (channels == 1) {
+        HalftoneSpan(samples, width, y, planes[0]);
+        return;
+    }
+    const std::uint8_t* limit = RowLimits(y);
+    const std::size_t stride = std::size_t(channels);
+    int x = 0;
+#if defined(__SSE2__)
+    if (channels == 3) {
+        // Sixteen pixels are 48 interleaved samples: three compares, then
+        // each group of eight pixels' 24 mask bits split into three bytes.
+        const __m128i limits[3] = {BiasedLimits(limit, 0, 3), BiasedLimits(limit, 16, 3), BiasedLimits(limit, 32, 3)};
+        const auto& split = Tables().split;
+        for (; x + 16 <= width; x += 16) {
+            const std::uint8_t* in = samples + std::size_t(x) * 3;
+            const std::uint64_t prints = std::uint64_t{Prints(in, limits[0])} |
+                                         std::uint64_t{Prints(in + 16, limits[1])} << 16 |
+                                         std::uint64_t{Prints(in + 32, limits[2])} << 32;
+            for (int half = 0; half < 2; ++half) {
+                const auto group = static_cast<std::uint32_t>(prints >> (24 * half));
+                const std::uint32_t bits =
+                    split[0][group & 0xFF] | split[1][(group >> 8) & 0xFF] | split[2][(group >> 16) & 0xFF];
+                const std::size_t at = std::size_t(x >> 3) + std::size_t(half);
+                planes[0][at] = static_cast<std::uint8_t>(bits);
+                planes[1][at] = static_cast<std::uint8_t>(bits >> 8);
+                planes[2][at] = static_cast<std::uint8_t>(bits >> 16);
+            }
+        }
+    }
+#endif
+    for (int p = 0; p < channels; ++p) HalftoneBytes(samples + p, stride, x, width, limit, planes[p]);
 }
 
 std::vector<HalftonePlane> Halftone(const Image& image) {

@@ -34,9 +34,15 @@ public:
     // Fills the next row; throws std::runtime_error for input that ends or
     // goes wrong inside it.
     virtual void ReadRow(std::uint8_t* samples) = 0;
+    // A bitmap's pixels are ink or none already: such an image can hand out
+    // its next row as it prints, HalftoneRowBytes(width) bytes with a set
+    // bit for ink, the dither of its samples.
+    bool IsBitmap() const { return bitmap_; }
+    virtual void ReadBitRow(std::uint8_t* bits);
 
 protected:
     int width_ = 0, height_ = 0, channels_ = 1;
+    bool bitmap_ = false;
 };
 
 // PBM, PGM or PPM, plain or raw.  Samples above 8 bits are scaled to 8 bits;
@@ -52,10 +58,14 @@ public:
     NetpbmReader& operator=(const NetpbmReader&) = delete;
 
     void ReadRow(std::uint8_t* samples) override;
+    void ReadBitRow(std::uint8_t* bits) override;
 
 private:
     [[noreturn]] void Fail(const std::string& why) const;
     int Next();  // next byte, or EOF
+    int NextBit();  // next pixel of a plain bitmap, 1 for black
+    void ReadRawRow();
+    void ReadRawRow(std::uint8_t* into);  // raw_.size() bytes
     void SkipSpaceAndComments();
     unsigned ReadNumber(const std::string& what, unsigned limit);
     std::uint8_t Scale(unsigned sample) const;
@@ -99,6 +109,10 @@ inline int HalftoneRowBytes(int width) { return (width + 7) / 8; }
 // Dithers row y of `channels` interleaved samples into one row of each plane;
 // planes[p] receives HalftoneRowBytes(width) bytes (a set bit prints ink).
 void HalftoneRow(const std::uint8_t* samples, int width, int channels, int y, std::uint8_t* const* planes);
+
+// The same for `width` samples of one channel, the first at a multiple of
+// eight pixels into row y; `plane` receives HalftoneRowBytes(width) bytes.
+void HalftoneSpan(const std::uint8_t* samples, int width, int y, std::uint8_t* plane);
 
 struct HalftonePlane {
     std::vector<std::uint8_t> bits;  // height rows of rowBytes; MSB first; a set bit prints ink

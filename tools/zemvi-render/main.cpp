@@ -2,15 +2,15 @@
 // feeds it pages from netpbm images (or the built-in sample page) band by
 // band, and writes the ZEMVI stream it produces to a file, a device or a pipe.
 
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <csignal>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "tools/zemvi-image/ZemviImage.h"
+#include "tools/zemvi-render/ModuleLibrary.h"
+#include "tools/zemvi-render/Output.h"
 #include "tools/zemvi-render/RenderHost.h"
 #include "zemvi_encap/CRenderModuleBase.h"
 #include "zemvi_encap/CZeltException.h"
@@ -37,8 +39,8 @@ constexpr const char* kUsage =
     "  -o FILE      the ZEMVI stream; - is standard output\n"
     "  --sample     render the built-in sample page\n"
     "  --dpi N|HxV  raster resolution, 75 to 2400, the same both ways or across\n"
-    "               by down (default: the resolution the module's print modes\n"
-    "               take, 1200 for orvel, 600 otherwise)\n"
+    "               by down (default: the resolution the print mode of the\n"
+    "               module, quality and media takes)\n"
     "  --paper P    paper size (default letter)\n"
     "  --media N    media code (default 0)\n"
     "  --quality N  print-quality setting 0 to 5 (default 1, normal)\n"
@@ -129,47 +131,10 @@ Options ParseOptions(int argc, char** argv) {
             options.images.push_back(arg);
         }
     }
-    if (options.dpi.horizontal == 0) {
-        const int own = options.module == "orvel" ? 1200 : 600;
-        options.dpi = {own, own};
-    }
     if (options.output.empty()) throw UsageError("no output file (-o FILE)");
     if (options.sample == !options.images.empty()) throw UsageError("give either --sample or image files");
     return options;
 }
-
-std::string ExecutableDirectory() {
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) throw std::runtime_error("cannot find the tool's own path");
-    std::string self(path, static_cast<std::size_t>(length));
-    return self.substr(0, self.rfind('/'));
-}
-
-// The loaded module library, closed last.
-class ModuleLibrary {
-public:
-    explicit ModuleLibrary(const std::string& name) {
-        const std::string path = ExecutableDirectory() + "/../lib/" + name + "mod.so";
-        handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (handle_ == nullptr) throw std::runtime_error("cannot load " + path + ": " + dlerror());
-        void* symbol = dlsym(handle_, kRenderModuleFactoryName);
-        if (symbol == nullptr) {
-            dlclose(handle_);
-            throw std::runtime_error(path + " has no " + kRenderModuleFactoryName);
-        }
-        factory_ = reinterpret_cast<RenderModuleFactory>(symbol);
-    }
-    ~ModuleLibrary() { dlclose(handle_); }
-    ModuleLibrary(const ModuleLibrary&) = delete;
-    ModuleLibrary& operator=(const ModuleLibrary&) = delete;
-
-    RenderModuleFactory Factory() const { return factory_; }
-
-private:
-    void* handle_ = nullptr;
-    RenderModuleFactory factory_ = nullptr;
-};
 
 // The render module object, released however rendering ends.
 class RenderModule {
@@ -199,123 +164,6 @@ void Check(win::HRESULT result, const char* operation) {
     }
 }
 
-// The temporary output file, for a signal that ends the tool to remove.
-char gTemporary[PATH_MAX + 32];
-
-extern "C" void RemoveTemporaryAndDie(int signal) {
-    if (gTemporary[0] != '\0') unlink(gTemporary);
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-}
-
-void RemoveTemporaryOnSignals(const std::string& path) {
-    if (path.size() >= sizeof gTemporary) return;
-    std::memcpy(gTemporary, path.c_str(), path.size() + 1);
-    // A signal the tool was started ignoring stays ignored.
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) {
-        if (std::signal(signal, RemoveTemporaryAndDie) == SIG_IGN) std::signal(signal, SIG_IGN);
-    }
-}
-
-[[noreturn]] void FailOn(const std::string& what, const std::string& path) {
-    throw std::runtime_error(what + " " + path + ": " + std::strerror(errno));
-}
-
-// Where the stream goes.  A new or regular file is written to a temporary
-// file of a unique name, created exclusively beside it, which takes the
-// file's name only once the whole job is written; a symbolic link keeps
-// pointing at the file it names.  Standard output, devices and pipes are
-// written directly.  Nothing but the tool's own temporary file is ever
-// removed.
-class Output {
-public:
-    explicit Output(const std::string& path) {
-        if (path == "-") {
-            file_ = stdout;
-            return;
-        }
-        std::string target = path;
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0) {
-            if (errno != ENOENT) FailOn("cannot use", path);
-            CreateBeside(target, std::nullopt);
-            return;
-        }
-        if (S_ISLNK(info.st_mode)) {
-            char* real = realpath(path.c_str(), nullptr);
-            if (real == nullptr) FailOn("cannot follow the link", path);
-            target = real;
-            std::free(real);
-            if (stat(target.c_str(), &info) != 0) FailOn("cannot use", path);
-        }
-        if (S_ISDIR(info.st_mode)) throw std::runtime_error(path + " is a directory");
-        if (S_ISREG(info.st_mode)) {
-            CreateBeside(target, info.st_mode & 07777);
-            return;
-        }
-        const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) FailOn("cannot open", path);
-        file_ = fdopen(fd, "wb");
-        if (file_ == nullptr) {
-            close(fd);
-            FailOn("cannot open", path);
-        }
-    }
-    ~Output() {
-        if (file_ != nullptr && file_ != stdout) std::fclose(file_);
-        if (!temporary_.empty()) unlink(temporary_.c_str());
-        gTemporary[0] = '\0';
-    }
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
-
-    std::FILE* File() const { return file_; }
-
-    // Everything is written: flush it and give a temporary file its name.
-    void Commit() {
-        std::FILE* file = file_;
-        file_ = nullptr;
-        const bool written = file == stdout ? std::fflush(file) == 0 && !std::ferror(file) : std::fclose(file) == 0;
-        if (!written) throw std::runtime_error(std::string("cannot write the output: ") + std::strerror(errno));
-        if (temporary_.empty()) return;
-        if (std::rename(temporary_.c_str(), target_.c_str()) != 0) FailOn("cannot create", target_);
-        temporary_.clear();
-        gTemporary[0] = '\0';
-    }
-
-private:
-    // mode: that of the file replaced; a new file gets what the umask allows.
-    void CreateBeside(const std::string& target, std::optional<mode_t> mode) {
-        const std::size_t slash = target.rfind('/');
-        const std::string directory =
-            slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-        std::string name = directory + "/.zemvi-render-XXXXXX";
-        const int fd = mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0) FailOn("cannot create", target);
-        if (!mode) {
-            const mode_t mask = umask(0);
-            umask(mask);
-            mode = 0666 & ~mask;
-        }
-        std::FILE* file = fchmod(fd, *mode) == 0 ? fdopen(fd, "wb") : nullptr;
-        if (file == nullptr) {
-            const int error = errno;
-            close(fd);
-            unlink(name.c_str());
-            errno = error;
-            FailOn("cannot create", target);
-        }
-        file_ = file;
-        temporary_ = name;
-        target_ = target;
-        RemoveTemporaryOnSignals(name);
-    }
-
-    std::FILE* file_ = nullptr;
-    std::string temporary_;  // while it exists and is ours
-    std::string target_;
-};
-
 // The rows of page `index`: the sample page or an image.
 std::unique_ptr<ImageRows> OpenPage(const Options& options, std::size_t index) {
     if (options.sample) {
@@ -341,38 +189,182 @@ void CheckImages(const Options& options) {
 bool PhotoPenPrinter(const Options& options) { return options.module == "dalmor"; }
 bool PhotoMedia(const Options& options) { return options.media == 3 || options.media == 5; }
 constexpr int kPhotoPageInks = 7;
+constexpr int kInkSpan = 256;  // pixels split at a time: a multiple of sixteen
 
-// One colour row as a photo-pen printer's inks, as samples (255 no ink):
+// One colour row as a photo-pen printer's inks, dithered into their planes:
 // black the grey the three colours share; with light inks each colour's dark
 // tones its full ink and its light tones its light ink, without them the
-// colour whole in its full ink.
-void SplitInks(const std::uint8_t* rgb, int width, bool lightInks, std::uint8_t* inks) {
-    const int count = lightInks ? kPhotoPageInks : 4;
-    for (int x = 0; x < width; ++x, rgb += 3, inks += count) {
-        const int c = 255 - rgb[0], m = 255 - rgb[1], y = 255 - rgb[2];
-        const int k = std::min({c, m, y});
-        inks[0] = static_cast<std::uint8_t>(255 - k);
-        const int colours[3] = {c - k, m - k, y - k};
+// colour whole in its full ink.  A span of pixels at a time is split into one
+// row of samples per ink (255 no ink), which the dither takes while they are
+// still at hand.
+//
+// With c, m, y = 255 - R, G, B and k their least, black's sample is
+// 255 - k = max(R, G, B) and a colour's share s = c - k.  Its full ink alone
+// is 255 - s = R + k; split, the dark tones are max(0, 2s - 255) = s -sat
+// (255 - s) and the light ones min(2s, 255) minus those, and the samples
+// 255 less each.
+#if defined(__SSE2__)
+// Sixteen interleaved RGB pixels as three rows of samples: each round of
+// unpacks halves the distance between a channel's samples.
+void Deinterleave(const std::uint8_t* rgb, __m128i rows[3]) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(rgb);
+    __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1), c = _mm_loadu_si128(in + 2);
+    auto high = [](__m128i v) { return _mm_unpackhi_epi64(v, v); };
+    for (int round = 0; round < 4; ++round) {
+        const __m128i x = _mm_unpacklo_epi8(a, high(b)), y = _mm_unpacklo_epi8(high(a), c),
+                      z = _mm_unpacklo_epi8(b, high(c));
+        a = x, b = y, c = z;
+    }
+    rows[0] = a, rows[1] = b, rows[2] = c;
+}
+#endif
+
+void SplitSpan(const std::uint8_t* rgb, int span, bool lightInks, std::uint8_t (*inks)[kInkSpan]) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i ones = _mm_set1_epi8(-1);
+    auto at = [](std::uint8_t* row, int from) { return reinterpret_cast<__m128i*>(row + from); };
+    for (; x + 16 <= span; x += 16) {
+        __m128i sample[3];
+        Deinterleave(rgb + std::size_t(x) * 3, sample);
+        const __m128i most = _mm_max_epu8(_mm_max_epu8(sample[0], sample[1]), sample[2]);
+        const __m128i k = _mm_xor_si128(most, ones);
+        _mm_storeu_si128(at(inks[0], x), most);
         for (int i = 0; i < 3; ++i) {
             if (!lightInks) {
-                inks[1 + i] = static_cast<std::uint8_t>(255 - colours[i]);
+                _mm_storeu_si128(at(inks[1 + i], x), _mm_add_epi8(sample[i], k));
                 continue;
             }
-            const int dark = std::max(0, 2 * colours[i] - 255);
-            const int light = std::min(2 * colours[i], 255) - dark;
-            inks[1 + i] = static_cast<std::uint8_t>(255 - dark);
-            inks[4 + i] = static_cast<std::uint8_t>(255 - light);
+            const __m128i share = _mm_sub_epi8(_mm_xor_si128(sample[i], ones), k);
+            const __m128i dark = _mm_subs_epu8(share, _mm_xor_si128(share, ones));
+            const __m128i light = _mm_subs_epu8(_mm_adds_epu8(share, share), dark);
+            _mm_storeu_si128(at(inks[1 + i], x), _mm_xor_si128(dark, ones));
+            _mm_storeu_si128(at(inks[4 + i], x), _mm_xor_si128(light, ones));
+        }
+    }
+#endif
+    for (const std::uint8_t* in = rgb + std::size_t(x) * 3; x < span; ++x, in += 3) {
+        const int c = 255 - in[0], m = 255 - in[1], y = 255 - in[2];
+        const int k = std::min({c, m, y});
+        inks[0][x] = static_cast<std::uint8_t>(255 - k);
+        const int shares[3] = {c - k, m - k, y - k};
+        for (int i = 0; i < 3; ++i) {
+            if (!lightInks) {
+                inks[1 + i][x] = static_cast<std::uint8_t>(255 - shares[i]);
+                continue;
+            }
+            const int dark = std::max(0, 2 * shares[i] - 255);
+            const int light = std::min(2 * shares[i], 255) - dark;
+            inks[1 + i][x] = static_cast<std::uint8_t>(255 - dark);
+            inks[4 + i][x] = static_cast<std::uint8_t>(255 - light);
         }
     }
 }
 
-void RenderJob(const Options& options, const ModuleLibrary& library, COutputStream& stream) {
+void HalftoneInks(const std::uint8_t* rgb, int width, bool lightInks, int row, std::uint8_t* const* planes) {
+    std::uint8_t inks[kPhotoPageInks][kInkSpan];
+    const int count = lightInks ? kPhotoPageInks : 4;
+    for (int from = 0; from < width; from += kInkSpan) {
+        const int span = std::min(kInkSpan, width - from);
+        SplitSpan(rgb + std::size_t(from) * 3, span, lightInks, inks);
+        for (int p = 0; p < count; ++p) HalftoneSpan(inks[p], span, row, planes[p] + from / 8);
+    }
+}
+
+HostProperties PageProperties(const Options& options) {
     HostProperties properties;
     properties.ints[HostProperty::Media] = options.media;
     properties.enums[HostProperty::PrintQuality] = options.quality;
     properties.floats[HostProperty::PaperWidth] = static_cast<float>(options.paperWidth);
     properties.floats[HostProperty::PaperHeight] = static_cast<float>(options.paperHeight);
     properties.enums[HostProperty::PlaneLayout] = 2;
+    return properties;
+}
+
+// The planes a page of `channels` goes out in.
+struct PagePlanes {
+    PagePlanes(const Options& options, int channels) {
+        // A photo-pen printer's colour page goes out as its inks, black first.
+        splitInks = channels == 3 && PhotoPenPrinter(options);
+        inkCount = !splitInks ? 0 : PhotoMedia(options) ? kPhotoPageInks : 4;
+        black = channels == 1 || splitInks ? 1 : 0;
+        colour = splitInks ? inkCount - 1 : channels == 3 ? 3 : 0;
+        colourRowStep = colour != 0 && PhotoPenPrinter(options) ? 2 : 1;
+    }
+    bool splitInks;
+    int inkCount;
+    int black;
+    int colour;
+    int colourRowStep;
+};
+
+class DiscardStream : public COutputStream {
+public:
+    std::uint32_t Write(std::uint32_t length, const std::uint8_t*) override { return length; }
+};
+
+// Whether the module has a print mode for a page of `channels` at `dpi`: a
+// blank band of such a page is offered to it.
+bool ModeTakes(const Options& options, const ModuleLibrary& library, Resolution dpi, int channels) {
+    const PagePlanes planes(options, channels);
+    HostProperties properties = PageProperties(options);
+    JobSettings settings;
+    DiscardStream stream;
+    PageRasterSource page(planes.black, planes.colour, HalftoneRowBytes(64), planes.colourRowStep, dpi,
+                          planes.colourRowStep, planes.colourRowStep);
+    try {
+        RenderModule module(library.Factory());
+        Check(module->SetHost(&properties, &stream), "SetHost");
+        Check(module->Attach(&settings, &page), "Attach");
+        Check(module->StartJob(), "StartJob");
+        Check(module->StartPage(), "StartPage");
+        page.SelectBand(planes.colourRowStep);
+        Check(module->RenderBand(true), "RenderBand");
+        return true;
+    } catch (const CZeltException&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string DpiText(Resolution dpi) {
+    return dpi.horizontal == dpi.vertical ? std::to_string(dpi.horizontal)
+                                          : std::to_string(dpi.horizontal) + "x" + std::to_string(dpi.vertical);
+}
+
+// The resolution the page is rendered at: the one given when the print mode
+// takes it, else the first of the usual ones that it takes.  A given one the
+// mode does not take is an error that names the one it does.
+Resolution ChooseResolution(const Options& options, const ModuleLibrary& library, int channels) {
+    const Resolution given = options.dpi;
+    if (given.horizontal != 0 && ModeTakes(options, library, given, channels)) return given;
+    const int own = options.module == "orvel" ? 1200 : 600;
+    const Resolution candidates[] = {{own, own}, {1200, 1200}, {600, 600}, {300, 600}, {600, 1200},
+                                     {1200, 600}, {300, 300}, {2400, 1200}};
+    for (const Resolution& dpi : candidates) {
+        if (!ModeTakes(options, library, dpi, channels)) continue;
+        if (given.horizontal == 0) return dpi;
+        throw std::runtime_error("the print mode of " + options.module + " at quality " + std::to_string(options.quality) +
+                                 " on media " + std::to_string(options.media) + " takes " + DpiText(dpi) +
+                                 " dpi, not " + DpiText(given) + " (give --dpi " + DpiText(dpi) +
+                                 " or leave it out)");
+    }
+    return given.horizontal != 0 ? given : Resolution{own, own};
+}
+
+// An image wider or taller than the paper would print past its edges.
+void CheckFitsPaper(const Options& options, int width, int height) {
+    const long paperWidth = std::lround(options.paperWidth * options.dpi.horizontal);
+    const long paperHeight = std::lround(options.paperHeight * options.dpi.vertical);
+    if (width <= paperWidth && height <= paperHeight) return;
+    throw std::runtime_error("the image is " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels, larger than the paper, which is " + std::to_string(paperWidth) + " x " +
+                             std::to_string(paperHeight) + " pixels at " + DpiText(options.dpi) + " dpi");
+}
+
+void RenderJob(Options options, const ModuleLibrary& library, COutputStream& stream) {
+    HostProperties properties = PageProperties(options);
     JobSettings settings;
 
     RenderModule module(library.Factory());
@@ -380,21 +372,23 @@ void RenderJob(const Options& options, const ModuleLibrary& library, COutputStre
     const std::size_t pages = options.sample ? 1 : options.images.size();
     std::unique_ptr<PageRasterSource> page;
     for (std::size_t index = 0; index < pages; ++index) {
-        // Each page is read, dithered and handed over one band at a time.
-        std::unique_ptr<ImageRows> image = OpenPage(options, index);
+        // Each page is read, dithered and handed over one band at a time.  The
+        // first page's planes choose the resolution (the sample page is colour).
+        std::unique_ptr<ImageRows> image;
+        if (!options.sample) image = OpenPage(options, index);
+        if (index == 0) options.dpi = ChooseResolution(options, library, options.sample ? 3 : image->Channels());
+        if (options.sample) image = OpenPage(options, index);
         const int width = image->Width(), height = image->Height(), channels = image->Channels();
-        // A photo-pen printer's colour page goes out as its inks, black first.
-        const bool splitInks = channels == 3 && PhotoPenPrinter(options);
-        const int inkCount = !splitInks ? 0 : PhotoMedia(options) ? kPhotoPageInks : 4;
-        const int black = channels == 1 || splitInks ? 1 : 0;
-        const int colour = splitInks ? inkCount - 1 : channels == 3 ? 3 : 0;
-        const int colourRowStep = colour != 0 && PhotoPenPrinter(options) ? 2 : 1;
+        CheckFitsPaper(options, width, height);
+        const PagePlanes layout(options, channels);
+        const bool splitInks = layout.splitInks;
+        const int inkCount = layout.inkCount;
+        const int colourRowStep = layout.colourRowStep;
         const int bandRows = options.bandRows % colourRowStep == 0 ? options.bandRows : options.bandRows + 1;
-        page = std::make_unique<PageRasterSource>(black, colour, HalftoneRowBytes(width), height, options.dpi,
-                                                  bandRows, colourRowStep);
+        page = std::make_unique<PageRasterSource>(layout.black, layout.colour, HalftoneRowBytes(width), height,
+                                                  options.dpi, bandRows, colourRowStep);
         const int planes = page->Planes();
         std::vector<std::uint8_t> samples(std::size_t(width) * std::size_t(channels));
-        std::vector<std::uint8_t> inks(std::size_t(width) * std::size_t(inkCount));
         std::uint8_t* planeRows[kPhotoPageInks] = {};
 
         Check(module->Attach(&settings, page.get()), "Attach");
@@ -403,11 +397,15 @@ void RenderJob(const Options& options, const ModuleLibrary& library, COutputStre
         for (int row = 0; row < height; row += page->BandCapacity()) {
             const int rows = std::min(page->BandCapacity(), height - row);
             for (int r = 0; r < rows; ++r) {
-                image->ReadRow(samples.data());
                 for (int p = 0; p < planes; ++p) planeRows[p] = page->BandRow(p, r);
+                // A bitmap's rows are their own dither.
+                if (image->IsBitmap()) {
+                    image->ReadBitRow(planeRows[0]);
+                    continue;
+                }
+                image->ReadRow(samples.data());
                 if (splitInks) {
-                    SplitInks(samples.data(), width, inkCount == kPhotoPageInks, inks.data());
-                    HalftoneRow(inks.data(), width, inkCount, row + r, planeRows);
+                    HalftoneInks(samples.data(), width, inkCount == kPhotoPageInks, row + r, planeRows);
                 } else {
                     HalftoneRow(samples.data(), width, channels, row + r, planeRows);
                 }

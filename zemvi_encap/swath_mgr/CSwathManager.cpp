@@ -242,6 +242,8 @@ void CSwathManager::EndOfPage() {
     if (cutter_) cutter_->SetEndOfPage();
 }
 
+bool CSwathManager::PageLeftData() const { return supply_ == nullptr && cutter_ && cutter_->HasUnprintedData(); }
+
 // The sweep goes before the cutter whose store it was cut from, the cutter
 // before the configuration it reads.
 void CSwathManager::ReleasePage() {
@@ -322,6 +324,7 @@ bool CSwathManager::NextSweep() {
     ReleasePreviousSweep();
     if ((supply_ == nullptr && !cutter_) || !page_ || page_->config == nullptr || RowRatio() <= 0) return false;
     std::unique_ptr<CSweep> sweep = supply_ != nullptr ? supply_->GetNextSweep() : cutter_->GetNextSweep();
+    if (supply_ == nullptr && cutter_->IsUnprintable()) throw CZeltException(kInvalidData);
     if (!sweep) return false;
     previous_ = std::move(sweep);
     SweepInfo info;

@@ -91,6 +91,8 @@ public:
     void AddRasters(CRasterBandList& list);
     void AddBlankRows(std::uint32_t count);
     void EndOfPage();
+    // After the page's last sweep: whether data on the page was left unprinted.
+    bool PageLeftData() const;
     void ReleasePage();
 
     // Releases what the previous sweep held and makes the next sweep's

@@ -1,6 +1,7 @@
 #include "zemvi_encap/swath_mgr/swathcut/advsrch.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "zemvi_encap/swath_mgr/swathcut/assertstub.h"
 #include "zemvi_encap/swath_mgr/swathcut/ris.h"
@@ -19,5 +20,15 @@ std::optional<std::int32_t> AdvanceWindowSearch(const CRasterInputStore& store, 
     const std::int32_t min = std::max(t - hi, 0);
     const std::int32_t max = t - lo;
     ZASSERT(min <= max, 0, "doh, negative advance!");
+    // A grain finer than the page's rows would leave every nozzle between two
+    // rows after the move: the rows below would print off their place, or be
+    // passed over by the window that should give them their next pass.
+    const std::int32_t rows = store.GetRowStep();
+    if (g > 0 && rows > 1) {
+        const std::int64_t grain = std::lcm(std::int64_t{g}, std::int64_t{rows});
+        if (grain <= max) {
+            if (const auto kept = SmallestMultipleIn(min, max, static_cast<std::int32_t>(grain))) return kept;
+        }
+    }
     return SmallestMultipleIn(min, max, g);
 }

@@ -1,5 +1,6 @@
 #include "zemvi_encap/swath_mgr/swathcut/elemfact.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -53,6 +54,31 @@ struct Context {
 };
 
 ElementBuild Refused() { return ElementBuild{false, nullptr}; }
+
+// Transition values go into 32-bit page-location arithmetic: a nozzle times
+// the nozzle pitch, rows times page locations per row, margins added to page
+// locations.  Values past these bounds could not be held there, so the
+// element that takes them is refused and the print mode with it.  Nozzles
+// travel in 16 bits in the sweep record; no page comes near 2^24 page
+// locations, and sums of a few such values stay inside 32 bits.
+constexpr std::int64_t kMaxNozzle = 0xFFFF;
+constexpr std::int64_t kMaxPgLocs = std::int64_t{1} << 24;
+constexpr std::int32_t kMaxRowPgLocs = 256;
+
+bool IsNozzle(std::int64_t v) { return v >= -kMaxNozzle && v <= kMaxNozzle; }
+bool IsPgLocs(std::int64_t v) { return v >= -kMaxPgLocs && v <= kMaxPgLocs; }
+
+// Rows (or a count of rows) in page locations, when the product can be held.
+std::optional<std::int32_t> PgLocs(std::int64_t rows, std::int32_t perRow) {
+    const std::int64_t v = rows * perRow;
+    if (!IsNozzle(rows) || !IsPgLocs(v)) return std::nullopt;
+    return static_cast<std::int32_t>(v);
+}
+
+template <std::size_t N>
+bool AllNozzles(const std::array<std::int32_t, N>& words) {
+    return std::all_of(words.begin(), words.end(), [](std::int32_t v) { return IsNozzle(v); });
+}
 ElementBuild Made(std::unique_ptr<CTransitionElement> element) { return ElementBuild{true, std::move(element)}; }
 
 template <std::size_t N>
@@ -154,13 +180,14 @@ ElementBuild BuildAdvance(const Context& c, int type) {
     switch (type) {
     case AdvanceUntil: {
         const auto p = Words<7>(c.p);
-        if (p[6] <= 0 || (p[0] == 0 && p[3] == 0)) return Refused();
+        if (p[6] <= 0 || (p[0] == 0 && p[3] == 0) || !AllNozzles(p)) return Refused();
         return Made(std::make_unique<CAdvanceUntilElement>(p));
     }
     case Advance: {
         const auto row = RowPgLocs(*c.config, c.p.P(2));
-        if (!row) return Refused();
-        return Made(std::make_unique<CAdvanceElement>(c.p.P(1) * *row, static_cast<std::uint16_t>(c.p.P(3) != 0),
+        const auto distance = row ? PgLocs(c.p.P(1), *row) : std::nullopt;
+        if (!distance) return Refused();
+        return Made(std::make_unique<CAdvanceElement>(*distance, static_cast<std::uint16_t>(c.p.P(3) != 0),
                                                       c.modIndex));
     }
     case AdvanceMod: {
@@ -168,27 +195,35 @@ ElementBuild BuildAdvance(const Context& c, int type) {
         if (count < 0 || 3 + count >= c.p.wordsUsed) return Refused();
         const auto row = RowPgLocs(*c.config, c.p.P(3 + count));
         auto list = List(c, 2);
-        if (!row || !list) return Refused();
-        for (auto& v : *list) v *= *row;
-        return Made(std::make_unique<CAdvanceModElement>(c.modIndex, c.p.P(1) * *row, *list));
+        const auto first = row ? PgLocs(c.p.P(1), *row) : std::nullopt;
+        if (!first || !list) return Refused();
+        for (auto& v : *list) {
+            const auto pgLocs = PgLocs(v, *row);
+            if (!pgLocs) return Refused();
+            v = *pgLocs;
+        }
+        return Made(std::make_unique<CAdvanceModElement>(c.modIndex, *first, *list));
     }
     case AdvanceSmartPass: {
         const auto p = Words<7>(c.p);
         const auto plane = SmartPassPlane(c);
-        if (!plane || p[4] <= 0 || p[5] < 0) return Refused();
+        if (!plane || p[4] <= 0 || p[5] < 0 || !AllNozzles(p)) return Refused();
         return Made(std::make_unique<CAdvanceSmartPassElement>(p, *plane));
     }
     case AdvanceSmartPassMod: {
         const auto plane = SmartPassPlane(c);
         auto list = List(c, 6);
-        if (!plane || !list || c.p.P(5) <= 0) return Refused();
+        if (!plane || !list || c.p.P(5) <= 0 || !AllNozzles(Words<3>(c.p, 3)) ||
+            !std::all_of(list->begin(), list->end(), IsNozzle)) {
+            return Refused();
+        }
         return Made(std::make_unique<CAdvanceSmartPassModElement>(c.modIndex, *list, *plane, c.p.P(3), c.p.P(4),
                                                                   c.p.P(5)));
     }
     case AdvancePos:
     case AdvanceBop: {
         const auto p = Words<4>(c.p);
-        if (p[3] <= 0) return Refused();
+        if (p[3] <= 0 || !AllNozzles(p)) return Refused();
         if (type == AdvancePos) return Made(std::make_unique<CAdvancePosElement>(p));
         return Made(std::make_unique<CAdvanceBopElement>(p));
     }
@@ -233,14 +268,15 @@ ElementBuild BuildElement(int type, const ElementParams& params, const ElementTr
     case SetSweepPair: return Made(std::make_unique<CSetSweepPairElement>(params.P(1), params.P(2)));
     case RowRangeOp: {
         const auto p = Words<8>(params);
-        if (p[6] == 0) return Refused();
+        if (p[6] == 0 || !AllNozzles(p)) return Refused();
         return Made(std::make_unique<CRowRangeElement>(p, config));
     }
     case SetStoreValue: return Made(std::make_unique<CSetStoreValueElement>(params.P(1)));
     case IncModifier: {
         const auto row = RowPgLocs(*config, 0);
-        if (!row) return Refused();
-        return Made(std::make_unique<CIncModifierElement>(c.modIndex, params.P(1) * *row));
+        const auto step = row ? PgLocs(params.P(1), *row) : std::nullopt;
+        if (!step) return Refused();
+        return Made(std::make_unique<CIncModifierElement>(c.modIndex, *step));
     }
     case ClearModifier: return Made(std::make_unique<CClearModifierElement>(c.modIndex));
     default:
@@ -275,46 +311,88 @@ std::unique_ptr<CStateSequenceElement> BuildCondition(int type, const ElementPar
         return w;
     };
     const auto row = RowPgLocs(*config, 0);
-    if (!row) return nullptr;
+    // Nozzles times page locations per row must stay far inside 32 bits.
+    if (!row || *row > kMaxRowPgLocs) return nullptr;
+    // Every value a condition takes must fit the arithmetic it goes into.
+    bool fits = true;
+    auto pgLocs = [&](std::int64_t rows) {
+        const auto v = PgLocs(rows, *row);
+        fits = fits && v.has_value();
+        return v.value_or(0);
+    };
+    auto nozzle = [&](std::int32_t v) {
+        fits = fits && IsNozzle(v);
+        return v;
+    };
+    auto nozzleWindow = [&](int first) {
+        const NozzleWindowCondition w = window(first);
+        nozzle(w.first);
+        nozzle(w.last);
+        return w;
+    };
+    std::unique_ptr<CStateSequenceElement> made;
     switch (type) {
     case 0: {
         SmartPassParams s;
-        s.longest = p.P(1) * *row;
-        s.gap = p.P(2) * *row;
-        s.lead = p.P(3) * *row;
+        s.longest = pgLocs(p.P(1));
+        s.gap = pgLocs(p.P(2));
+        s.lead = pgLocs(p.P(3));
         s.allowBlackBefore = p.P(5) != 0;
         s.allowColourBefore = p.P(6) != 0;
-        s.limitNozzle = p.P(7);
-        s.shortest = (p.P(8) + 1) * *row;
+        s.limitNozzle = nozzle(p.P(7));
+        s.shortest = pgLocs(std::int64_t{p.P(8)} + 1);
         s.rules = profile->machine.smartPass;
-        if (s.rules.clearance != SmartPassRules::Clearance::None) s.clearance = p.P(9) * *row;
+        if (s.rules.clearance != SmartPassRules::Clearance::None) s.clearance = pgLocs(p.P(9));
         switch (p.P(4)) {
         case 0: s.watchedPlane = 0, s.otherBlankId = 2; break;
         case 1: s.watchedPlane = profile->planeAllColour, s.otherBlankId = 1; break;
         case 2: s.watchedPlane = profile->planeAllColour, s.otherBlankId = 8, s.both = true; break;
         default: ZASSERT(false, 0, "invalid pen to check for smart pass in sight"); return nullptr;
         }
-        return std::make_unique<CSmartPassCondition>(binding, s);
+        made = std::make_unique<CSmartPassCondition>(binding, s);
+        break;
     }
     case 1: {
         const int below = profile->machine.distanceFirstNozzleBelow;
         ZASSERT(below == 0 || p.P(3) < below, 0, "Is this a valid range?");
-        return std::make_unique<CDistanceCondition>(binding, window(3), p.P(6),
+        made = std::make_unique<CDistanceCondition>(binding, nozzleWindow(3), nozzle(p.P(6)),
                                                     profile->machine.distanceWindowTakesOwedPasses);
+        break;
     }
-    case 2:
-        return std::make_unique<CDistanceAbsCondition>(binding, window(3), *row, profile->machine.absoluteWindowFromTop);
-    case 3: return std::make_unique<CConstantCondition>(binding, p.P(1));
+    case 2: {
+        // Its window's height in page locations is worked out as it is made.
+        const NozzleWindowCondition w = nozzleWindow(3);
+        if (!fits) return nullptr;
+        made = std::make_unique<CDistanceAbsCondition>(binding, w, *row, profile->machine.absoluteWindowFromTop);
+        break;
+    }
+    case 3: made = std::make_unique<CConstantCondition>(binding, p.P(1)); break;
     case 4:
         ZASSERT(p.P(1) > 0 && p.P(1) <= 600, 0, "Bogus Num Rows!");
-        return std::make_unique<CAccumulateCondition>(binding, p.P(1) * *row);
-    case 5: return std::make_unique<CPageEndInWindowCondition>(binding, std::array{p.P(1), p.P(2), p.P(3)});
+        made = std::make_unique<CAccumulateCondition>(binding, pgLocs(p.P(1)));
+        break;
+    case 5:
+        made = std::make_unique<CPageEndInWindowCondition>(binding,
+                                                           std::array{nozzle(p.P(1)), nozzle(p.P(2)), nozzle(p.P(3))});
+        break;
     case 6:
-        return std::make_unique<CPositionInWindowCondition>(binding, std::array{p.P(1), p.P(2), p.P(3), p.P(4)});
-    case 7: return std::make_unique<CDataBeyondCondition>(binding, p.P(1));
-    case 8: return std::make_unique<CDataBeyondPositionCondition>(binding, p.P(1));
-    case 9: return std::make_unique<CAdvanceDistanceCondition>(binding, window(3));
-    case 10: return std::make_unique<CCountModCondition>(binding, p.P(1) * *row, p.P(3), modIndex);
+        fits = fits && IsPgLocs(p.P(1));
+        made = std::make_unique<CPositionInWindowCondition>(
+            binding, std::array{p.P(1), nozzle(p.P(2)), nozzle(p.P(3)), nozzle(p.P(4))});
+        break;
+    case 7:
+    case 8:
+        fits = fits && IsPgLocs(p.P(1));
+        if (type == 7) {
+            made = std::make_unique<CDataBeyondCondition>(binding, p.P(1));
+        } else {
+            made = std::make_unique<CDataBeyondPositionCondition>(binding, p.P(1));
+        }
+        break;
+    case 9: made = std::make_unique<CAdvanceDistanceCondition>(binding, nozzleWindow(3)); break;
+    case 10: made = std::make_unique<CCountModCondition>(binding, pgLocs(p.P(1)), nozzle(p.P(3)), modIndex); break;
     default: ZASSERT(false, 0, "Unrecognized SequenceElementType!"); return nullptr;
     }
+    if (!fits) return nullptr;
+    return made;
 }

@@ -13,6 +13,10 @@ namespace {
 
 bool Empty(const LineRange& r) { return r.first > r.last; }
 
+// Nozzles and overlap rows go into 32-bit page-location arithmetic (times the
+// row height); nozzles travel in 16 bits in the sweep record.
+bool InNozzleRange(std::int32_t v) { return v >= -0xFFFF && v <= 0xFFFF; }
+
 }  // namespace
 
 CPenPrinter::CPenPrinter(const PenPrinterSetup& setup, CModIndex* modIndex, const CPrintModeConfig* config)
@@ -34,9 +38,11 @@ CPenPrinter::CPenPrinter(const PenPrinterSetup& setup, CModIndex* modIndex, cons
     ZASSERT(rowHeight_ == 1 || rowHeight_ == 2 || rowHeight_ == 4 || rowHeight_ == 8, 0, "Unseen");
     configPartitions_ = config_->GetPlanePenPartitions(setup_.plane);
     partitions_ = SelectedPartitions(s.partitions, configPartitions_);
-    overlapPgLocs_ = s.overlapRows * rowHeight_;
+    const bool heldValues = InNozzleRange(s.firstNozzle) && InNozzleRange(s.lastNozzle) &&
+                            InNozzleRange(s.overlapRows) && rowHeight_ >= 0 && rowHeight_ <= 256;
+    overlapPgLocs_ = heldValues ? s.overlapRows * rowHeight_ : 0;
     usable_ = setup_.plane >= 0 && setup_.plane <= 5 && pens >= 1 && pens <= kMaxPens && rowHeight_ > 0 &&
-              native_ % std::max(npi, 1) == 0 && fr > 0;
+              native_ % std::max(npi, 1) == 0 && fr > 0 && heldValues;
 }
 
 void CPenPrinter::ConvertModifier(const CRasterInputStore& store, std::int32_t& modifier,

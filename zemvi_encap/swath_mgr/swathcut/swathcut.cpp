@@ -173,6 +173,13 @@ std::unique_ptr<CSweep> CSwathCutter::GetNextSweep() {
     return sweep;
 }
 
+bool CSwathCutter::HasUnprintedData() const {
+    if (unprintable_) return true;
+    int found = 0;
+    const std::int32_t first = store_->GetFirstDataPgLocAny(found);
+    return found != 0 && first <= store_->GetLastUsablePgLoc();
+}
+
 std::int32_t CSwathCutter::GetPlaneOffset(int plane) const {
     return plane >= 0 && plane < static_cast<int>(planeOffsets_.size()) ? planeOffsets_[static_cast<std::size_t>(plane)]
                                                                        : 0;

@@ -84,6 +84,11 @@ public:
     // the page has no more.
     std::unique_ptr<CSweep> GetNextSweep();
     bool Finished() const { return current_ == nullptr; }
+    // Data on the printable page that no sweep took: after the page's last
+    // sweep, the machine could not print it.
+    bool HasUnprintedData() const;
+    void ReportUnprintable() override { unprintable_ = true; }
+    bool IsUnprintable() const { return unprintable_; }
 
     std::int32_t GetPlaneOffset(int plane) const;
     void SetPlaneAdvanceCounters(std::span<const std::int32_t, 6> counters);
@@ -132,4 +137,5 @@ private:
     int divisionColumns_ = 0;
     bool machineBuilt_ = false;
     bool keyMatched_ = false;
+    bool unprintable_ = false;
 };

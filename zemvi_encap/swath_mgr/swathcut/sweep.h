@@ -60,6 +60,9 @@ public:
     virtual int GetPlaneShingleField(std::uint32_t selector) = 0;
     virtual std::int32_t GetSweepValue() const = 0;
     virtual void GetSweepPair(std::int32_t& first, std::int32_t& second) const = 0;
+    // A step could not make its sweeps whole, whose rows the store already
+    // counts as swept: the page cannot be printed as the mode says.
+    virtual void ReportUnprintable() {}
 };
 
 struct SweepMotion {

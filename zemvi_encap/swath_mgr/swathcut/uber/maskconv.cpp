@@ -128,7 +128,8 @@ void GatherSubSweep(const std::uint8_t* data, const PackedMaskLayout& layout, st
                     std::uint32_t subSweeps, bool mirrored, std::uint8_t* out) {
     constexpr std::uint32_t kBlock = 32;
     const std::uint32_t columns = layout.columns, count = layout.rows / subSweeps;
-    const std::ptrdiff_t step = mirrored ? -static_cast<std::ptrdiff_t>(count) : static_cast<std::ptrdiff_t>(count);
+    const auto signedCount = static_cast<std::ptrdiff_t>(count);
+    const std::ptrdiff_t step = mirrored ? -signedCount : signedCount;
     for (std::uint32_t c0 = 0; c0 < columns; c0 += kBlock) {
         const std::uint32_t c1 = std::min(columns, c0 + kBlock);
         std::uint8_t* const start = out + std::size_t{mirrored ? columns - 1 - c0 : c0} * count;

@@ -1,0 +1,154 @@
+// A print-mode database of one module, full size, put where the module reads
+// its own (the override file where the module has one, else its compiled-in
+// database), then a small page rendered with it through the module's job
+// writer: set-up, state machine, sweeps, masks and stream.  Whatever the
+// bytes, the page either renders, with no data left unprinted, or fails with
+// error 13 (no print mode for it, or a mode that cannot print it); nothing
+// else may come out of the module.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "fuzz/MemoryFile.h"
+#include "printer/PagePrint.h"
+#include "support/RecordingStream.h"
+#include "zemvi_encap/CPenMap.h"
+#include "zemvi_encap/CZeltException.h"
+#include "zemvi_encap/CZemviJobWriter.h"
+#include "zemvi_encap/JobOptions.h"
+#include "zemvi_encap/ModuleProfile.h"
+#include "zemvi_encap/PageInfo.h"
+#include "zemvi_encap/RasterFormat.h"
+#include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
+#include "zemvi_encap/swath_mgr/swathcut/engprof.h"
+
+// ZEMVI_RENDER_MODULE: the module's profile function; ZEMVI_RENDER_OVERRIDE_FILE its override path setting, when it
+// has one (else the input stands in for compiled-in database
+// ZEMVI_RENDER_DATABASE of printer model ZEMVI_RENDER_MODEL).
+#include ZEMVI_RENDER_MODULE_HEADER
+#ifdef ZEMVI_RENDER_OVERRIDE_FILE
+#include ZEMVI_RENDER_OVERRIDE_HEADER
+#endif
+
+namespace {
+
+std::span<const std::uint8_t> input;
+
+void Require(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "render fuzz: %s\n", what);
+    std::abort();
+}
+
+#ifndef ZEMVI_RENDER_OVERRIDE_FILE
+// The module's own profiles, but with the input as its compiled-in database.
+std::span<const std::uint8_t> InputDatabase(int number) {
+    return number == ZEMVI_RENDER_DATABASE ? input : std::span<const std::uint8_t>();
+}
+
+const EngineProfile& FuzzedEngine() {
+    static const DatabaseProfile database = [] {
+        DatabaseProfile d = *ZEMVI_RENDER_MODULE().engineProfile().database;
+        d.compiledDatabase = InputDatabase;
+        return d;
+    }();
+    static const EngineProfile engine = [] {
+        EngineProfile e = ZEMVI_RENDER_MODULE().engineProfile();
+        e.database = &database;
+        return e;
+    }();
+    return engine;
+}
+#endif
+
+const ModuleProfile& Profile() {
+#ifdef ZEMVI_RENDER_OVERRIDE_FILE
+    return ZEMVI_RENDER_MODULE();
+#else
+    static const ModuleProfile profile = [] {
+        ModuleProfile p = ZEMVI_RENDER_MODULE();
+        p.engineProfile = FuzzedEngine;
+        return p;
+    }();
+    return profile;
+#endif
+}
+
+constexpr int kModel = ZEMVI_RENDER_MODEL;
+constexpr int kWidth = 64;
+constexpr int kHeight = 96;
+
+// Black and three colour planes at 600 x 600 (raster-format code 4), with a
+// picture whose ink reaches every edge.
+struct Page {
+    Page() {
+        PlaneTable table{};
+        for (int id = 0; id <= 3; ++id) table[static_cast<std::size_t>(id)] = {1, 600, 600, 0, id};
+        format.Set(4, table, 4);
+        for (int id = 0; id <= 3; ++id) {
+            images.push_back(pageprint::Draw(pageprint::Picture::InkOnTheEdges, kWidth, kHeight, 7u + unsigned(id)));
+        }
+        for (int id = 0; id <= 3; ++id) planes.emplace_back(id, &images[static_cast<std::size_t>(id)]);
+        info.kind = kPageInfoKind;
+        info.horizontalResolution = info.verticalResolution = 600;
+        info.pageWidth = kWidth;
+        info.pageHeight = kHeight;
+    }
+    RasterFormat format;
+    std::vector<pageprint::Image> images;
+    pageprint::Planes planes;
+    PageInfo info{};
+};
+
+// One page on `media` at the host's `qualityCode`: whether a print mode took
+// it.  Error 13 is the only failure a page may end with.
+bool Render(const Page& page, int media, int qualityCode) {
+    RecordingStream stream;
+    CPenMap penMap;
+    const JobOptions options{};
+    CZemviJobWriter writer(Profile(), kModel, Profile().jobWriterMode);
+    writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, &options);
+    PageInfo info = page.info;
+    try {
+        writer.StartPage(media, &info, qualityCode, page.format);
+    } catch (const CZeltException& e) {
+        Require(e.GetErrorCode() == 13, "a page that found no print mode failed with another error than 13");
+        return false;
+    }
+    bool printed = true;
+    try {
+        pageprint::SendRows(writer, page.format, page.planes);
+        writer.EndPage();
+    } catch (const CZeltException& e) {
+        Require(e.GetErrorCode() == 13, "a page failed with another error than 13");
+        printed = false;
+    }
+    if (printed) writer.EndJob();
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    input = std::span<const std::uint8_t>(data, size);
+#ifdef ZEMVI_RENDER_OVERRIDE_FILE
+    const MemoryFile file(data, size);
+    ZEMVI_RENDER_OVERRIDE_FILE().SetPath(file.Path());
+    // A file the loader refuses leaves the compiled-in databases, which the
+    // module's own tests print.
+    if (!DatFileSet::ForModel(Profile().engineProfile(), kModel).OverridePresent()) return 0;
+#endif
+    static const Page page;
+    // The first media and quality that has a print mode prints the page.
+    for (const int media : {0, 2}) {
+        for (const int quality : {1, 0, 2, -1, -2}) {
+            if (Render(page, media, quality)) return 0;
+        }
+    }
+    return 0;
+}
