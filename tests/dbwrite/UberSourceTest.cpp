@@ -163,7 +163,10 @@ TEST(UberSource, RefusesWhatTheEngineCouldNotPrint) {
         std::string text = kMode;
         // "\n" in a case stands for a line break.
         std::string to = c.to;
-        for (std::size_t at = to.find("\\n"); at != std::string::npos; at = to.find("\\n")) to.replace(at, 2, "\n");
+        for (std::size_t at = to.find("\\n"); at != std::string::npos; at = to.find("\\n")) {
+            to[at] = '\n';
+            to.erase(at + 1, 1);
+        }
         text = Replaced(text, c.from, to);
         if (*c.message == '\0') {
             EXPECT_NO_THROW(Build(text));

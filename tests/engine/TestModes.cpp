@@ -82,7 +82,7 @@ std::string Mode(const Core& core) {
             "    entry pen 2 kind 3 levels 1 type 2 subsweeps 1 mask 720 8 columns\n"
             "    entry pen 3 kind 3 levels 1 type 2 subsweeps 1 shared\n"
             "  end\n";
-    for (int s = 3; s < 8; ++s) text += "  shingler " + N(s) + " empty\n  end\n";
+    for (int s = 3; s < 8; ++s) text.append("  shingler ").append(N(s)).append(" empty\n  end\n");
     text += "end\nsubtable tr" + m + "\n";
     for (int id : WiredIds(core.machine)) {
         if (id == core.print) {
@@ -118,7 +118,7 @@ std::string MaskerParameters(int passes, int pen, int firstNozzle) {
     };
     std::string words;
     for (std::size_t i = 0; i < fields.size(); i += 2) {
-        words += " " + N(fields[i] + (i + 1 < fields.size() ? fields[i + 1] : 0) * 65536);
+        words.append(" ").append(N(fields[i] + (i + 1 < fields.size() ? fields[i + 1] : 0) * 65536));
     }
     return words;
 }
@@ -129,9 +129,9 @@ std::string GeneratedMode() {
     Core core = kCores[0];
     std::string text = Mode(core);
     const std::string stored = "    entry pen 0 kind 1 levels 1 type 2 subsweeps 1 a 8 rowshift 0 mask 360 8 columns values 12 16\n";
-    text.replace(text.find(stored), stored.size(),
-                 "    entry pen 0 kind 4 levels 1 type 2 subsweeps 1 mask 720 8 columns params" + MaskerParameters(2, 0, 1) +
-                     "\n");
+    std::string generated = "    entry pen 0 kind 4 levels 1 type 2 subsweeps 1 mask 720 8 columns params";
+    generated.append(MaskerParameters(2, 0, 1)).append("\n");
+    text.replace(text.find(stored), stored.size(), generated);
     // Pen 2's stored masks may be repaired around dead nozzles (same phase,
     // then the dead rows cleared).
     const std::string pen2 = "entry pen 2 kind 3 levels 1 type 2 subsweeps 1 mask 720 8 columns";
@@ -155,5 +155,6 @@ fixtures::FeaturesDesc TestModesHeads() {
 std::string TestModesText() {
     std::string text;
     for (const Core& core : kCores) text += Mode(core);
-    return text + GeneratedMode();
+    text += GeneratedMode();
+    return text;
 }

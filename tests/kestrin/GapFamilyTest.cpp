@@ -142,8 +142,10 @@ std::vector<Case> Cases() {
 INSTANTIATE_TEST_SUITE_P(Modes, KestrinGapFamily, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case>& param) {
                              const int q = param.param.qualityCode;
-                             return std::string(param.param.name) + "_quality_" +
-                                    (q < 0 ? "m" + std::to_string(-q) : std::to_string(q));
+                             std::string name = std::string(param.param.name) + "_quality_";
+                             if (q < 0) name += 'm';
+                             name += std::to_string(q < 0 ? -q : q);
+                             return name;
                          });
 
 }  // namespace

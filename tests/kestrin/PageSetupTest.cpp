@@ -84,7 +84,7 @@ subtable ms
   record 1 MediaSpeedRecord
 )";
     text += "    u8 Bytes";
-    for (int i = 0; i < 100; ++i) text += " " + std::to_string(i);
+    for (int i = 0; i < 100; ++i) text.append(" ").append(std::to_string(i));
     text += R"(
   end
   record 2 MediaDryTimeRecord

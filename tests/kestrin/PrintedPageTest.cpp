@@ -115,8 +115,8 @@ std::vector<Case> Cases() {
 INSTANTIATE_TEST_SUITE_P(Modes, KestrinPrintedPage, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Case>& param) {
                              const Case& c = param.param;
-                             const std::string quality =
-                                 c.qualityCode < 0 ? "m" + std::to_string(-c.qualityCode) : std::to_string(c.qualityCode);
+                             std::string quality = c.qualityCode < 0 ? "m" : "";
+                             quality += std::to_string(c.qualityCode < 0 ? -c.qualityCode : c.qualityCode);
                              return std::string(c.layout.name) + (c.jobMode == 16 ? "_alternate" : "_primary") +
                                     "_quality_" + quality;
                          });

@@ -239,7 +239,7 @@ int PlaneValue(const Bytes& planes, std::uint32_t rows, std::uint32_t columns, i
 }
 
 std::uint32_t Le32(const Bytes& b, std::size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+    return b.at(at) | b.at(at + 1) << 8 | b.at(at + 2) << 16 | static_cast<std::uint32_t>(b.at(at + 3)) << 24;
 }
 
 TEST(ThresholdPlanes, ThermometerBitsAndHeader) {

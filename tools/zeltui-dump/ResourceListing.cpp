@@ -8,6 +8,15 @@
 
 namespace {
 
+// The listing is built by appending each piece to the text in place.  A
+// literal put in front of a temporary string (`"#" + text`) becomes an insert
+// at the string's front, in which g++ 12 at -O3 sees an overlapping copy that
+// cannot happen and fails the build.
+template <typename... Pieces>
+void Append(std::string& out, const Pieces&... pieces) {
+    (out.append(pieces), ...);
+}
+
 std::string Hex(std::uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%08X", value);
@@ -23,21 +32,29 @@ std::string Quoted(std::u16string_view text) {
         if (c == '"' || c == '\\') out.push_back('\\');
         out.push_back(c);
     }
-    return out + "\"";
+    out.push_back('"');
+    return out;
 }
 
 std::string TitleText(const TextOrOrdinal& title) {
-    return title.isOrdinal ? "#" + std::to_string(title.ordinal) : Quoted(title.text);
+    if (!title.isOrdinal) return Quoted(title.text);
+    std::string out = "#";
+    Append(out, std::to_string(title.ordinal));
+    return out;
 }
 
 std::string Geometry(int x, int y, int cx, int cy) {
-    return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(cx) + "x" + std::to_string(cy);
+    std::string out;
+    Append(out, std::to_string(x), ",", std::to_string(y), " ", std::to_string(cx), "x", std::to_string(cy));
+    return out;
 }
 
 std::string DialogFlags(const DialogTemplate& d) {
     std::string flags;
     auto add = [&flags](bool on, const char* name) {
-        if (on) flags += flags.empty() ? name : std::string(" ") + name;
+        if (!on) return;
+        if (!flags.empty()) flags += ' ';
+        flags += name;
     };
     add((d.style & kWsPopup) != 0, "popup");
     add((d.style & kWsChild) != 0, "child");
@@ -53,20 +70,21 @@ std::string DialogFlags(const DialogTemplate& d) {
 void DescribeDialog(std::string& out, const PeResource& resource) {
     std::string error;
     const std::optional<DialogTemplate> d = ParseDialogTemplate(resource.data, error);
-    out += "dialog " + NameText(resource.name);
+    Append(out, "dialog ", NameText(resource.name));
     if (!d) {
-        out += ": unreadable: " + error + "\n";
+        Append(out, ": unreadable: ", error, "\n");
         return;
     }
-    out += " " + Quoted(d->caption) + " " + std::to_string(d->cx) + "x" + std::to_string(d->cy);
+    Append(out, " ", Quoted(d->caption), " ", std::to_string(d->cx), "x", std::to_string(d->cy));
     if (d->hasFont)
-        out += " font " + Quoted(d->typeface) + " " + std::to_string(d->pointSize) + " weight " + std::to_string(d->weight);
-    out += " style " + Hex(d->style) + " exstyle " + Hex(d->exStyle) + " [" + DialogFlags(*d) + "] " +
-           std::to_string(d->controls.size()) + " controls\n";
+        Append(out, " font ", Quoted(d->typeface), " ", std::to_string(d->pointSize), " weight ",
+               std::to_string(d->weight));
+    Append(out, " style ", Hex(d->style), " exstyle ", Hex(d->exStyle), " [", DialogFlags(*d), "] ",
+           std::to_string(d->controls.size()), " controls\n");
     for (const DialogControl& c : d->controls) {
-        out += "    " + std::to_string(c.id) + " " + ToUtf8(c.ClassName()) + " " + TitleText(c.title) + " " +
-               Geometry(c.x, c.y, c.cx, c.cy) + " style " + Hex(c.style);
-        if (c.exStyle != 0) out += " exstyle " + Hex(c.exStyle);
+        Append(out, "    ", std::to_string(c.id), " ", ToUtf8(c.ClassName()), " ", TitleText(c.title), " ",
+               Geometry(c.x, c.y, c.cx, c.cy), " style ", Hex(c.style));
+        if (c.exStyle != 0) Append(out, " exstyle ", Hex(c.exStyle));
         if ((c.style & kWsVisible) == 0) out += " hidden";
         out += "\n";
     }
@@ -75,27 +93,27 @@ void DescribeDialog(std::string& out, const PeResource& resource) {
 void DescribeBitmap(std::string& out, const PeResource& resource, const char* kind) {
     std::string error;
     const std::optional<DibInfo> info = ParseDib(resource.data, error);
-    out += std::string(kind) + " " + NameText(resource.name) + ": ";
+    Append(out, kind, " ", NameText(resource.name), ": ");
     if (!info) {
-        out += "unreadable: " + error + "\n";
+        Append(out, "unreadable: ", error, "\n");
         return;
     }
-    out += std::to_string(info->width) + "x" + std::to_string(info->height) + ", " + std::to_string(info->bitCount) +
-           " bits a pixel\n";
+    Append(out, std::to_string(info->width), "x", std::to_string(info->height), ", ", std::to_string(info->bitCount),
+           " bits a pixel\n");
 }
 
 void DescribeIconGroup(std::string& out, const PeResource& resource) {
     std::string error;
     const auto entries = ParseIconGroup(resource.data, error);
-    out += "icon group " + NameText(resource.name) + ":";
+    Append(out, "icon group ", NameText(resource.name), ":");
     if (!entries) {
-        out += " unreadable: " + error + "\n";
+        Append(out, " unreadable: ", error, "\n");
         return;
     }
     for (const IconGroupEntry& e : *entries)
-        out += " image " + std::to_string(e.iconId) + " " + std::to_string(e.width ? e.width : 256) + "x" +
-               std::to_string(e.height ? e.height : 256) + " " + std::to_string(e.colourCount) + " colours " +
-               std::to_string(e.bitCount) + " bits;";
+        Append(out, " image ", std::to_string(e.iconId), " ", std::to_string(e.width ? e.width : 256), "x",
+               std::to_string(e.height ? e.height : 256), " ", std::to_string(e.colourCount), " colours ",
+               std::to_string(e.bitCount), " bits;");
     out += "\n";
 }
 
@@ -104,14 +122,14 @@ void DescribeVersion(std::string& out, const PeResource& resource) {
     // information on a 4-byte boundary.
     const DbView view(resource.data);
     constexpr std::size_t kFixedAt = 40;  // 6 + 32 bytes of key, aligned to 4
-    out += "version " + NameText(resource.name) + ": ";
+    Append(out, "version ", NameText(resource.name), ": ");
     if (!view.Has(kFixedAt, 52) || view.U32(kFixedAt) != 0xFEEF04BDu) {
         out += "unreadable\n";
         return;
     }
     const std::uint32_t ms = view.U32(kFixedAt + 8), ls = view.U32(kFixedAt + 12);
-    out += "file version " + std::to_string(ms >> 16) + "." + std::to_string(ms & 0xFFFF) + "." +
-           std::to_string(ls >> 16) + "." + std::to_string(ls & 0xFFFF) + "\n";
+    Append(out, "file version ", std::to_string(ms >> 16), ".", std::to_string(ms & 0xFFFF), ".",
+           std::to_string(ls >> 16), ".", std::to_string(ls & 0xFFFF), "\n");
 }
 
 }  // namespace
@@ -144,20 +162,21 @@ std::string ToUtf8(std::u16string_view text) {
 std::string ListResources(const PeImage& image) {
     std::string out;
     for (const PeResource& r : image.Resources())
-        out += NameText(r.type) + " " + NameText(r.name) + " " + std::to_string(r.language) + " " +
-               std::to_string(r.data.size()) + "\n";
+        Append(out, NameText(r.type), " ", NameText(r.name), " ", std::to_string(r.language), " ",
+               std::to_string(r.data.size()), "\n");
     return out;
 }
 
 std::string DescribeImage(const PeImage& image) {
-    std::string out = "image: machine " + Hex(image.Machine()) + (image.IsDll() ? ", DLL" : ", not a DLL") +
-                      ", entry " + Hex(image.EntryPoint()) + ", imports:";
+    std::string out;
+    Append(out, "image: machine ", Hex(image.Machine()), image.IsDll() ? ", DLL" : ", not a DLL", ", entry ",
+           Hex(image.EntryPoint()), ", imports:");
     if (image.Imports().empty()) out += " none";
-    for (const std::string& name : image.Imports()) out += " " + name;
+    for (const std::string& name : image.Imports()) Append(out, " ", name);
     out += "\n";
     for (const PeResource& r : image.Resources()) {
         if (!r.type.isNumber) continue;
-        if (r.language != kLanguageEnglishUs) out += "(language " + std::to_string(r.language) + ") ";
+        if (r.language != kLanguageEnglishUs) Append(out, "(language ", std::to_string(r.language), ") ");
         switch (r.type.number) {
         case kRtDialog: DescribeDialog(out, r); break;
         case kRtBitmap: DescribeBitmap(out, r, "bitmap"); break;
@@ -165,10 +184,11 @@ std::string DescribeImage(const PeImage& image) {
         case kRtGroupIcon: DescribeIconGroup(out, r); break;
         case kRtVersion: DescribeVersion(out, r); break;
         case kRtManifest:
-            out += "manifest " + NameText(r.name) + ":\n" + std::string(r.data.begin(), r.data.end());
+            Append(out, "manifest ", NameText(r.name), ":\n");
+            out.append(r.data.begin(), r.data.end());
             if (!r.data.empty() && r.data.back() != '\n') out += "\n";
             break;
-        default: out += "resource type " + NameText(r.type) + " " + NameText(r.name) + "\n"; break;
+        default: Append(out, "resource type ", NameText(r.type), " ", NameText(r.name), "\n"); break;
         }
     }
     return out;
