@@ -253,8 +253,9 @@ std::string Check(const Job& job, const std::vector<Image>& images, const Printe
             std::string text;
             int shown = 0;
             for (const int y : set) {
-                if (++shown > 6) return text + " ...";
-                text += " " + std::to_string(y);
+                if (++shown > 6) return text.append(" ...");
+                text += ' ';
+                text += std::to_string(y);
             }
             return text;
         };

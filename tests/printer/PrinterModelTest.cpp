@@ -193,11 +193,15 @@ TEST(DalmorPrinterModel, RefusesASweepPositionBeyondItsReach) {
     std::uint16_t reference = 0;
     const auto packet = [&](std::uint8_t command, const Bytes& body) {
         const auto length = static_cast<std::uint16_t>(10 + body.size() + 1);
-        Bytes p = {'$', static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length), 0, 0, command,
-                   static_cast<std::uint8_t>(reference >> 8), static_cast<std::uint8_t>(reference), 0, 0};
+        const std::uint8_t head[] = {'$', static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length),
+                                     0, 0, command, static_cast<std::uint8_t>(reference >> 8),
+                                     static_cast<std::uint8_t>(reference), 0, 0};
         ++reference;
-        p.insert(p.end(), body.begin(), body.end());
-        p.push_back('$');
+        // Sized once and filled: g++ 12 at -O3 -m32 misreads a growing insert
+        // as a copy past its bounds.
+        Bytes p(sizeof head + body.size() + 1, '$');
+        std::copy(std::begin(head), std::end(head), p.begin());
+        std::copy(body.begin(), body.end(), p.begin() + sizeof head);
         return p;
     };
     // Load page: media, 4 bytes, width and height, 7, 4 bytes, no planes.
