@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/SweepEncodeJob.h"
+
+namespace {
+constexpr std::uint32_t kUnprintable = 13;  // ERROR_INVALID_DATA
+}  // namespace
 
 void CSwathBuilder::Prepare(std::uint32_t width, std::uint32_t) { ring_.Prepare(width); }
 
@@ -26,6 +31,10 @@ std::int32_t CSwathBuilder::BuildSweep(SweepRecord& record, const CRasterBandLis
     std::uint64_t groupWords = 0;
     for (int i = 0; i < slots_; ++i) {
         const auto s = static_cast<std::size_t>(i);
+        // A column group holds whole words of every pen only when each data
+        // resolution is a multiple of the smallest; any other mix would lose
+        // columns, so the mode cannot print the page.
+        if (rows[s] != 0 && record.dataHorizontalResolution[s] % smallest != 0) throw CZeltException(kUnprintable);
         job.streams[s] = 1;
         if (rows[s] == 0) continue;
         const std::uint32_t subSweeps = std::max<std::uint32_t>(record.subSweeps[s], 1);
