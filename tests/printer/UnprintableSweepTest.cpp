@@ -1,7 +1,8 @@
 // Sweeps the stream cannot describe fail the page with error 13 rather than
 // reach the printer misread: pens whose data resolutions are not multiples of
-// the smallest (a column group holds whole words of each pen), and a third
-// kind of pen beside the load sweep's two pen-group records.  Both came from
+// the smallest (a column group holds whole words of each pen) or that put
+// columns between the printer's 1/4800 inch places, and a third
+// kind of pen beside the load sweep's two pen-group records.  All came from
 // crafted databases.
 #include <gtest/gtest.h>
 
@@ -55,8 +56,10 @@ TEST(ColumnGroups, DataResolutionsThatAreMultiplesShareTheGroups) {
     EXPECT_EQ(sweep.record.penDataMask, 3u);
 }
 
-TEST(ColumnGroups, DataResolutionsThatAreNotMultiplesFailThePage) {
-    for (const std::uint16_t dataX : {900, 2136}) {
+TEST(ColumnGroups, DataResolutionsThatCannotBeLaidOutFailThePage) {
+    // 900 dpi is no multiple of 600; 1800 is, but its columns fall between
+    // the printer's places (1/4800 inch); 2136 is neither.
+    for (const std::uint16_t dataX : {900, 2136, 1800}) {
         TwoPens sweep(dataX);
         try {
             sweep.builder.BuildSweep(sweep.record, sweep.bands);
