@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/SweepEncodeJob.h"
+
+namespace {
+constexpr std::uint32_t kUnprintable = 13;  // ERROR_INVALID_DATA
+constexpr std::uint32_t kPlaceUnits = 4800;  // the printer's positions, per inch
+}  // namespace
 
 void CSwathBuilder::Prepare(std::uint32_t width, std::uint32_t) { ring_.Prepare(width); }
 
@@ -26,6 +32,15 @@ std::int32_t CSwathBuilder::BuildSweep(SweepRecord& record, const CRasterBandLis
     std::uint64_t groupWords = 0;
     for (int i = 0; i < slots_; ++i) {
         const auto s = static_cast<std::size_t>(i);
+        // A column group holds whole words of every pen only when each data
+        // resolution is a multiple of the smallest, and the printer places
+        // data in 1/4800 inch: any other resolution would lose or misplace
+        // columns, so the mode cannot print the page.
+        if (rows[s] != 0 && (record.dataHorizontalResolution[s] % smallest != 0 ||
+                             kPlaceUnits % record.dataHorizontalResolution[s] != 0 ||
+                             kPlaceUnits % record.dataVerticalResolution[s] != 0)) {
+            throw CZeltException(kUnprintable);
+        }
         job.streams[s] = 1;
         if (rows[s] == 0) continue;
         const std::uint32_t subSweeps = std::max<std::uint32_t>(record.subSweeps[s], 1);

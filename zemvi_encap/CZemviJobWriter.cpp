@@ -253,6 +253,9 @@ zemvi::LoadSweepFields CZemviJobWriter::SweepFields(const SweepRecord& record, s
 
 void CZemviJobWriter::SendSweep(const SweepRecord& record, const CRasterBandList&) {
     const zemvi::LoadSweepFields fields = SweepFields(record, record.penDataMask);
+    // The printer would lay out a pen unlike both group records by the
+    // second's nozzles and resolutions: such a mode cannot print the page.
+    if (!zemvi::PensFitTheGroups(fields.pens)) throw CZeltException(kUnprintable);
     Send(zemvi::LoadSweep(reference_.Next(), fields));
     Send(zemvi::SweepPens(reference_.Next(), fields));
 }

@@ -168,6 +168,19 @@ std::vector<PenGroup> GroupPens(const std::vector<SweepPen>& pens) {
     return groups;
 }
 
+}  // namespace
+
+bool PensFitTheGroups(const std::vector<SweepPen>& pens) {
+    const std::vector<PenGroup> groups = GroupPens(pens);
+    for (const SweepPen& pen : pens) {
+        const PenGroup candidate = Candidate(pen);
+        if (!candidate.SameParameters(groups[0]) && !candidate.SameParameters(groups.back())) return false;
+    }
+    return true;
+}
+
+namespace {
+
 std::int32_t HorizontalOrigin(const PageInfo& page) {
     if (page.horizontalResolution == 0) return 0;
     if (page.edgeFlag != 0) return (-4800 / page.horizontalResolution) * page.horizontalExtent20;

@@ -151,6 +151,9 @@ Bytes CommentHeader(std::uint16_t reference, std::uint16_t dataLength);
 Bytes DateTime(std::uint16_t reference, const JobDateTime& date);
 Bytes LoadPage(std::uint16_t reference, const LoadPageFields& fields);
 Bytes LoadSweep(std::uint16_t reference, const LoadSweepFields& fields);
+// Whether the load sweep's two pen-group records state every pen's own
+// parameters: a pen unlike both groups would be sent with group 1's.
+bool PensFitTheGroups(const std::vector<SweepPen>& pens);
 Bytes SweepPens(std::uint16_t reference, const LoadSweepFields& fields);
 Bytes SweepDataHeader(std::uint16_t reference, std::uint16_t dataLength);
 // A coded chunk: the length sent, then the chunk's raw length.

@@ -4,7 +4,7 @@
 // writer: set-up, state machine, sweeps, masks and stream.  Whatever the
 // bytes, the page either renders, with no data left unprinted, or fails with
 // error 13 (no print mode for it, or a mode that cannot print it); nothing
-// else may come out of the module.
+// else may come out of the module, and the stream it wrote must read back.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "fuzz/MemoryFile.h"
+#include "printer/ModuleHead.h"
 #include "printer/PagePrint.h"
+#include "printer/PrinterModel.h"
 #include "support/RecordingStream.h"
 #include "zemvi_encap/CPenMap.h"
 #include "zemvi_encap/CZeltException.h"
@@ -27,7 +29,8 @@
 #include "zemvi_encap/swath_mgr/swathcut/datfiles.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
-// ZEMVI_RENDER_MODULE: the module's profile function; ZEMVI_RENDER_OVERRIDE_FILE its override path setting, when it
+// ZEMVI_RENDER_MODULE: the module's profile function; ZEMVI_RENDER_HEAD its
+// printer head; ZEMVI_RENDER_OVERRIDE_FILE its override path setting, when it
 // has one (else the input stands in for compiled-in database
 // ZEMVI_RENDER_DATABASE of printer model ZEMVI_RENDER_MODEL).
 #include ZEMVI_RENDER_MODULE_HEADER
@@ -128,7 +131,13 @@ bool Render(const Page& page, int media, int qualityCode) {
         Require(e.GetErrorCode() == 13, "a page failed with another error than 13");
         printed = false;
     }
-    if (printed) writer.EndJob();
+    if (!printed) return true;
+    writer.EndJob();
+    printer::PrinterModel model(ZEMVI_RENDER_HEAD);
+    if (!model.Run(stream.Bytes())) {
+        std::fprintf(stderr, "render fuzz: the printer model: %s\n", model.Error().c_str());
+        Require(false, "the module wrote a stream the printer cannot read");
+    }
     return true;
 }
 

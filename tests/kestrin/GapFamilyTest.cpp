@@ -5,6 +5,7 @@
 // must put its pens' rows on the page's rows, not between two of them.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -130,6 +131,44 @@ TEST_P(KestrinGapFamily, EveryRowGetsAllItsPassesOnThePagesRows) {
     EXPECT_EQ(failed, 0);
 }
 
+// A full Letter page (11 inches of rows) of short bars below blank bands of
+// many heights, some taller than two swaths, down to the page's foot: the
+// skips add up over the page, and each bar below one must still print whole
+// and at its rows.
+Image BarsBelowBlankBands() {
+    constexpr int kHeight = 11 * kRowDpi;
+    constexpr int kBlank[] = {3, 40, 91, 92, 129, 200, 64, 300, 700, 127, 1000};
+    constexpr int kBar[] = {1, 2, 3, 5, 4};
+    Image image(kWidth, kHeight);
+    int y = 0;
+    for (int i = 0;; ++i) {
+        y += kBlank[i % std::size(kBlank)];
+        const int bar = kBar[i % std::size(kBar)];
+        if (y + bar > kHeight) break;
+        for (int row = y; row < y + bar; ++row) {
+            for (int x = 0; x < kWidth; ++x) image.Set(x, row);
+        }
+        y += bar;
+    }
+    return image;
+}
+
+class KestrinFullPage : public ::testing::TestWithParam<Case> {};
+
+TEST_P(KestrinFullPage, BarsBelowBlankBandsPrintWholeAtTheirRows) {
+    const Case& c = GetParam();
+    constexpr int kPasses[] = {1, 1, 2, 4, 2};
+    constexpr int kMost[] = {1, 1, 3, 4, 2};
+    static const Image image = BarsBelowBlankBands();
+    pageprint::Planes planes;
+    for (int slot : c.slots) planes.emplace_back(slot, &image);
+    AssertRecorder checks;
+    const auto dpi = static_cast<std::uint16_t>(c.qualityCode == -2 ? 300 : 600);
+    const printer::PrinterModel model = kestrinprint::PrintPage(0, 0, c.qualityCode, c.code, dpi, planes);
+    EXPECT_EQ(Faults(model, planes, kPasses[c.qualityCode + 2], kMost[c.qualityCode + 2]), "");
+    EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
+}
+
 std::vector<Case> Cases() {
     std::vector<Case> cases;
     for (int quality = -2; quality <= 2; ++quality) {
@@ -139,13 +178,17 @@ std::vector<Case> Cases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, KestrinGapFamily, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Case>& param) {
-                             const int q = param.param.qualityCode;
-                             std::string name = std::string(param.param.name) + "_quality_";
-                             if (q < 0) name += 'm';
-                             name += std::to_string(q < 0 ? -q : q);
-                             return name;
-                         });
+// Built by appending: g++ 12 at -O3 misreads a prepended literal as an
+// overlapping copy.
+std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
+    const int q = param.param.qualityCode;
+    std::string name = std::string(param.param.name) + "_quality_";
+    if (q < 0) name += 'm';
+    name += std::to_string(q < 0 ? -q : q);
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KestrinGapFamily, ::testing::ValuesIn(Cases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Modes, KestrinFullPage, ::testing::ValuesIn(Cases()), CaseName);
 
 }  // namespace

@@ -197,11 +197,13 @@ TEST(DalmorPrinterModel, RefusesASweepPositionBeyondItsReach) {
                                      0, 0, command, static_cast<std::uint8_t>(reference >> 8),
                                      static_cast<std::uint8_t>(reference), 0, 0};
         ++reference;
-        // Sized once and filled: g++ 12 at -O3 -m32 misreads a growing insert
-        // as a copy past its bounds.
-        Bytes p(sizeof head + body.size() + 1, '$');
-        std::copy(std::begin(head), std::end(head), p.begin());
-        std::copy(body.begin(), body.end(), p.begin() + sizeof head);
+        // Byte by byte: g++ 12's optimiser misreads both a growing insert
+        // (-m32) and a bulk copy into a sized vector as overruns.
+        Bytes p;
+        p.reserve(sizeof head + body.size() + 1);
+        for (const std::uint8_t b : head) p.push_back(b);
+        for (const std::uint8_t b : body) p.push_back(b);
+        p.push_back('$');
         return p;
     };
     // Load page: media, 4 bytes, width and height, 7, 4 bytes, no planes.

@@ -433,6 +433,12 @@ void CSwathManager::FillPen(const ::SweepPen& pen, std::int32_t position) {
             record_.maskBlock[s] = record_.direction == 0 ? mask.firstHalf[0] : mask.secondHalf[0];
             const std::uint32_t bits = (mask.maskRows / ssc) * mask.bitsPerLevelB * mask.maskColumns;
             record_.maskBlockLength[s] = static_cast<std::int32_t>(((bits + 7) / 8 + 3) / 4 * 4 * ssc);
+            // The block goes into the sweep's header as it lies: a mask whose
+            // geometry asks for more than its packed block holds cannot print.
+            const std::uint32_t from = record_.direction == 0 ? 0 : mask.blockSize / 2;
+            if (static_cast<std::uint64_t>(record_.maskBlockLength[s]) + from > mask.blockSize) {
+                throw CZeltException(kInvalidData);
+            }
         }
     } else {
         // A pen without a mask prints its plane's rows as they are.
