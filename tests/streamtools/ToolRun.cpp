@@ -20,16 +20,6 @@
 #define ZEMVI_TOOLS_SANITIZED 1
 #endif
 
-namespace {
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
 
 bool MemoryLimitApplies() {
 #ifdef ZEMVI_TOOLS_SANITIZED
