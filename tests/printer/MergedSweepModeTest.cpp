@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "database/DbFixtures.h"
+#include "frame/LiveModule.h"
 #include "printer/FixtureModule.h"
 #include "printer/ModuleHead.h"
 #include "printer/PagePrint.h"
@@ -37,8 +38,8 @@ namespace {
 
 using namespace pageprint;
 
-constexpr int kModel = 3;     // its primary database is number 3
-constexpr int kDatabase = 3;
+constexpr int kModel = 2;     // the render module's printer model,
+constexpr int kDatabase = 4;  // whose primary database is number 4
 constexpr int kMedia = 0;     // NameID 641: media 0,
 constexpr int kQuality = 0;   // print-mode quality 2
 constexpr int kDpi = 600;
@@ -52,15 +53,15 @@ std::string ReadText(const std::string& path) {
 }
 
 // Black (pen 0) and five colour planes of 96 nozzles at 600 per inch, their
-// first nozzles level, holding `colourPens` colour pens.  Every colour plane
-// has a pen of raster plane 1 to 17 so that the page's data reaches it.  Pen
-// ids index 28-entry tables, so heads of more than 27 colour pens name pen 17
-// again.
+// first nozzles level, holding `colourPens` colour pens.  Colour plane p
+// holds pen p, so that the host's colour planes 1 to 5 reach every one of
+// them.  Pen ids index 28-entry tables, so heads of more than 27 colour pens
+// name pen 27 again.
 fixtures::FeaturesDesc Heads(int colourPens) {
     std::vector<std::vector<std::uint32_t>> pens = {
-        {0}, {1, 18, 19, 20, 21, 22}, {2, 23, 24, 25, 26, 27}, {3, 4, 5, 6, 7, 8}, {9, 10, 11, 12, 13, 14}, {15, 16, 17},
+        {0}, {1, 6, 7, 8, 9, 10}, {2, 11, 12, 13, 14, 15}, {3, 16, 17, 18, 19, 20}, {4, 21, 22, 23, 24, 25}, {5, 26, 27},
     };
-    for (int extra = 27; extra < colourPens; ++extra) pens[5].push_back(17);
+    for (int extra = 27; extra < colourPens; ++extra) pens[5].push_back(27);
     fixtures::FeaturesDesc heads;
     for (std::uint8_t plane = 0; plane < 6; ++plane) {
         heads.planes.push_back({.nozzles = 96, .npi = 600, .partitions = 1, .firstNozzle = 0, .resolution = 1200,
@@ -212,6 +213,40 @@ TEST(MergedSweepPage, MorePensThanASweepHoldsFailThePageBeforeAnySweep) {
         EXPECT_EQ(Count(printed.stream, zemvi::command::kLoadSweep), 0);
         EXPECT_EQ(Count(printed.stream, zemvi::command::kSweepData), 0);
         EXPECT_EQ(Count(printed.stream, zemvi::command::kEjectPage), 0);
+    }
+}
+
+// The same failure as the host meets it: the bands that reach the merge
+// fail with error 13, so does the page's end whichever call met it first,
+// and the job then ends with no sweep and no eject in its stream.
+class MergedSweepHost : public QuietPlatform {};
+
+TEST_F(MergedSweepHost, ThePageFailsAtTheRenderInterface) {
+    for (const Overfill& c : kOverfills) {
+        SCOPED_TRACE(c.colourPens);
+        UseFixtureDatabase(kDatabase, Database(c.colourPens));
+        LiveModule m(FixtureModule());
+        m.source.groups[0] = FakeGroup{.present = true, .planes = 5, .rows = 4};  // colour planes 1 to 5
+        ASSERT_EQ(m.module.StartJob(), 0);
+        ASSERT_EQ(m.module.StartPage(), 0);
+        try {
+            m.module.RenderBand(false);
+            m.module.RenderBand(true);
+        } catch (const CZeltException& e) {
+            EXPECT_EQ(e.GetErrorCode(), 13u);
+        }
+        try {
+            m.module.EndPage();
+            ADD_FAILURE() << "the page ended as printed";
+        } catch (const CZeltException& e) {
+            EXPECT_EQ(e.GetErrorCode(), 13u);
+        }
+        EXPECT_EQ(m.module.EndJob(), 0);
+        const std::vector<std::string> kinds = Kinds(Parse(m.stream.Bytes()));
+        EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "load page"), 1);
+        for (const char* never : {"load sweep", "sweep data", "eject page"}) {
+            EXPECT_EQ(std::count(kinds.begin(), kinds.end(), never), 0) << never;
+        }
     }
 }
 
