@@ -5,7 +5,8 @@
 // whose rows the cutter has already counted as printed.  The mode is written
 // like the shipped ones (the media and quality records and the black-and-
 // colour template of modes.db) over crafted heads of five colour planes, and
-// printed through orvelmod's job writer in place of its database 3.
+// printed in place of orvelmod's database 4, through its job writer and
+// through its render interface.
 #include <gtest/gtest.h>
 
 #include <algorithm>
