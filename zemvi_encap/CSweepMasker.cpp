@@ -1,7 +1,6 @@
 #include "zemvi_encap/CSweepMasker.h"
 
 #include <algorithm>
-#include <bit>
 #include <numeric>
 #include <cstring>
 
@@ -102,14 +101,37 @@ std::int32_t PositiveMod(std::int64_t value, std::int64_t modulus) {
     return static_cast<std::int32_t>(r < 0 ? r + modulus : r);
 }
 
+// Bits set in `count` words.  Counted bit-parallel: without a population
+// count instruction in the target, std::popcount is a library call per word.
 std::uint32_t CountDots(const std::uint8_t* words, std::uint32_t count) {
-    std::uint32_t dots = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t value;
-        std::memcpy(&value, words + 4 * i, 4);
-        dots += static_cast<std::uint32_t>(std::popcount(value));
+    std::uint64_t dots = 0;
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    // Each byte's count (at most 8) in that byte, then the sixteen summed.
+    const __m128i ones = _mm_set1_epi8(0x55);
+    const __m128i pairs = _mm_set1_epi8(0x33);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    __m128i sum = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * i));
+        x = _mm_sub_epi8(x, _mm_and_si128(_mm_srli_epi16(x, 1), ones));
+        x = _mm_add_epi8(_mm_and_si128(x, pairs), _mm_and_si128(_mm_srli_epi16(x, 2), pairs));
+        x = _mm_and_si128(_mm_add_epi8(x, _mm_srli_epi16(x, 4)), nibble);
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(x, _mm_setzero_si128()));
     }
-    return dots;
+    std::uint64_t halves[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), sum);
+    dots = halves[0] + halves[1];
+#endif
+    for (; i < count; ++i) {
+        std::uint32_t x;
+        std::memcpy(&x, words + 4 * i, 4);
+        x -= x >> 1 & 0x55555555u;
+        x = (x & 0x33333333u) + (x >> 2 & 0x33333333u);
+        x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+        dots += x * 0x01010101u >> 24;
+    }
+    return static_cast<std::uint32_t>(dots);
 }
 
 // out = in AND a pattern repeating every `period` bytes, from byte `phase`
