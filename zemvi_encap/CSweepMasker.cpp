@@ -426,22 +426,11 @@ void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch,
     g.extraGroups = static_cast<std::uint32_t>(g.largestW - g.smallestW) / 32;
     g.groups = g.extraGroups + g.d * static_cast<std::uint32_t>((g.t - g.o + 3) / 4) / g.c;
 
-    // When every slot's rows fill every column group (no pads between
-    // offset planes, rows as wide as the groups), the masked rows write all
-    // of the data and it needs no clearing first.
-    SlotArray<SlotRows> plans{};
-    bool covered = g.extraGroups == 0;
-    for (int i = 0; i < slots_; ++i) {
-        const auto s = static_cast<std::size_t>(i);
-        if (rows[s] == 0) continue;
-        plans[s] = PlanRows(bands, record, g, i);
-        const std::uint32_t rowWords = (g.groups - g.extraGroups) * (record.dataHorizontalResolution[s] / g.d);
-        covered = covered && plans[s].packedBytes / 4 >= rowWords;
-    }
+    // Each slot writes every word of its own columns, so the data needs no
+    // clearing first.
     const std::size_t dataBytes = static_cast<std::size_t>(g.groupWords) * g.groups * 4;
     scratch.Reset(header.size() + dataBytes);
     std::copy(header.begin(), header.end(), scratch.Data());
-    if (!covered) std::fill_n(scratch.Data() + header.size(), dataBytes, 0);
     scratch.SetUsed(header.size() + dataBytes);
 
     std::uint32_t place = 0;
@@ -450,7 +439,7 @@ void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch,
         dots_[s].assign(counting && rows[s] != 0 ? g.groups : 0, 0);
         if (rows[s] == 0) continue;
         SlotPlace slot{i, rows[s], place, g.largestW - w[s], w[s] - g.smallestW};
-        MaskPlaneRows(bands, record, g, slot, plans[s], !covered, scratch.Data() + header.size(), record);
+        MaskPlaneRows(bands, record, g, slot, PlanRows(bands, record, g, i), scratch.Data() + header.size(), record);
         place += rows[s] * (record.dataHorizontalResolution[s] / g.d);
     }
 
@@ -534,7 +523,7 @@ CSweepMasker::SlotRows CSweepMasker::PlanRows(const CRasterBandList& bands, cons
 // `rows` words apart), so a block of rows is masked first and each of its
 // columns then goes out as one run of consecutive words.
 void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord& record, const Geometry& g,
-                                 const SlotPlace& place, const SlotRows& plan, bool cleared, std::uint8_t* scratch,
+                                 const SlotPlace& place, const SlotRows& plan, std::uint8_t* scratch,
                                  SweepRecord& out) {
     const auto s = static_cast<std::size_t>(place.slot);
     const RasterFormat& format = bands.GetAt(0)->Format();
@@ -557,11 +546,19 @@ void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord
     // left to right in order behind the left pad, right to left from the
     // last word on behind the right pad.
     columnAt_.resize(packedWords);
+    columnWritten_.assign(static_cast<std::size_t>(g.groups) * k, 0);
     for (std::uint32_t word = 0; word < packedWords; ++word) {
         const std::uint32_t at = record.direction == 0 ? word : rowWords - 1 - word;
         const std::uint32_t group = (record.direction == 0 ? leftGroups : rightGroups) + at / k;
         columnAt_[word] = place.place + static_cast<std::size_t>(group) * g.groupWords +
                           static_cast<std::size_t>(at % k) * place.rows;
+        if (group < g.groups) columnWritten_[static_cast<std::size_t>(group) * k + at % k] = 1;
+    }
+    // The pads beside offset planes and the words past a short row.
+    for (std::size_t column = 0; column < columnWritten_.size(); ++column) {
+        if (columnWritten_[column] != 0) continue;
+        std::memset(scratch + 4 * (place.place + column / k * g.groupWords + column % k * place.rows), 0,
+                    4 * static_cast<std::size_t>(place.rows));
     }
 
     const std::size_t rowStride = (plan.bufferBytes + 3) / 4 * 4;
@@ -573,8 +570,6 @@ void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord
         for (std::uint32_t b = 0; b < n; ++b) {
             anyData = MaskRow(bands, record, g, plan, place.slot, j0 + b, block_.data() + b * rowStride) || anyData;
         }
-        // A block without raster data adds nothing to a cleared scratch.
-        if (!anyData && cleared) continue;
         if (!anyData) {
             for (std::uint32_t word = 0; word < packedWords; ++word)
                 std::memset(scratch + 4 * (columnAt_[word] + j0), 0, 4 * static_cast<std::size_t>(n));
