@@ -163,13 +163,19 @@ private:
         const std::size_t first = mod(startWord);
         // Going back, column c reads raster word columns-1-c with mask word first-c.
         std::size_t at = back ? mod(static_cast<std::int64_t>(first) - (static_cast<std::int64_t>(columns_) - 1)) : first;
+        // One turn of the mask from word `at` on, then what is laid so far
+        // copied after itself: whole turns, in few copies of a short mask.
         for (std::size_t set = 0; set < masks_.size(); ++set) {
-            std::size_t pos = at;
-            for (std::size_t filled = 0; filled < columns_;) {
-                const std::size_t take = std::min(words - pos, columns_ - filled);
-                std::copy_n(masks_[set].data() + 2 * pos, 2 * take, patterns_[set].data() + 2 * filled);
+            const std::uint8_t* mask = masks_[set].data();
+            std::uint8_t* pattern = patterns_[set].data();
+            const std::size_t turn = std::min<std::size_t>(words, columns_);
+            const std::size_t head = std::min(words - at, turn);
+            std::copy_n(mask + 2 * at, 2 * head, pattern);
+            std::copy_n(mask, 2 * (turn - head), pattern + 2 * head);
+            for (std::size_t filled = turn; filled < columns_;) {
+                const std::size_t take = std::min(filled, columns_ - filled);
+                std::copy_n(pattern, 2 * take, pattern + 2 * filled);
                 filled += take;
-                pos = 0;
             }
         }
     }
