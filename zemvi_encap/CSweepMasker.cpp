@@ -212,39 +212,46 @@ void PackMaskedRow(const std::uint8_t* raster, const std::uint8_t* pattern, std:
     // The pattern's byte for the step's first raster byte: steps are 32 or
     // 64 bytes, which the period is a multiple of.
     std::size_t phase = 0;
-    auto load = [&](std::size_t w, std::size_t offset) {
-        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raster + w + offset));
+    auto load = [&](const std::uint8_t* from, std::size_t offset) {
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + offset));
         return _mm_and_si128(r, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + phase + offset)));
     };
     auto step = [&](std::size_t bytes) {
         phase += bytes;
         if (phase >= period) phase -= period;
     };
-    if (h == 2) {
-        for (; i + 16 <= packed && 2 * i + 32 <= wide; i += 16, step(32)) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                             _mm_packus_epi16(FoldTwoBitDots(load(2 * i, 0)), FoldTwoBitDots(load(2 * i, 16))));
-        }
-    } else {
-        // Each byte's two dots to bits 1 and 0 (the 16-bit shifts bring in
-        // bits only where the masks drop them), then four bytes to one.
-        const __m128i lowBits = _mm_set1_epi8(0x11);
-        const __m128i twoBits = _mm_set1_epi8(0x03);
-        const __m128i lowByte = _mm_set1_epi16(0x00FF);
-        const __m128i lowHalf = _mm_set1_epi32(0x0000FFFF);
-        auto fold = [&](__m128i x) {
-            x = _mm_or_si128(x, _mm_srli_epi16(x, 2));
-            x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 1)), lowBits);
-            x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 3)), twoBits);
-            x = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(x, lowByte), 2), _mm_srli_epi16(x, 8));
-            return _mm_or_si128(_mm_slli_epi32(_mm_and_si128(x, lowHalf), 4), _mm_srli_epi32(x, 16));
-        };
-        for (; i + 16 <= packed && 4 * i + kPackBlock <= wide; i += 16, step(kPackBlock)) {
-            const std::size_t w = 4 * i;
-            const __m128i first = _mm_packs_epi32(fold(load(w, 0)), fold(load(w, 16)));
-            const __m128i second = _mm_packs_epi32(fold(load(w, 32)), fold(load(w, 48)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(first, second));
-        }
+    // Each byte's two dots to bits 1 and 0 (the 16-bit shifts bring in
+    // bits only where the masks drop them), then four bytes to one.
+    const __m128i lowBits = _mm_set1_epi8(0x11);
+    const __m128i twoBits = _mm_set1_epi8(0x03);
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    const __m128i lowHalf = _mm_set1_epi32(0x0000FFFF);
+    auto fold = [&](__m128i x) {
+        x = _mm_or_si128(x, _mm_srli_epi16(x, 2));
+        x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 1)), lowBits);
+        x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 3)), twoBits);
+        x = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(x, lowByte), 2), _mm_srli_epi16(x, 8));
+        return _mm_or_si128(_mm_slli_epi32(_mm_and_si128(x, lowHalf), 4), _mm_srli_epi32(x, 16));
+    };
+    // Sixteen packed bytes from the h * 16 raster bytes at `from`.
+    auto pack = [&](const std::uint8_t* from) {
+        if (h == 2) return _mm_packus_epi16(FoldTwoBitDots(load(from, 0)), FoldTwoBitDots(load(from, 16)));
+        const __m128i first = _mm_packs_epi32(fold(load(from, 0)), fold(load(from, 16)));
+        const __m128i second = _mm_packs_epi32(fold(load(from, 32)), fold(load(from, 48)));
+        return _mm_packus_epi16(first, second);
+    };
+    const std::size_t stepBytes = 16 * h;
+    for (; i + 16 <= packed && h * i + stepBytes <= wide; i += 16, step(stepBytes)) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pack(raster + h * i));
+    }
+    // The row's last step, short of a whole one, from a copy of its last
+    // bytes with zeros after them.
+    for (; i < packed; i += 16, step(stepBytes)) {
+        std::array<std::uint8_t, kPackBlock> rest{};
+        std::array<std::uint8_t, 16> last;
+        std::memcpy(rest.data(), raster + h * i, std::min(wide - h * i, stepBytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last.data()), pack(rest.data()));
+        std::memcpy(out + i, last.data(), std::min<std::size_t>(packed - i, 16));
     }
 #endif
     for (; i < packed; ++i) out[i] = PackedByte(raster, pattern, period, wide, h, i);
