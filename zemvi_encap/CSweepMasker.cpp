@@ -170,6 +170,36 @@ void AndWithPattern(const std::uint8_t* in, const std::uint8_t* pattern, std::si
     }
 }
 
+// out = in AND a pattern of kStretch bytes (a multiple of 16) repeated from
+// its first byte on, over `bytes` (whole words): the pattern is held in
+// registers through whole stretches.
+template <std::size_t kStretch>
+void AndWithStretch(const std::uint8_t* in, const std::uint8_t* pattern, std::uint8_t* out, std::size_t bytes) {
+    std::size_t b = 0;
+#if defined(__SSE2__)
+    __m128i m[kStretch / 16];
+    for (std::size_t q = 0; q < kStretch / 16; ++q) m[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + 16 * q));
+    for (; b + kStretch <= bytes; b += kStretch) {
+        for (std::size_t q = 0; q < kStretch / 16; ++q) {
+            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + b + 16 * q));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b + 16 * q), _mm_and_si128(r, m[q]));
+        }
+    }
+#else
+    std::array<std::uint64_t, kStretch / 8> m;
+    std::memcpy(m.data(), pattern, kStretch);
+    for (; b + kStretch <= bytes; b += kStretch) {
+        for (std::size_t q = 0; q < m.size(); ++q) {
+            std::uint64_t r;
+            std::memcpy(&r, in + b + 8 * q, 8);
+            r &= m[q];
+            std::memcpy(out + b + 8 * q, &r, 8);
+        }
+    }
+#endif
+    AndWithPattern(in + b, pattern, kStretch, 0, out + b, bytes - b);
+}
+
 #if defined(__SSE2__)
 // Each byte's four two-bit dots to its own four bits, in the low byte of
 // each 16-bit lane (the 16-bit shifts carry bits over a byte's edge only
@@ -629,13 +659,21 @@ void CSweepMasker::AndMaskRow(const std::uint8_t* in, const std::uint8_t* mask, 
     if (maskBytes >= kStretchBytes) {
         AndWithPattern(in, mask, maskBytes, phase, out, words);
     } else {
+        // The mask row from `phase` on, then what is laid so far copied
+        // after itself.
         const std::size_t period = (kStretchBytes + maskBytes - 1) / maskBytes * maskBytes;
         std::memcpy(stretch_.data(), mask + phase, maskBytes - phase);
         std::memcpy(stretch_.data() + (maskBytes - phase), mask, phase);
-        for (std::size_t at = maskBytes; at < period; at += maskBytes) {
-            std::memcpy(stretch_.data() + at, stretch_.data(), maskBytes);
+        for (std::size_t at = maskBytes; at < period;) {
+            const std::size_t take = std::min(at, period - at);
+            std::memcpy(stretch_.data() + at, stretch_.data(), take);
+            at += take;
         }
-        AndWithPattern(in, stretch_.data(), period, 0, out, words);
+        if (period == kStretchBytes) {
+            AndWithStretch<kStretchBytes>(in, stretch_.data(), out, words);
+        } else {
+            AndWithPattern(in, stretch_.data(), period, 0, out, words);
+        }
     }
     phase = (phase + words) % maskBytes;
     for (std::size_t i = words; i < bytes; ++i) {
