@@ -583,15 +583,18 @@ void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord
     // left to right in order behind the left pad, right to left from the
     // last word on behind the right pad.
     columnAt_.resize(packedWords);
-    columnWritten_.assign(static_cast<std::size_t>(g.groups) * k, 0);
+    // Unless the words of a row reach every column (no pads beside offset
+    // planes, no words past a short row), the others are zeroed.
+    const std::size_t slotColumns = static_cast<std::size_t>(g.groups) * k;
+    columnWritten_.assign(packedWords < slotColumns ? slotColumns : 0, 0);
     for (std::uint32_t word = 0; word < packedWords; ++word) {
         const std::uint32_t at = record.direction == 0 ? word : rowWords - 1 - word;
         const std::uint32_t group = (record.direction == 0 ? leftGroups : rightGroups) + at / k;
         columnAt_[word] = place.place + static_cast<std::size_t>(group) * g.groupWords +
                           static_cast<std::size_t>(at % k) * place.rows;
-        if (group < g.groups) columnWritten_[static_cast<std::size_t>(group) * k + at % k] = 1;
+        const std::size_t column = static_cast<std::size_t>(group) * k + at % k;
+        if (column < columnWritten_.size()) columnWritten_[column] = 1;
     }
-    // The pads beside offset planes and the words past a short row.
     for (std::size_t column = 0; column < columnWritten_.size(); ++column) {
         if (columnWritten_[column] != 0) continue;
         std::memset(scratch + 4 * (place.place + column / k * g.groupWords + column % k * place.rows), 0,
