@@ -101,37 +101,26 @@ std::int32_t PositiveMod(std::int64_t value, std::int64_t modulus) {
     return static_cast<std::int32_t>(r < 0 ? r + modulus : r);
 }
 
-#if defined(__SSE2__)
-// Each byte's bits set (at most 8), in that byte.
-__m128i ByteDots(__m128i x) {
-    const __m128i ones = _mm_set1_epi8(0x55);
-    const __m128i pairs = _mm_set1_epi8(0x33);
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    x = _mm_sub_epi8(x, _mm_and_si128(_mm_srli_epi16(x, 1), ones));
-    x = _mm_add_epi8(_mm_and_si128(x, pairs), _mm_and_si128(_mm_srli_epi16(x, 2), pairs));
-    return _mm_and_si128(_mm_add_epi8(x, _mm_srli_epi16(x, 4)), nibble);
-}
-
-// The sixteen bytes' sum.
-std::uint32_t SumBytes(__m128i x) {
-    const __m128i sums = _mm_sad_epu8(x, _mm_setzero_si128());
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
-}
-#endif
-
 // Bits set in `count` words.  Counted bit-parallel: without a population
 // count instruction in the target, std::popcount is a library call per word.
 std::uint32_t CountDots(const std::uint8_t* words, std::uint32_t count) {
     std::uint64_t dots = 0;
     std::uint32_t i = 0;
 #if defined(__SSE2__)
-    __m128i sums = _mm_setzero_si128();  // two 64-bit lanes
+    // Each byte's count (at most 8) in that byte, then the sixteen summed.
+    const __m128i ones = _mm_set1_epi8(0x55);
+    const __m128i pairs = _mm_set1_epi8(0x33);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    __m128i sum = _mm_setzero_si128();
     for (; i + 4 <= count; i += 4) {
-        const __m128i x = ByteDots(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * i)));
-        sums = _mm_add_epi64(sums, _mm_sad_epu8(x, _mm_setzero_si128()));
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * i));
+        x = _mm_sub_epi8(x, _mm_and_si128(_mm_srli_epi16(x, 1), ones));
+        x = _mm_add_epi8(_mm_and_si128(x, pairs), _mm_and_si128(_mm_srli_epi16(x, 2), pairs));
+        x = _mm_and_si128(_mm_add_epi8(x, _mm_srli_epi16(x, 4)), nibble);
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(x, _mm_setzero_si128()));
     }
     std::uint64_t halves[2];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), sums);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), sum);
     dots = halves[0] + halves[1];
 #endif
     for (; i < count; ++i) {
@@ -633,10 +622,6 @@ void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord
             std::uint8_t* columns[4];
             for (std::uint32_t w = 0; w < 4; ++w) columns[w] = scratch + 4 * (columnAt_[word + w] + j0);
             const std::uint8_t* from = block_.data() + 4 * word;
-            // Each column's dots, counted per byte while its words pass (at
-            // most 8 a step fit a byte through the block's steps).
-            static_assert(kBlockRows / 4 * 8 <= 255);
-            __m128i counts[4] = {};
             std::uint32_t b = 0;
             for (; b + 4 <= n; b += 4) {
                 __m128i rowsOf[4];
@@ -650,19 +635,12 @@ void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord
                                           _mm_unpacklo_epi64(high01, high23), _mm_unpackhi_epi64(high01, high23)};
                 for (std::uint32_t w = 0; w < 4; ++w)
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(columns[w] + 4 * b), words[w]);
-                if (!dots.empty()) {
-                    for (std::uint32_t w = 0; w < 4; ++w) counts[w] = _mm_add_epi8(counts[w], ByteDots(words[w]));
-                }
             }
-            const std::uint32_t counted = b;
             for (; b < n; ++b) {
                 for (std::uint32_t w = 0; w < 4; ++w) std::memcpy(columns[w] + 4 * b, from + 4 * w + b * rowStride, 4);
             }
             if (!dots.empty()) {
-                for (std::uint32_t w = 0; w < 4; ++w) {
-                    dots[leftGroups + (word + w) / k] +=
-                        SumBytes(counts[w]) + CountDots(columns[w] + 4 * counted, n - counted);
-                }
+                for (std::uint32_t w = 0; w < 4; ++w) dots[leftGroups + (word + w) / k] += CountDots(columns[w], n);
             }
         }
 #endif
