@@ -1,7 +1,6 @@
 #include "zemvi_encap/CSweepMasker.h"
 
 #include <algorithm>
-#include <bit>
 #include <numeric>
 #include <cstring>
 
@@ -102,14 +101,37 @@ std::int32_t PositiveMod(std::int64_t value, std::int64_t modulus) {
     return static_cast<std::int32_t>(r < 0 ? r + modulus : r);
 }
 
+// Bits set in `count` words.  Counted bit-parallel: without a population
+// count instruction in the target, std::popcount is a library call per word.
 std::uint32_t CountDots(const std::uint8_t* words, std::uint32_t count) {
-    std::uint32_t dots = 0;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t value;
-        std::memcpy(&value, words + 4 * i, 4);
-        dots += static_cast<std::uint32_t>(std::popcount(value));
+    std::uint64_t dots = 0;
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    // Each byte's count (at most 8) in that byte, then the sixteen summed.
+    const __m128i ones = _mm_set1_epi8(0x55);
+    const __m128i pairs = _mm_set1_epi8(0x33);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    __m128i sum = _mm_setzero_si128();
+    for (; i + 4 <= count; i += 4) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4 * i));
+        x = _mm_sub_epi8(x, _mm_and_si128(_mm_srli_epi16(x, 1), ones));
+        x = _mm_add_epi8(_mm_and_si128(x, pairs), _mm_and_si128(_mm_srli_epi16(x, 2), pairs));
+        x = _mm_and_si128(_mm_add_epi8(x, _mm_srli_epi16(x, 4)), nibble);
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(x, _mm_setzero_si128()));
     }
-    return dots;
+    std::uint64_t halves[2];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(halves), sum);
+    dots = halves[0] + halves[1];
+#endif
+    for (; i < count; ++i) {
+        std::uint32_t x;
+        std::memcpy(&x, words + 4 * i, 4);
+        x -= x >> 1 & 0x55555555u;
+        x = (x & 0x33333333u) + (x >> 2 & 0x33333333u);
+        x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+        dots += x * 0x01010101u >> 24;
+    }
+    return static_cast<std::uint32_t>(dots);
 }
 
 // out = in AND a pattern repeating every `period` bytes, from byte `phase`
@@ -146,6 +168,36 @@ void AndWithPattern(const std::uint8_t* in, const std::uint8_t* pattern, std::si
         phase += n;
         if (phase == period) phase = 0;
     }
+}
+
+// out = in AND a pattern of kStretch bytes (a multiple of 16) repeated from
+// its first byte on, over `bytes` (whole words): the pattern is held in
+// registers through whole stretches.
+template <std::size_t kStretch>
+void AndWithStretch(const std::uint8_t* in, const std::uint8_t* pattern, std::uint8_t* out, std::size_t bytes) {
+    std::size_t b = 0;
+#if defined(__SSE2__)
+    __m128i m[kStretch / 16];
+    for (std::size_t q = 0; q < kStretch / 16; ++q) m[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + 16 * q));
+    for (; b + kStretch <= bytes; b += kStretch) {
+        for (std::size_t q = 0; q < kStretch / 16; ++q) {
+            const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + b + 16 * q));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + b + 16 * q), _mm_and_si128(r, m[q]));
+        }
+    }
+#else
+    std::array<std::uint64_t, kStretch / 8> m;
+    std::memcpy(m.data(), pattern, kStretch);
+    for (; b + kStretch <= bytes; b += kStretch) {
+        for (std::size_t q = 0; q < m.size(); ++q) {
+            std::uint64_t r;
+            std::memcpy(&r, in + b + 8 * q, 8);
+            r &= m[q];
+            std::memcpy(out + b + 8 * q, &r, 8);
+        }
+    }
+#endif
+    AndWithPattern(in + b, pattern, kStretch, 0, out + b, bytes - b);
 }
 
 #if defined(__SSE2__)
@@ -190,39 +242,46 @@ void PackMaskedRow(const std::uint8_t* raster, const std::uint8_t* pattern, std:
     // The pattern's byte for the step's first raster byte: steps are 32 or
     // 64 bytes, which the period is a multiple of.
     std::size_t phase = 0;
-    auto load = [&](std::size_t w, std::size_t offset) {
-        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raster + w + offset));
+    auto load = [&](const std::uint8_t* from, std::size_t offset) {
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + offset));
         return _mm_and_si128(r, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + phase + offset)));
     };
     auto step = [&](std::size_t bytes) {
         phase += bytes;
         if (phase >= period) phase -= period;
     };
-    if (h == 2) {
-        for (; i + 16 <= packed && 2 * i + 32 <= wide; i += 16, step(32)) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                             _mm_packus_epi16(FoldTwoBitDots(load(2 * i, 0)), FoldTwoBitDots(load(2 * i, 16))));
-        }
-    } else {
-        // Each byte's two dots to bits 1 and 0 (the 16-bit shifts bring in
-        // bits only where the masks drop them), then four bytes to one.
-        const __m128i lowBits = _mm_set1_epi8(0x11);
-        const __m128i twoBits = _mm_set1_epi8(0x03);
-        const __m128i lowByte = _mm_set1_epi16(0x00FF);
-        const __m128i lowHalf = _mm_set1_epi32(0x0000FFFF);
-        auto fold = [&](__m128i x) {
-            x = _mm_or_si128(x, _mm_srli_epi16(x, 2));
-            x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 1)), lowBits);
-            x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 3)), twoBits);
-            x = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(x, lowByte), 2), _mm_srli_epi16(x, 8));
-            return _mm_or_si128(_mm_slli_epi32(_mm_and_si128(x, lowHalf), 4), _mm_srli_epi32(x, 16));
-        };
-        for (; i + 16 <= packed && 4 * i + kPackBlock <= wide; i += 16, step(kPackBlock)) {
-            const std::size_t w = 4 * i;
-            const __m128i first = _mm_packs_epi32(fold(load(w, 0)), fold(load(w, 16)));
-            const __m128i second = _mm_packs_epi32(fold(load(w, 32)), fold(load(w, 48)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(first, second));
-        }
+    // Each byte's two dots to bits 1 and 0 (the 16-bit shifts bring in
+    // bits only where the masks drop them), then four bytes to one.
+    const __m128i lowBits = _mm_set1_epi8(0x11);
+    const __m128i twoBits = _mm_set1_epi8(0x03);
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    const __m128i lowHalf = _mm_set1_epi32(0x0000FFFF);
+    auto fold = [&](__m128i x) {
+        x = _mm_or_si128(x, _mm_srli_epi16(x, 2));
+        x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 1)), lowBits);
+        x = _mm_and_si128(_mm_or_si128(x, _mm_srli_epi16(x, 3)), twoBits);
+        x = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(x, lowByte), 2), _mm_srli_epi16(x, 8));
+        return _mm_or_si128(_mm_slli_epi32(_mm_and_si128(x, lowHalf), 4), _mm_srli_epi32(x, 16));
+    };
+    // Sixteen packed bytes from the h * 16 raster bytes at `from`.
+    auto pack = [&](const std::uint8_t* from) {
+        if (h == 2) return _mm_packus_epi16(FoldTwoBitDots(load(from, 0)), FoldTwoBitDots(load(from, 16)));
+        const __m128i first = _mm_packs_epi32(fold(load(from, 0)), fold(load(from, 16)));
+        const __m128i second = _mm_packs_epi32(fold(load(from, 32)), fold(load(from, 48)));
+        return _mm_packus_epi16(first, second);
+    };
+    const std::size_t stepBytes = 16 * h;
+    for (; i + 16 <= packed && h * i + stepBytes <= wide; i += 16, step(stepBytes)) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pack(raster + h * i));
+    }
+    // The row's last step, short of a whole one, from a copy of its last
+    // bytes with zeros after them.
+    for (; i < packed; i += 16, step(stepBytes)) {
+        std::array<std::uint8_t, kPackBlock> rest{};
+        std::array<std::uint8_t, 16> last;
+        std::memcpy(rest.data(), raster + h * i, std::min(wide - h * i, stepBytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(last.data()), pack(rest.data()));
+        std::memcpy(out + i, last.data(), std::min<std::size_t>(packed - i, 16));
     }
 #endif
     for (; i < packed; ++i) out[i] = PackedByte(raster, pattern, period, wide, h, i);
@@ -404,22 +463,11 @@ void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch,
     g.extraGroups = static_cast<std::uint32_t>(g.largestW - g.smallestW) / 32;
     g.groups = g.extraGroups + g.d * static_cast<std::uint32_t>((g.t - g.o + 3) / 4) / g.c;
 
-    // When every slot's rows fill every column group (no pads between
-    // offset planes, rows as wide as the groups), the masked rows write all
-    // of the data and it needs no clearing first.
-    SlotArray<SlotRows> plans{};
-    bool covered = g.extraGroups == 0;
-    for (int i = 0; i < slots_; ++i) {
-        const auto s = static_cast<std::size_t>(i);
-        if (rows[s] == 0) continue;
-        plans[s] = PlanRows(bands, record, g, i);
-        const std::uint32_t rowWords = (g.groups - g.extraGroups) * (record.dataHorizontalResolution[s] / g.d);
-        covered = covered && plans[s].packedBytes / 4 >= rowWords;
-    }
+    // Each slot writes every word of its own columns, so the data needs no
+    // clearing first.
     const std::size_t dataBytes = static_cast<std::size_t>(g.groupWords) * g.groups * 4;
     scratch.Reset(header.size() + dataBytes);
     std::copy(header.begin(), header.end(), scratch.Data());
-    if (!covered) std::fill_n(scratch.Data() + header.size(), dataBytes, 0);
     scratch.SetUsed(header.size() + dataBytes);
 
     std::uint32_t place = 0;
@@ -428,7 +476,7 @@ void CSweepMasker::BuildPlanes(const CRasterBandList& bands, SweepData& scratch,
         dots_[s].assign(counting && rows[s] != 0 ? g.groups : 0, 0);
         if (rows[s] == 0) continue;
         SlotPlace slot{i, rows[s], place, g.largestW - w[s], w[s] - g.smallestW};
-        MaskPlaneRows(bands, record, g, slot, plans[s], !covered, scratch.Data() + header.size(), record);
+        MaskPlaneRows(bands, record, g, slot, PlanRows(bands, record, g, i), scratch.Data() + header.size(), record);
         place += rows[s] * (record.dataHorizontalResolution[s] / g.d);
     }
 
@@ -512,7 +560,7 @@ CSweepMasker::SlotRows CSweepMasker::PlanRows(const CRasterBandList& bands, cons
 // `rows` words apart), so a block of rows is masked first and each of its
 // columns then goes out as one run of consecutive words.
 void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord& record, const Geometry& g,
-                                 const SlotPlace& place, const SlotRows& plan, bool cleared, std::uint8_t* scratch,
+                                 const SlotPlace& place, const SlotRows& plan, std::uint8_t* scratch,
                                  SweepRecord& out) {
     const auto s = static_cast<std::size_t>(place.slot);
     const RasterFormat& format = bands.GetAt(0)->Format();
@@ -535,11 +583,22 @@ void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord
     // left to right in order behind the left pad, right to left from the
     // last word on behind the right pad.
     columnAt_.resize(packedWords);
+    // Unless the words of a row reach every column (no pads beside offset
+    // planes, no words past a short row), the others are zeroed.
+    const std::size_t slotColumns = static_cast<std::size_t>(g.groups) * k;
+    columnWritten_.assign(packedWords < slotColumns ? slotColumns : 0, 0);
     for (std::uint32_t word = 0; word < packedWords; ++word) {
         const std::uint32_t at = record.direction == 0 ? word : rowWords - 1 - word;
         const std::uint32_t group = (record.direction == 0 ? leftGroups : rightGroups) + at / k;
         columnAt_[word] = place.place + static_cast<std::size_t>(group) * g.groupWords +
                           static_cast<std::size_t>(at % k) * place.rows;
+        const std::size_t column = static_cast<std::size_t>(group) * k + at % k;
+        if (column < columnWritten_.size()) columnWritten_[column] = 1;
+    }
+    for (std::size_t column = 0; column < columnWritten_.size(); ++column) {
+        if (columnWritten_[column] != 0) continue;
+        std::memset(scratch + 4 * (place.place + column / k * g.groupWords + column % k * place.rows), 0,
+                    4 * static_cast<std::size_t>(place.rows));
     }
 
     const std::size_t rowStride = (plan.bufferBytes + 3) / 4 * 4;
@@ -551,8 +610,6 @@ void CSweepMasker::MaskPlaneRows(const CRasterBandList& bands, const SweepRecord
         for (std::uint32_t b = 0; b < n; ++b) {
             anyData = MaskRow(bands, record, g, plan, place.slot, j0 + b, block_.data() + b * rowStride) || anyData;
         }
-        // A block without raster data adds nothing to a cleared scratch.
-        if (!anyData && cleared) continue;
         if (!anyData) {
             for (std::uint32_t word = 0; word < packedWords; ++word)
                 std::memset(scratch + 4 * (columnAt_[word] + j0), 0, 4 * static_cast<std::size_t>(n));
@@ -605,13 +662,21 @@ void CSweepMasker::AndMaskRow(const std::uint8_t* in, const std::uint8_t* mask, 
     if (maskBytes >= kStretchBytes) {
         AndWithPattern(in, mask, maskBytes, phase, out, words);
     } else {
+        // The mask row from `phase` on, then what is laid so far copied
+        // after itself.
         const std::size_t period = (kStretchBytes + maskBytes - 1) / maskBytes * maskBytes;
         std::memcpy(stretch_.data(), mask + phase, maskBytes - phase);
         std::memcpy(stretch_.data() + (maskBytes - phase), mask, phase);
-        for (std::size_t at = maskBytes; at < period; at += maskBytes) {
-            std::memcpy(stretch_.data() + at, stretch_.data(), maskBytes);
+        for (std::size_t at = maskBytes; at < period;) {
+            const std::size_t take = std::min(at, period - at);
+            std::memcpy(stretch_.data() + at, stretch_.data(), take);
+            at += take;
         }
-        AndWithPattern(in, stretch_.data(), period, 0, out, words);
+        if (period == kStretchBytes) {
+            AndWithStretch<kStretchBytes>(in, stretch_.data(), out, words);
+        } else {
+            AndWithPattern(in, stretch_.data(), period, 0, out, words);
+        }
     }
     phase = (phase + words) % maskBytes;
     for (std::size_t i = words; i < bytes; ++i) {

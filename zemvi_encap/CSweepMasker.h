@@ -94,10 +94,10 @@ private:
 
     SlotRows PlanRows(const CRasterBandList& bands, const SweepRecord& record, const Geometry& geometry,
                       int plane) const;
-    // cleared: the scratch is zero, so blank rows need not be written.
+    // Writes every word of the slot's columns in the scratch: its rows, and
+    // zeros where none of them goes.
     void MaskPlaneRows(const CRasterBandList& bands, const SweepRecord& record, const Geometry& geometry,
-                       const SlotPlace& place, const SlotRows& plan, bool cleared, std::uint8_t* scratch,
-                       SweepRecord& out);
+                       const SlotPlace& place, const SlotRows& plan, std::uint8_t* scratch, SweepRecord& out);
     void AndMaskRow(const std::uint8_t* in, const std::uint8_t* mask, std::size_t maskBytes, std::size_t phase,
                     std::uint8_t* out, std::size_t bytes);
     bool MaskRow(const CRasterBandList& bands, const SweepRecord& record, const Geometry& geometry,
@@ -109,6 +109,7 @@ private:
     std::vector<std::uint8_t> header_;            // the sweep's mask parameter blocks
     std::vector<std::uint8_t> block_;             // kBlockRows masked rows
     std::vector<std::size_t> columnAt_;           // per word of a row, its place in the scratch
+    std::vector<std::uint8_t> columnWritten_;     // per column of a slot, whether a word of its rows goes there
     std::vector<std::uint8_t> maskRows_;          // converted mask rows
     std::vector<std::uint8_t> pattern_;           // a mask row repeated, for masking while packing
     const std::uint8_t* patternOf_ = nullptr;     // the unconverted mask row pattern_ repeats, if any

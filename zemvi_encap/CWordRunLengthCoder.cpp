@@ -1,8 +1,13 @@
 #include "zemvi_encap/CWordRunLengthCoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/debugout.h"
 
@@ -24,6 +29,24 @@ void PutWords(WordRunLengthState& s, std::size_t inputAt, std::size_t words) {
 }
 
 enum class RunState { Start, OneWord, Literal, Repeat };
+
+// The first word from byte `at` on (at least 2) that equals the word before
+// it, or `length` when none does.  Dense data is mostly words unlike the one
+// before them: they are passed over eight at a time where SSE2 is there.
+std::size_t NextRepeat(const std::uint8_t* input, std::size_t at, std::size_t length) {
+#if defined(__SSE2__)
+    for (; at + 16 <= length; at += 16) {
+        const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + at));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + at - 2));
+        const auto equal = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(words, before)));
+        if (equal != 0) return at + static_cast<std::size_t>(std::countr_zero(equal));
+    }
+#endif
+    for (; at < length; at += 2) {
+        if (input[at] == input[at - 2] && input[at + 1] == input[at - 1]) return at;
+    }
+    return length;
+}
 
 }  // namespace
 
@@ -83,6 +106,17 @@ void CWordRunLengthCoder::Encode(WordRunLengthState& s) const {
     std::uint16_t previous = 0;
     std::size_t repeatWordAt = 0;
     for (std::size_t at = 0; at < length; at += 2) {
+        if (state == RunState::OneWord || state == RunState::Literal) {
+            // Words unlike the one before them join the literal run.
+            const std::size_t same = NextRepeat(s.input, at, length);
+            if (same != at) {
+                s.literalCount = static_cast<std::uint16_t>(s.literalCount + (same - at) / 2);
+                previous = WordAt(s.input, same - 2);
+                state = RunState::Literal;
+                at = same;
+                if (at == length) break;
+            }
+        }
         const std::uint16_t w = WordAt(s.input, at);
         switch (state) {
             case RunState::Start:

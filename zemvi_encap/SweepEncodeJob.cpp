@@ -64,6 +64,32 @@ std::uint8_t* Interleave(const std::vector<std::vector<std::uint8_t>>& work, con
     return out;
 }
 
+// The words of each stream of a block side by side, stream 0's first: stream
+// k takes rows k, k + streams, ...  Two streams are split four words of each
+// at a time where SSE2 is there.
+void GatherStreams(const std::uint32_t* input, std::uint32_t rows, std::uint32_t streams, std::uint32_t* out) {
+    if (streams == 2) {
+        std::uint32_t* even = out;
+        std::uint32_t* odd = out + StreamWords(rows, 2, 0);
+        std::uint32_t j = 0;
+#if defined(__SSE2__)
+        for (; j + 8 <= rows; j += 8) {
+            const __m128 first = _mm_loadu_ps(reinterpret_cast<const float*>(input + j));
+            const __m128 second = _mm_loadu_ps(reinterpret_cast<const float*>(input + j + 4));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(even + j / 2),
+                             _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(odd + j / 2),
+                             _mm_castps_si128(_mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1))));
+        }
+#endif
+        for (; j < rows; ++j) (j % 2 == 0 ? even : odd)[j / 2] = input[j];
+        return;
+    }
+    for (std::uint32_t k = 0; k < streams; ++k) {
+        for (std::uint32_t j = k; j < rows; j += streams) *out++ = input[j];
+    }
+}
+
 bool Acceptable(const SweepEncodeJob& job) {
     if (job.planes < 0 || job.planes > SweepEncodeJob::kMaxPlanes) return false;
     std::size_t groupWords = 0;
@@ -150,12 +176,13 @@ bool EncodeSweepPlanes(SweepEncodeJob& job) {
                 // Each stream's words side by side first, so that each is
                 // coded at stride 1, the coder's fast path.
                 gathered.resize(rows);
-                std::uint32_t* next = gathered.data();
+                GatherStreams(input, rows, streams, gathered.data());
+                const std::uint32_t* next = gathered.data();
                 std::size_t longest = 0;
                 std::size_t shortest = SIZE_MAX;
                 for (std::uint32_t k = 0; k < streams; ++k) {
                     const std::uint32_t* stream = next;
-                    for (std::uint32_t j = k; j < rows; j += streams) *next++ = input[j];
+                    next += StreamWords(rows, streams, k);
                     std::vector<std::uint8_t>& buffer = work[k];
                     buffer.resize(sweepcode::MaxStreamBytes(longestStream));
                     state.output = buffer.data();

@@ -1,6 +1,11 @@
 #include "zemvi_encap/SweepWordEncoder.h"
 
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -62,6 +67,7 @@ void FlushRepeatRun(SweepWordEncoder& state, std::uint32_t word) {
 
 namespace {
 
+#if !defined(__SSE2__)
 // Words [0, 8) of `words` each differ from the word after them: true when
 // none of the eight can open a run.  Branch-free, so it costs the same
 // whatever the data.
@@ -69,6 +75,30 @@ bool EightSingles(const std::uint32_t* words) {
     unsigned equal = 0;
     for (int q = 0; q < 8; ++q) equal |= words[q] == words[q + 1] ? 1u : 0u;
     return equal == 0;
+}
+#endif
+
+// The first word from `from` on that equals the word after it (where a run
+// can open), or `count` when there is none.  Dense data is mostly words
+// unlike their neighbours: they are passed over eight at a time.
+std::int64_t NextPair(const std::uint32_t* input, std::int64_t from, std::int64_t count) {
+    std::int64_t q = from;
+#if defined(__SSE2__)
+    auto load = [&](std::int64_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(input + at)); };
+    auto equalMask = [](__m128i a, __m128i b) {
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, b))));
+    };
+    for (; q + 8 < count; q += 8) {
+        const unsigned equal = equalMask(load(q), load(q + 1)) | equalMask(load(q + 4), load(q + 5)) << 4;
+        if (equal != 0) return q + std::countr_zero(equal);
+    }
+#else
+    while (q + 8 < count && EightSingles(input + q)) q += 8;
+#endif
+    for (; q + 1 < count; ++q) {
+        if (input[q] == input[q + 1]) return q;
+    }
+    return count;
 }
 
 }  // namespace
@@ -91,10 +121,10 @@ const std::uint32_t* EncodeWords(const std::uint32_t* input, std::int64_t span, 
     for (std::int64_t i = 0; i < count;) {
         std::int64_t end = i + 1;
         if (stride == 1) {  // the common case, scanned without the multiply
-            // Dense data is mostly words unlike their neighbours: skip them
-            // eight at a time while a ninth follows.
-            while (i + 8 < count && EightSingles(input + i)) i += 8;
-            end = i + 1;
+            // A word unlike the next one joins the literal run.
+            i = NextPair(input, i, count);
+            if (i == count) break;
+            end = i + 2;
             while (end < count && input[end] == input[i]) ++end;
         } else {
             const std::uint32_t value = word(i);
