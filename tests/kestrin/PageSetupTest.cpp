@@ -294,10 +294,18 @@ TEST(KestrinPageSetup, APageTheMachineCannotPrintWholeFailsWith13) {
     }
 }
 
-// The fixture's database with black's head (nozzles per inch, partitions,
-// first-nozzle offset) and its print element's black window (first nozzle,
-// 128 page locations long, and the partitions it selects) replaced.
-std::string BlackHeadAndWindow(int npi, int partitions, int offset, int firstNozzle, int selected) {
+// A black head (nozzles per inch, partitions, first-nozzle offset), the
+// print element's black window (first nozzle, 128 page locations long, and
+// the partitions it selects), the advance after each sweep (amount, rows per
+// inch) and how the page ends (0 or the error).
+struct BlackWindowCase {
+    int npi, partitions, offset, firstNozzle, selected;
+    const char* advance;
+    std::uint32_t result;
+};
+
+// The fixture's database with the case's black head, window and advance.
+std::string BlackWindowDatabase(const BlackWindowCase& c) {
     std::string text = DatabaseText();
     const auto replace = [&text](const std::string& from, const std::string& to) {
         const std::size_t at = text.find(from);
@@ -305,32 +313,34 @@ std::string BlackHeadAndWindow(int npi, int partitions, int offset, int firstNoz
         text.replace(at, from.size(), to);
     };
     replace("@4   u16 NozzlesPerInch 600\n    @6   u16 PenPartitions 1\n    @8   u16 FirstNozzleOffset 294",
-            "@4   u16 NozzlesPerInch " + std::to_string(npi) + "\n    @6   u16 PenPartitions " +
-                std::to_string(partitions) + "\n    @8   u16 FirstNozzleOffset " + std::to_string(offset));
-    const int last = firstNozzle + 128 / (1200 / npi) - 1;
-    replace("PrintKColor1 yield 0 1 1 64 600 0 0 0 0 ", "PrintKColor1 yield 0 1 " + std::to_string(firstNozzle) + " " +
-                                                          std::to_string(last) + " 600 0 0 0 " + std::to_string(selected) +
-                                                          " ");
+            "@4   u16 NozzlesPerInch " + std::to_string(c.npi) + "\n    @6   u16 PenPartitions " +
+                std::to_string(c.partitions) + "\n    @8   u16 FirstNozzleOffset " + std::to_string(c.offset));
+    const int last = c.firstNozzle + 128 / (1200 / c.npi) - 1;
+    replace("PrintKColor1 yield 0 1 1 64 600 0 0 0 0 ", "PrintKColor1 yield 0 1 " + std::to_string(c.firstNozzle) + " " +
+                                                          std::to_string(last) + " 600 0 0 0 " +
+                                                          std::to_string(c.selected) + " ");
+    replace("Advance finished 32 600", std::string("Advance finished ") + c.advance);
     return text;
 }
 
 // Black's data rows lie every other page location.  A window whose selected
 // nozzles all sit between them (a first-nozzle offset of odd page locations,
-// or a window of every other nozzle from the wrong one) cannot print the
-// page: it fails, where it once sent each row to nozzles half a row lower.
-// Where a nozzle of the window's own partition is over the rows, the page
-// prints, every row at a place of the printer's.
+// a window of every other nozzle from the wrong one, or an advance of odd
+// page locations) cannot print the page: it fails, where it once sent each
+// row to the nozzle half a row below it.  Where a nozzle of the window's own
+// partition is over the rows, the page prints, every row at a place of the
+// printer's.
 TEST(KestrinPageSetup, ABlackWindowWhoseNozzlesFallBetweenThePagesRowsFailsWith13) {
-    struct Case {
-        int npi, partitions, offset, firstNozzle, selected;
-        std::uint32_t result;
+    const BlackWindowCase cases[] = {
+        {600, 1, 294, 1, 0, "32 600", 0},   {600, 1, 295, 1, 0, "32 600", 13},  {600, 1, 294, 1, 0, "66 1200", 0},
+        {600, 1, 294, 1, 0, "65 1200", 13}, {1200, 2, 294, 1, 1, "32 600", 0},  {1200, 2, 294, 2, 1, "32 600", 13},
+        {1200, 2, 294, 2, 2, "32 600", 0},  {1200, 2, 295, 2, 1, "32 600", 0},  {1200, 2, 295, 1, 1, "32 600", 13},
     };
-    for (const Case& c : {Case{600, 1, 294, 1, 0, 0}, Case{600, 1, 295, 1, 0, 13}, Case{1200, 2, 294, 1, 1, 0},
-                          Case{1200, 2, 294, 2, 1, 13}, Case{1200, 2, 294, 2, 2, 0}, Case{1200, 2, 295, 2, 1, 0},
-                          Case{1200, 2, 295, 1, 1, 13}}) {
+    for (const BlackWindowCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.npi << " npi, " << c.partitions << " partitions, offset " << c.offset
-                                        << ", window from nozzle " << c.firstNozzle << ", selection " << c.selected);
-        Job job(BlackHeadAndWindow(c.npi, c.partitions, c.offset, c.firstNozzle, c.selected));
+                                        << ", window from nozzle " << c.firstNozzle << ", selection " << c.selected
+                                        << ", advance " << c.advance);
+        Job job(BlackWindowDatabase(c));
         const RasterFormat format = ColourPage();
         ASSERT_EQ(job.StartPage(2, 1, format), 0u);
         printer::PageImage black(64, 200);
