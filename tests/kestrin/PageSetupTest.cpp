@@ -3,7 +3,7 @@
 // quality, the raster-format key its page set-up builds against the keys its
 // print data builder registers, where the page and the planes start, and the
 // page record taken from its 100-byte media speed record, and black windows
-// whose nozzles the page's rows do or do not lie under.
+// that can or cannot put every row of the page under a nozzle.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -329,9 +329,11 @@ std::string BlackWindowDatabase(const BlackWindowCase& c) {
 // page locations) cannot print the page: it fails, where it once sent each
 // row to the nozzle half a row below it.  Where a nozzle of the window's own
 // partition is over the rows, the page prints, every row at a place of the
-// printer's.
-TEST(KestrinPageSetup, ABlackWindowWhoseNozzlesFallBetweenThePagesRowsFailsWith13) {
+// printer's.  A window from nozzle 5 passes over the page's first row: the
+// page fails, where it once dropped that row and reported the rest printed.
+TEST(KestrinPageSetup, BlackWindowsThatCannotPutEveryRowUnderANozzleFailWith13) {
     const BlackWindowCase cases[] = {
+        {600, 1, 294, 5, 0, "32 600", 13},
         {600, 1, 294, 1, 0, "32 600", 0},   {600, 1, 295, 1, 0, "32 600", 13},  {600, 1, 294, 1, 0, "66 1200", 0},
         {600, 1, 294, 1, 0, "65 1200", 13}, {1200, 2, 294, 1, 1, "32 600", 0},  {1200, 2, 294, 2, 1, "32 600", 13},
         {1200, 2, 294, 2, 2, "32 600", 0},  {1200, 2, 295, 2, 1, "32 600", 0},  {1200, 2, 295, 1, 1, "32 600", 13},
