@@ -82,8 +82,10 @@ public:
         std::optional<unsigned int> hresult;
     };
 
-    RecordingJobWriter(std::shared_ptr<Log> log, std::optional<Fault> fault = std::nullopt)
-        : log_(std::move(log)), fault_(std::move(fault)) {}
+    // Two constructors, not a defaulted fault: g++ 12 under TSan takes the
+    // move of an empty optional for a read of an uninitialised string.
+    explicit RecordingJobWriter(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+    RecordingJobWriter(std::shared_ptr<Log> log, Fault fault) : log_(std::move(log)), fault_(std::move(fault)) {}
 
     int StartJob(COutputStream*, std::uint32_t jobId, CPenMap*, std::uint32_t level, std::uint32_t,
                  const char* version, const JobDateTime* date, std::uint32_t, const JobOptions* options) override;

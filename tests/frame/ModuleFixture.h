@@ -60,7 +60,8 @@ struct RecordedModule {
                             std::optional<RecordingJobWriter::Fault> fault = std::nullopt)
         : log(std::make_shared<RecordingJobWriter::Log>()),
           module(std::make_unique<CRenderModule>(profile, [log = log, fault] {
-              return std::make_unique<RecordingJobWriter>(log, fault);
+              return fault ? std::make_unique<RecordingJobWriter>(log, *fault)
+                           : std::make_unique<RecordingJobWriter>(log);
           })) {}
 
     void Connect() {

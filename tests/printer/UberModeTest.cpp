@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "orvel/OrvelProfile.h"
+#include "printer/FixtureModule.h"
 #include "printer/ModuleHead.h"
 #include "printer/PagePrint.h"
 #include "support/AssertRecorder.h"
@@ -46,40 +47,8 @@ constexpr int kDpi = 600;   // the fixture modes' data resolution
 constexpr int kMedia = 0;   // the fixture's one directory entry: media 0,
 constexpr int kQuality = 2; // quality 0 (host code 2)
 
-// orvelmod with the fixture database in place of its compiled-in database 4.
-std::vector<std::uint8_t>& FixtureBytes() {
-    static std::vector<std::uint8_t> bytes;
-    return bytes;
-}
-
-std::span<const std::uint8_t> FixtureDatabase(int number) {
-    if (number != 4) return {};
-    return FixtureBytes();
-}
-
-const EngineProfile& FixtureEngine() {
-    static const DatabaseProfile database = [] {
-        DatabaseProfile d = *OrvelEngineProfile().database;
-        d.compiledDatabase = FixtureDatabase;
-        d.loadOverride = nullptr;
-        return d;
-    }();
-    static const EngineProfile engine = [] {
-        EngineProfile e = OrvelEngineProfile();
-        e.database = &database;
-        return e;
-    }();
-    return engine;
-}
-
-const ModuleProfile& FixtureModule() {
-    static const ModuleProfile module = [] {
-        ModuleProfile m = OrvelProfile();
-        m.engineProfile = FixtureEngine;
-        return m;
-    }();
-    return module;
-}
+// orvelmod reads the fixture database as its compiled-in database 4.
+constexpr int kDatabase = 4;
 
 printer::Head FixtureHead() { return printer::OrvelHead(DatFileSet::ForModel(FixtureEngine(), kModel)); }
 
@@ -192,7 +161,7 @@ TEST_P(UberModes, PagesPrintThroughThePrinter) {
     for (const uberfix::NamedMode& mode : uberfix::kModes) {
         SCOPED_TRACE(mode.name);
         const uberfix::Description d = OneLevel(mode.make());
-        FixtureBytes() = uberfix::BuildDatabase(d).bytes;
+        UseFixtureDatabase(kDatabase, uberfix::BuildDatabase(d).bytes);
         const printer::Head head = FixtureHead();
         const Image black = Draw(GetParam(), width, height, 1);
         std::vector<Image> colours;
@@ -236,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, UberModes,
 // masks generated for its first page: they print alike.
 TEST(UberModes, LaterPagesOfAJobPrintAsTheFirst) {
     const uberfix::Description d = OneLevel(uberfix::OverlapMode());
-    FixtureBytes() = uberfix::BuildDatabase(d).bytes;
+    UseFixtureDatabase(kDatabase, uberfix::BuildDatabase(d).bytes);
     const Image black = Draw(Picture::SparseText, 256, 300, 1);
     const Image colour = Draw(Picture::SparseText, 256, 300, 2);
     const printer::PrinterModel model = PrintPage(FixtureModule(), kModel, kMedia, kQuality,
@@ -280,7 +249,7 @@ TEST(UberModes, ARefusedModeFailsThePage) {
     };
     for (const auto& [name, d] : refused) {
         SCOPED_TRACE(name);
-        FixtureBytes() = uberfix::BuildDatabase(d, 48, false).bytes;
+        UseFixtureDatabase(kDatabase, uberfix::BuildDatabase(d, 48, false).bytes);
         const Image black = Draw(Picture::Solid, 64, 64, 1);
         const Image colour = Draw(Picture::Solid, 64, 64, 2);
         bool failed = false;

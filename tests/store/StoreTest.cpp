@@ -46,7 +46,9 @@ TEST_P(BothStores, PageStartsWithOneHundredBlankRowsAboveLocationZero) {
     EXPECT_TRUE(checks.Messages().empty()) << checks.Messages().front();
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, BothStores, testing::Values(&OrvelPtr, &KestrinPtr));
+// Named, so that the cases' names do not change with where the functions load.
+INSTANTIATE_TEST_SUITE_P(Modules, BothStores, testing::Values(&OrvelPtr, &KestrinPtr),
+                         [](const auto& test) { return test.param == &OrvelPtr ? "orvel" : "kestrin"; });
 
 TEST(RasterStore, ThreePlaneHeadStartsAtLocationZeroWithoutBlankRowsAbove) {
     AssertRecorder checks;

@@ -30,7 +30,11 @@ TEST_P(RenderDefaults, TheSamplePageRendersAtEveryQualityWithoutDpi) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ModulesAndQualities, RenderDefaults,
-                         ::testing::Combine(::testing::Values("orvel", "kestrin"), ::testing::Range(0, 6)));
+                         ::testing::Combine(::testing::Values("orvel", "kestrin"), ::testing::Range(0, 6)),
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param)) + "_quality_" +
+                                    std::to_string(std::get<1>(test.param));
+                         });
 
 TEST(RenderTool, ADpiTheModeDoesNotTakeIsRefusedWithTheOneItTakes) {
     TempDir dir;

@@ -5,7 +5,7 @@
 // date differ from run to run and are zeroed first.  Work on the intake or
 // the render path that must keep every byte is checked here; a change that
 // means to change the bytes records new digests with
-//   ZEMVI_RECORD_DIGESTS=1 test_tools_digest
+//   ZEMVI_RECORD_DIGESTS=1 test_tools --gtest_filter='StreamDigest.*'
 
 #include <gtest/gtest.h>
 
