@@ -2,7 +2,8 @@
 // given as the module's override file: the print mode found by media and
 // quality, the raster-format key its page set-up builds against the keys its
 // print data builder registers, where the page and the planes start, and the
-// page record taken from its 100-byte media speed record.
+// page record taken from its 100-byte media speed record, and black windows
+// that can or cannot put every row of the page under a nozzle.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "kestrin/KestrinOverride.h"
+#include "printer/ModuleHead.h"
 #include "printer/PageImage.h"
 #include "printer/PagePrint.h"
 #include "kestrin/KestrinPageSetupRules.h"
@@ -289,6 +291,77 @@ TEST(KestrinPageSetup, APageTheMachineCannotPrintWholeFailsWith13) {
             code = e.GetErrorCode();
         }
         EXPECT_EQ(code, result);
+    }
+}
+
+// A black head (nozzles per inch, partitions, first-nozzle offset), the
+// print element's black window (first nozzle, 128 page locations long, and
+// the partitions it selects), the advance after each sweep (amount, rows per
+// inch) and how the page ends (0 or the error).
+struct BlackWindowCase {
+    int npi, partitions, offset, firstNozzle, selected;
+    const char* advance;
+    std::uint32_t result;
+};
+
+// The fixture's database with the case's black head, window and advance.
+std::string BlackWindowDatabase(const BlackWindowCase& c) {
+    std::string text = DatabaseText();
+    const auto replace = [&text](const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("@4   u16 NozzlesPerInch 600\n    @6   u16 PenPartitions 1\n    @8   u16 FirstNozzleOffset 294",
+            "@4   u16 NozzlesPerInch " + std::to_string(c.npi) + "\n    @6   u16 PenPartitions " +
+                std::to_string(c.partitions) + "\n    @8   u16 FirstNozzleOffset " + std::to_string(c.offset));
+    const int last = c.firstNozzle + 128 / (1200 / c.npi) - 1;
+    replace("PrintKColor1 yield 0 1 1 64 600 0 0 0 0 ", "PrintKColor1 yield 0 1 " + std::to_string(c.firstNozzle) + " " +
+                                                          std::to_string(last) + " 600 0 0 0 " +
+                                                          std::to_string(c.selected) + " ");
+    replace("Advance finished 32 600", std::string("Advance finished ") + c.advance);
+    return text;
+}
+
+// Black's data rows lie every other page location.  A window whose selected
+// nozzles all sit between them (a first-nozzle offset of odd page locations,
+// a window of every other nozzle from the wrong one, or an advance of odd
+// page locations) cannot print the page: it fails, where it once sent each
+// row to the nozzle half a row below it.  Where a nozzle of the window's own
+// partition is over the rows, the page prints, every row at a place of the
+// printer's.  A window from nozzle 5 passes over the page's first row: the
+// page fails, where it once dropped that row and reported the rest printed.
+TEST(KestrinPageSetup, BlackWindowsThatCannotPutEveryRowUnderANozzleFailWith13) {
+    const BlackWindowCase cases[] = {
+        {600, 1, 294, 5, 0, "32 600", 13},
+        {600, 1, 294, 1, 0, "32 600", 0},   {600, 1, 295, 1, 0, "32 600", 13},  {600, 1, 294, 1, 0, "66 1200", 0},
+        {600, 1, 294, 1, 0, "65 1200", 13}, {1200, 2, 294, 1, 1, "32 600", 0},  {1200, 2, 294, 2, 1, "32 600", 13},
+        {1200, 2, 294, 2, 2, "32 600", 0},  {1200, 2, 295, 2, 1, "32 600", 0},  {1200, 2, 295, 1, 1, "32 600", 13},
+    };
+    for (const BlackWindowCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.npi << " npi, " << c.partitions << " partitions, offset " << c.offset
+                                        << ", window from nozzle " << c.firstNozzle << ", selection " << c.selected
+                                        << ", advance " << c.advance);
+        Job job(BlackWindowDatabase(c));
+        const RasterFormat format = ColourPage();
+        ASSERT_EQ(job.StartPage(2, 1, format), 0u);
+        printer::PageImage black(64, 200);
+        for (int y = 0; y < 200; ++y) black.Set(y % 64, y);
+        std::uint32_t code = 0;
+        try {
+            pageprint::SendRows(job.writer, format, {{0, &black}});
+            job.writer.EndPage();
+        } catch (const CZeltException& e) {
+            code = e.GetErrorCode();
+        }
+        EXPECT_EQ(code, c.result);
+        if (code != 0) continue;
+        job.writer.EndJob();
+        printer::PrinterModel model(printer::KestrinHead());
+        EXPECT_TRUE(model.Run(job.stream.Bytes())) << model.Error();
+        std::uint64_t fired = 0;
+        for (const printer::AnnouncedSweep& sweep : model.Sweeps()) fired += sweep.dots.count(0) ? sweep.dots.at(0) : 0;
+        EXPECT_EQ(fired, 200u);
     }
 }
 

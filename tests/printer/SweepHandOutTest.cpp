@@ -1,5 +1,6 @@
-// The swath manager's sweep hand-out: the sweep record's fields, the release
-// of bands every plane is past, and the bands a sweep reads.
+// The swath manager's sweep hand-out: the sweep record's fields, windows that
+// start between the plane's rows, the release of bands every plane is past,
+// and the bands a sweep reads.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "printer/SweepFixture.h"
+#include "zemvi_encap/CZeltException.h"
 
 using namespace sweepfixture;
 
@@ -150,7 +152,7 @@ TEST_F(HandOut, PenFields) {
     page.modelPlaneOffsets = {0, 384, 0, 0, 0, 0};
     Start();
     PenSpec black = Pen(0);
-    black.firstRow = -3;  // above the store's first row
+    black.firstRow = -4;  // above the store's first row
     black.lastRow = 41;
     black.firstNozzle = 0x10002;  // the record keeps the low half
     black.division = 0;
@@ -167,7 +169,7 @@ TEST_F(HandOut, PenFields) {
     EXPECT_EQ(r.nozzlesPerInch[0], 600);
     EXPECT_EQ(r.effectiveNozzlePitch[0], 600);  // one partition
     EXPECT_EQ(r.penHorizontalResolution[0], 300);
-    // Band rows: page locations over the 1200/600 ratio, rounded down.
+    // Band rows: page locations over the 1200/600 ratio, the last rounded down.
     EXPECT_EQ(r.firstBandRow[0], -2);
     EXPECT_EQ(r.lastBandRow[0], 20);
     EXPECT_EQ(r.firstBandRow[1], 10);
@@ -184,6 +186,27 @@ TEST_F(HandOut, PenFields) {
 
     // Position 4 reads row 0, where division 0 stays 0.
     EXPECT_EQ(Next(4, 2, {black}).divisionOffset[0], 0);
+}
+
+// The printer fires a pen's first data row from its first nozzle.  A window
+// that starts between the plane's rows (two page locations each) would send
+// the row above it, half a row off its place: the page fails instead.
+TEST_F(HandOut, AWindowThatStartsBetweenThePlanesRowsFailsThePage) {
+    for (const auto& [first, fails] : {std::pair{20, false}, {21, true}, {-4, false}, {-3, true}}) {
+        CSwathManager fresh{2, 1};
+        fresh.SetupPage(PageSetup{});
+        fresh.StartSweeps(page, &supply);
+        PenSpec pen = Pen();
+        pen.firstRow = first;
+        supply.sweeps.push_back(MakeSweep(cutter, store, 0, 2, {pen}));
+        std::uint32_t code = 0;
+        try {
+            EXPECT_TRUE(fresh.NextSweep()) << first;
+        } catch (const CZeltException& e) {
+            code = e.GetErrorCode();
+        }
+        EXPECT_EQ(code, fails ? 13u : 0u) << "window from page location " << first;
+    }
 }
 
 TEST_F(HandOut, MaskBlocks) {

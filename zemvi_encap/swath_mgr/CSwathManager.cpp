@@ -290,6 +290,16 @@ std::int32_t CSwathManager::SubRow(std::int32_t row, int plane, std::int32_t pla
     return into / perRow;
 }
 
+// Whether a page location of the plane is one of the rows it holds at
+// `planeRows` rows per inch (none known: nothing to hold it against).
+bool CSwathManager::OnPlaneRows(std::int32_t row, int plane, std::int32_t planeRows) const {
+    if (plane < 0 || plane >= kPlanes || planeRows <= 0) return true;
+    const std::int32_t perRow = page_->config->GetNativeVerticalResolution() / planeRows;
+    if (perRow <= 0) return true;
+    const std::int32_t into = row - page_->planeBaseRows[static_cast<std::size_t>(plane)];
+    return into - FloorDiv(into, perRow) * perRow == 0;
+}
+
 void CSwathManager::ReleasePreviousSweep() {
     if (!previous_) return;
     for (const LineRange& range : previous_->GetRanges()) {
@@ -447,6 +457,11 @@ void CSwathManager::FillPen(const ::SweepPen& pen, std::int32_t position) {
         record_.subSweeps[s] = 1;
         record_.bitsPerDot[s] = 1;
     }
+
+    // The printer fires the pen's first data row from its first nozzle: a
+    // window that starts between the plane's rows (its nozzles all between
+    // them) would send the row above, half a row off its place.
+    if (!OnPlaneRows(pen.range.first, plane, record_.dataVerticalResolution[s])) throw CZeltException(kInvalidData);
 
     std::int32_t division = std::max(pen.division, 0);
     const std::uint32_t rows = page.divisionOrderRows;

@@ -134,6 +134,7 @@ private:
     std::uint8_t Direction(std::uint32_t kind);
     std::int32_t BandRow(std::int32_t row, int plane) const;
     std::int32_t SubRow(std::int32_t row, int plane, std::int32_t planeRows) const;
+    bool OnPlaneRows(std::int32_t row, int plane, std::int32_t planeRows) const;
     std::int32_t RowRatio() const;
 
     int model_;

@@ -12,11 +12,12 @@ bool CutPenWindow(CRasterInputStore& store, const PenWindowCut& cut, std::int32_
     const std::int32_t u = cut.firstUnswept;
     const std::int32_t step = cut.step;
     const LineRange& own = cut.own;
-    // Data the window has passed over can no longer be printed.
+    // Data the window has passed over can no longer be printed: the page
+    // fails rather than report it printed.
     if ((cut.mode != SelectUnderPen && u < first - step + 1) ||
         (cut.mode == SelectUnderPen && u < store.GetNozzlePgLoc(1, plane))) {
         ZASSERT(false, 0, "Passed up unprinted data");
-        store.FreeLines(plane, LineRange{static_cast<std::uint8_t>(plane), u, first - 1, step});
+        store.DropPassedOver(plane, LineRange{static_cast<std::uint8_t>(plane), u, first - 1, step});
     }
 
     // The run ends where its last row ends: a row of data coarser than the

@@ -352,6 +352,11 @@ void CRasterInputStore::FillEndOfPageBlanks(bool add) {
     }
 }
 
+void CRasterInputStore::DropPassedOver(int plane, const LineRange& range) {
+    droppedUnprinted_ = true;
+    FreeLines(plane, range);
+}
+
 void CRasterInputStore::FreeLines(int plane, const LineRange& range) {
     if (configured_ == 0) {
         ZASSERT(false, 0, "Must configure raster block before freeing lines");

@@ -59,6 +59,10 @@ public:
     void SkipBlankRasters(std::int32_t rows);
     void SetEndOfPage(int flag);
     void FreeLines(int plane, const LineRange& range);
+    // Rows a window has passed over unprinted are freed all the same, so that
+    // the machine goes on; the page they belong to cannot print whole.
+    void DropPassedOver(int plane, const LineRange& range);
+    bool DroppedUnprinted() const { return droppedUnprinted_; }
 
     // --- queries and marks ---
     std::int32_t GetPgLocsPerIR(int plane) const;
@@ -173,4 +177,5 @@ private:
     OffsetBand colourBand_;
     OffsetBand allBand_;
     std::int32_t storeValue_ = 1;
+    bool droppedUnprinted_ = false;
 };

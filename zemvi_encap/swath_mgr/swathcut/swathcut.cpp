@@ -173,8 +173,10 @@ std::unique_ptr<CSweep> CSwathCutter::GetNextSweep() {
     return sweep;
 }
 
+bool CSwathCutter::IsUnprintable() const { return unprintable_ || (store_ && store_->DroppedUnprinted()); }
+
 bool CSwathCutter::HasUnprintedData() const {
-    if (unprintable_) return true;
+    if (IsUnprintable()) return true;
     int found = 0;
     const std::int32_t first = store_->GetFirstDataPgLocAny(found);
     return found != 0 && first <= store_->GetLastUsablePgLoc();

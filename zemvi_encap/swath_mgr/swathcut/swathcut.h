@@ -88,7 +88,8 @@ public:
     // sweep, the machine could not print it.
     bool HasUnprintedData() const;
     void ReportUnprintable() override { unprintable_ = true; }
-    bool IsUnprintable() const { return unprintable_; }
+    // A sweep could not be made, or a window passed over rows unprinted.
+    bool IsUnprintable() const;
 
     std::int32_t GetPlaneOffset(int plane) const;
     void SetPlaneAdvanceCounters(std::span<const std::int32_t, 6> counters);
