@@ -1,7 +1,10 @@
 // The bitmaps and the icon: sizes and colour depths, the ink swatches'
 // colours, and the warning triangle of the icon.
 
+#include <cstdint>
+#include <limits>
 #include <set>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +35,37 @@ DibInfo Dib(const PeResource& resource) {
     const std::optional<DibInfo> info = ParseDib(resource.data, error);
     if (!info) throw std::runtime_error("bitmap " + std::to_string(resource.name.number) + ": " + error);
     return *info;
+}
+
+// A lone 1 x 1 24-bit header and its one pixel, with the height given.
+std::vector<std::uint8_t> OnePixelDib(std::int32_t height) {
+    std::vector<std::uint8_t> dib(44, 0);
+    const auto put = [&dib](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) dib[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    };
+    put(0, 40, 4);
+    put(4, 1, 4);
+    put(8, static_cast<std::uint32_t>(height), 4);
+    put(12, 1, 2);
+    put(14, 24, 2);
+    put(40, 0x123456, 3);
+    return dib;
+}
+
+TEST(Bitmaps, HeightsAreReadEitherWayUpAndAnImpossibleOneIsRefused) {
+    for (const std::int32_t height : {1, -1}) {
+        const std::vector<std::uint8_t> dib = OnePixelDib(height);
+        std::string error;
+        const std::optional<DibInfo> info = ParseDib(dib, error);
+        ASSERT_TRUE(info) << height << ": " << error;
+        EXPECT_EQ(info->Pixel(dib, 0, 0), 0x123456u) << height;
+        EXPECT_EQ(info->Pixel(dib, 0, 1), std::nullopt) << height;
+    }
+    for (const std::int32_t height : {0, std::numeric_limits<std::int32_t>::min()}) {
+        std::string error;
+        EXPECT_FALSE(ParseDib(OnePixelDib(height), error)) << height;
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 TEST(Bitmaps, HaveTheirSizeAndDepthAndAllTheirPixels) {

@@ -1,5 +1,7 @@
 #include "tools/zeltui-dump/ImageResources.h"
 
+#include <limits>
+
 #include "zemvi_encap/swath_mgr/swathcut/dbview.h"
 
 namespace {
@@ -25,7 +27,9 @@ std::optional<DibInfo> ParseDib(std::span<const std::uint8_t> resource, std::str
     if (paletteEntries == 0 && info.bitCount <= 8) paletteEntries = std::size_t{1} << info.bitCount;
     const std::size_t masks = info.compression == kBiBitfields ? 12 : 0;
     info.bitsOffset = view.U32(0) + masks + 4 * paletteEntries;
-    if (info.width <= 0 || info.height == 0 || view.U16(12) != 1) {
+    // A top-down height of -2^31 has no row count an int holds.
+    if (info.width <= 0 || info.height == 0 || info.height == std::numeric_limits<std::int32_t>::min() ||
+        view.U16(12) != 1) {
         error = "impossible bitmap size or planes";
         return std::nullopt;
     }
