@@ -323,6 +323,39 @@ std::string BlackWindowDatabase(const BlackWindowCase& c) {
     return text;
 }
 
+// A 200-row black ladder printed with the database `text`: the error the
+// page ended with (0: printed) and the black dots the printer model fired,
+// whose head is the one that database describes.
+struct LadderPrint {
+    std::uint32_t code = 0;
+    std::uint64_t fired = 0;
+};
+
+LadderPrint PrintBlackLadder(const std::string& text) {
+    Job job(text);
+    const RasterFormat format = ColourPage();
+    LadderPrint result;
+    result.code = job.StartPage(2, 1, format);
+    EXPECT_EQ(result.code, 0u);
+    if (result.code != 0) return result;
+    printer::PageImage black(64, 200);
+    for (int y = 0; y < 200; ++y) black.Set(y % 64, y);
+    try {
+        pageprint::SendRows(job.writer, format, {{0, &black}});
+        job.writer.EndPage();
+    } catch (const CZeltException& e) {
+        result.code = e.GetErrorCode();
+    }
+    if (result.code != 0) return result;
+    job.writer.EndJob();
+    printer::PrinterModel model(printer::KestrinHead());
+    EXPECT_TRUE(model.Run(job.stream.Bytes())) << model.Error();
+    for (const printer::AnnouncedSweep& sweep : model.Sweeps()) {
+        result.fired += sweep.dots.count(0) ? sweep.dots.at(0) : 0;
+    }
+    return result;
+}
+
 // Black's data rows lie every other page location.  A window whose selected
 // nozzles all sit between them (a first-nozzle offset of odd page locations,
 // a window of every other nozzle from the wrong one, or an advance of odd
@@ -342,27 +375,29 @@ TEST(KestrinPageSetup, BlackWindowsThatCannotPutEveryRowUnderANozzleFailWith13) 
         SCOPED_TRACE(testing::Message() << c.npi << " npi, " << c.partitions << " partitions, offset " << c.offset
                                         << ", window from nozzle " << c.firstNozzle << ", selection " << c.selected
                                         << ", advance " << c.advance);
-        Job job(BlackWindowDatabase(c));
-        const RasterFormat format = ColourPage();
-        ASSERT_EQ(job.StartPage(2, 1, format), 0u);
-        printer::PageImage black(64, 200);
-        for (int y = 0; y < 200; ++y) black.Set(y % 64, y);
-        std::uint32_t code = 0;
-        try {
-            pageprint::SendRows(job.writer, format, {{0, &black}});
-            job.writer.EndPage();
-        } catch (const CZeltException& e) {
-            code = e.GetErrorCode();
+        const LadderPrint print = PrintBlackLadder(BlackWindowDatabase(c));
+        EXPECT_EQ(print.code, c.result);
+        if (print.code == 0) {
+            EXPECT_EQ(print.fired, 200u);
         }
-        EXPECT_EQ(code, c.result);
-        if (code != 0) continue;
-        job.writer.EndJob();
-        printer::PrinterModel model(printer::KestrinHead());
-        EXPECT_TRUE(model.Run(job.stream.Bytes())) << model.Error();
-        std::uint64_t fired = 0;
-        for (const printer::AnnouncedSweep& sweep : model.Sweeps()) fired += sweep.dots.count(0) ? sweep.dots.at(0) : 0;
-        EXPECT_EQ(fired, 200u);
     }
+}
+
+// A head whose third plane lists the black pen as well, at another pitch:
+// black stays on the first plane that lists it (1200 nozzles per inch, every
+// other nozzle), and the printer lays its data out at that pitch too.
+TEST(KestrinPageSetup, ABlackPenThatASecondPlaneListsPrintsAtItsFirstPlanesPitch) {
+    std::string text = BlackWindowDatabase({1200, 2, 294, 1, 1, "32 600", 0});
+    const std::string third = "@82  u16 PenCount 3";
+    ASSERT_NE(text.find(third), std::string::npos);
+    text.replace(text.find(third), third.size(), "@82  u16 PenCount 4");
+    {
+        const OverrideDatabase database(text);
+        EXPECT_EQ(printer::KestrinHead().slots[0].nozzlesPerInch, 1200u);
+    }
+    const LadderPrint print = PrintBlackLadder(text);
+    EXPECT_EQ(print.code, 0u);
+    EXPECT_EQ(print.fired, 200u);
 }
 
 TEST(KestrinPageSetup, APrintModeWhoseShinglerRecordIsRefusedFailsThePage) {

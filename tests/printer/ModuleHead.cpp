@@ -16,18 +16,23 @@ namespace {
 // of the plane that `base` names (none: below the vertical position itself).
 // `pageTop` is the vertical position of the page's first row, 1/4800 inch.
 // A pen whose load sweep sends no mask record has its data in one stream per
-// nozzle column of its plane, as the printer knows its head.
+// nozzle column of its plane, as the printer knows its head.  A pen that
+// several planes list sits on the plane the configuration gives it (the
+// first that lists it), not on the last.
 Head HeadOf(const DatFileSet& set, int base, std::int32_t pageTop) {
     DatFileSet files = set;
     CPrintModeConfig config("sorvalen.cfg", &files);
     Head head;
     const std::int32_t toPrinter = 4800 / std::max<int>(config.GetNativeVerticalResolution(), 1);
-    for (int plane = 0; plane < 6; ++plane) {
+    std::array<bool, kPenSlots> placed{};
+    for (int listing = 0; listing < 6; ++listing) {
         std::array<std::uint32_t, 6> pens{};
-        const int count = config.GetPlanePens(plane, pens);
+        const int count = config.GetPlanePens(listing, pens);
         for (int i = 0; i < count; ++i) {
             const std::uint32_t pen = pens[static_cast<std::size_t>(i)];
-            if (pen >= static_cast<std::uint32_t>(kPenSlots)) continue;
+            if (pen >= static_cast<std::uint32_t>(kPenSlots) || placed[pen]) continue;
+            placed[pen] = true;
+            const int plane = config.GetPlaneOfPen(pen);
             HeadSlot& slot = head.slots[pen];
             slot.nozzlesPerInch = config.GetPlaneNpi(plane);
             slot.subSweeps = std::max<std::uint8_t>(config.GetPlaneColumnCount(plane), 1);
