@@ -61,8 +61,9 @@ CDalmorPenPrinter::CDalmorPenPrinter(const DalmorPenPrinterSetup& setup, const C
     ZASSERT(perRow, 0, "Unseen");
     configPartitions_ = PartitionsOf(*config_, kind);
     partitions_ = SelectedPartitions(s.partitions, configPartitions_);
-    overlapPgLocs_ = s.overlapRows * rowHeight_;
-    usable_ = plane && nozzles && speed && direction && penCount && penKind && firing && perRow;
+    usable_ = plane && nozzles && speed && direction && penCount && penKind && firing && perRow &&
+              InNozzleRange(s.overlapRows);
+    overlapPgLocs_ = usable_ ? s.overlapRows * rowHeight_ : 0;
 }
 
 bool CDalmorPenPrinter::SelectLines(CRasterInputStore& store, Selection& out, std::int32_t shift) {

@@ -284,6 +284,9 @@ TEST(DalmorPrintElements, RecordsOutsideTheHeadsLimitsAreRefused) {
         {"KMod with nine shifts", 6, {11, 20, 0, 600, 0, 1, 2, 9, 4, 5, 6, 7, 8}, kTrailer, "Too many shift entries"},
         {"KMod nozzle 417", 6, {11, 417, 0, 600, 0, 2, 4, 3}, kTrailer, "Untested!"},
         {"a type this module does not have", 17, {1}, kTrailer, "Unknown Transition Sequence Element Type"},
+        // Overlap rows times the row height must stay inside the page arithmetic.
+        {"overlap of 2^31 - 1 rows", 5, Record({{1, 40, 600, 0x7FFFFFFF, 0, 0, 0}}, 20), kTrailer, nullptr},
+        {"overlap of -65536 rows", 7, Record({{1, 40, 600, -0x10000, 0, 0, 0}}, 20), kTrailer, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -292,7 +295,9 @@ TEST(DalmorPrintElements, RecordsOutsideTheHeadsLimitsAreRefused) {
         ElementBuild built = b.Make(c.type, c.words, c.trailer);
         EXPECT_FALSE(built.ok);
         EXPECT_EQ(built.element, nullptr);
-        EXPECT_TRUE(checks.Fired(c.check));
+        if (c.check != nullptr) {
+            EXPECT_TRUE(checks.Fired(c.check));
+        }
     }
 }
 

@@ -13,10 +13,6 @@ namespace {
 
 bool Empty(const LineRange& r) { return r.first > r.last; }
 
-// Nozzles and overlap rows go into 32-bit page-location arithmetic (times the
-// row height); nozzles travel in 16 bits in the sweep record.
-bool InNozzleRange(std::int32_t v) { return v >= -0xFFFF && v <= 0xFFFF; }
-
 }  // namespace
 
 CPenPrinter::CPenPrinter(const PenPrinterSetup& setup, CModIndex* modIndex, const CPrintModeConfig* config)
