@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/wintypes.h"
 #include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/SweepEncodeJob.h"
 
 namespace {
-constexpr std::uint32_t kUnprintable = 13;  // ERROR_INVALID_DATA
+constexpr std::uint32_t kUnprintable = win::ERROR_INVALID_DATA;  // 13
 constexpr std::uint32_t kPlaceUnits = 4800;  // the printer's positions, per inch
 }  // namespace
 

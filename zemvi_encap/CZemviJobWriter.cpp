@@ -4,13 +4,14 @@
 #include <array>
 #include <cstring>
 
+#include "platform/wintypes.h"
 #include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
 namespace {
 constexpr int kSpoolerMode = 0;
 constexpr std::size_t kSyncWrite = 16;
-constexpr std::uint32_t kUnprintable = 13;  // ERROR_INVALID_DATA
+constexpr std::uint32_t kUnprintable = win::ERROR_INVALID_DATA;  // 13
 }  // namespace
 
 std::unique_ptr<CZemviJobWriterBase> MakeZemviJobWriter(const ModuleProfile& profile, int model, int mode) {

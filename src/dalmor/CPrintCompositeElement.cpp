@@ -36,7 +36,5 @@ std::unique_ptr<CSweep> CPrintCompositeElement::Execute(CMachineCutter& cutter, 
     const std::array<CSweep*, 2> parts = blackFirst_ ? std::array{b.get(), a.get()} : std::array{a.get(), b.get()};
     std::unique_ptr<CSweep> merged = CSweep::Merge(cutter, parts, motion, config_, first.flag, 0);
     ZASSERT(merged != nullptr, 0, "new failed");
-    // Handing out one part would drop the other's rows unprinted.
-    if (merged == nullptr) cutter.ReportUnprintable();
     return merged;
 }

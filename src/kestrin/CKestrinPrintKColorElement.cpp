@@ -30,7 +30,5 @@ std::unique_ptr<CSweep> CKestrinPrintKColorElement::Execute(CMachineCutter& cutt
                                 {k.carriageSpeed, k.returnSpeed, k.direction, std::min(k.position, c.position), 0},
                                 config_, k.flag, 0);
     ZASSERT(merged != nullptr, 0, "Doh!");
-    // Handing out one part would drop the other's rows unprinted.
-    if (merged == nullptr) cutter.ReportUnprintable();
     return merged;
 }

@@ -26,6 +26,7 @@
 #include "zemvi_encap/swath_mgr/swathcut/cndsmart.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/incmodif.h"
+#include "zemvi_encap/swath_mgr/swathcut/pengroup.h"
 #include "zemvi_encap/swath_mgr/swathcut/pmabs.h"
 #include "zemvi_encap/swath_mgr/swathcut/printkc.h"
 #include "zemvi_encap/swath_mgr/swathcut/rowrange.h"
@@ -61,23 +62,21 @@ ElementBuild Refused() { return ElementBuild{false, nullptr}; }
 // element that takes them is refused and the print mode with it.  Nozzles
 // travel in 16 bits in the sweep record; no page comes near 2^24 page
 // locations, and sums of a few such values stay inside 32 bits.
-constexpr std::int64_t kMaxNozzle = 0xFFFF;
 constexpr std::int64_t kMaxPgLocs = std::int64_t{1} << 24;
 constexpr std::int32_t kMaxRowPgLocs = 256;
 
-bool IsNozzle(std::int64_t v) { return v >= -kMaxNozzle && v <= kMaxNozzle; }
 bool IsPgLocs(std::int64_t v) { return v >= -kMaxPgLocs && v <= kMaxPgLocs; }
 
 // Rows (or a count of rows) in page locations, when the product can be held.
 std::optional<std::int32_t> PgLocs(std::int64_t rows, std::int32_t perRow) {
     const std::int64_t v = rows * perRow;
-    if (!IsNozzle(rows) || !IsPgLocs(v)) return std::nullopt;
+    if (!InNozzleRange(rows) || !IsPgLocs(v)) return std::nullopt;
     return static_cast<std::int32_t>(v);
 }
 
 template <std::size_t N>
 bool AllNozzles(const std::array<std::int32_t, N>& words) {
-    return std::all_of(words.begin(), words.end(), [](std::int32_t v) { return IsNozzle(v); });
+    return std::all_of(words.begin(), words.end(), [](std::int32_t v) { return InNozzleRange(v); });
 }
 ElementBuild Made(std::unique_ptr<CTransitionElement> element) { return ElementBuild{true, std::move(element)}; }
 
@@ -214,7 +213,7 @@ ElementBuild BuildAdvance(const Context& c, int type) {
         const auto plane = SmartPassPlane(c);
         auto list = List(c, 6);
         if (!plane || !list || c.p.P(5) <= 0 || !AllNozzles(Words<3>(c.p, 3)) ||
-            !std::all_of(list->begin(), list->end(), IsNozzle)) {
+            !std::all_of(list->begin(), list->end(), InNozzleRange)) {
             return Refused();
         }
         return Made(std::make_unique<CAdvanceSmartPassModElement>(c.modIndex, *list, *plane, c.p.P(3), c.p.P(4),
@@ -321,7 +320,11 @@ std::unique_ptr<CStateSequenceElement> BuildCondition(int type, const ElementPar
         return v.value_or(0);
     };
     auto nozzle = [&](std::int32_t v) {
-        fits = fits && IsNozzle(v);
+        fits = fits && InNozzleRange(v);
+        return v;
+    };
+    auto pgLoc = [&](std::int32_t v) {
+        fits = fits && IsPgLocs(v);
         return v;
     };
     auto nozzleWindow = [&](int first) {
@@ -376,19 +379,11 @@ std::unique_ptr<CStateSequenceElement> BuildCondition(int type, const ElementPar
                                                            std::array{nozzle(p.P(1)), nozzle(p.P(2)), nozzle(p.P(3))});
         break;
     case 6:
-        fits = fits && IsPgLocs(p.P(1));
         made = std::make_unique<CPositionInWindowCondition>(
-            binding, std::array{p.P(1), nozzle(p.P(2)), nozzle(p.P(3)), nozzle(p.P(4))});
+            binding, std::array{pgLoc(p.P(1)), nozzle(p.P(2)), nozzle(p.P(3)), nozzle(p.P(4))});
         break;
-    case 7:
-    case 8:
-        fits = fits && IsPgLocs(p.P(1));
-        if (type == 7) {
-            made = std::make_unique<CDataBeyondCondition>(binding, p.P(1));
-        } else {
-            made = std::make_unique<CDataBeyondPositionCondition>(binding, p.P(1));
-        }
-        break;
+    case 7: made = std::make_unique<CDataBeyondCondition>(binding, pgLoc(p.P(1))); break;
+    case 8: made = std::make_unique<CDataBeyondPositionCondition>(binding, pgLoc(p.P(1))); break;
     case 9: made = std::make_unique<CAdvanceDistanceCondition>(binding, nozzleWindow(3)); break;
     case 10: made = std::make_unique<CCountModCondition>(binding, pgLocs(p.P(1)), nozzle(p.P(3)), modIndex); break;
     default: ZASSERT(false, 0, "Unrecognized SequenceElementType!"); return nullptr;

@@ -41,7 +41,5 @@ std::unique_ptr<CSweep> MergePlaneSweeps(CSweepSource& cutter, std::vector<std::
     for (auto& sweep : sweeps) parts.push_back(sweep.get());
     auto merged = CSweep::Merge(cutter, parts, motion, config, last.flag, value4);
     ZASSERT(merged != nullptr, 0, "Too many pens to merge");
-    // Handing out one part would drop the others' rows unprinted.
-    if (merged == nullptr) cutter.ReportUnprintable();
     return merged;
 }

@@ -24,7 +24,7 @@ struct PenGroupSpec {
 
 // Nozzles and overlap rows go into 32-bit page-location arithmetic (times the
 // row height); nozzles travel in 16 bits in the sweep record.
-inline bool InNozzleRange(std::int32_t v) { return v >= -0xFFFF && v <= 0xFFFF; }
+inline bool InNozzleRange(std::int64_t v) { return v >= -0xFFFF && v <= 0xFFFF; }
 
 // How a print element's groups choose their rows.
 enum LineSelectMode : int { SelectNormal = 0, SelectBeforeSmartPass = 1, SelectSmartPassOnly = 2, SelectUnderPen = 3 };

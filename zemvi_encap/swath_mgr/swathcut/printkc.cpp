@@ -32,7 +32,5 @@ std::unique_ptr<CSweep> CPrintKColorElement::Execute(CMachineCutter& cutter, CRa
     const std::array<CSweep*, 2> parts{colour.get(), black.get()};
     auto merged = CSweep::Merge(cutter, parts, motion, config_, k.flag, c.values[3]);
     ZASSERT(merged != nullptr, 0, "Doh!");
-    // Handing out one part would drop the other's rows unprinted.
-    if (merged == nullptr) cutter.ReportUnprintable();
     return merged;
 }

@@ -290,6 +290,8 @@ std::unique_ptr<CSweep> CSweep::Merge(CSweepSource& cutter, std::span<CSweep* co
     CRasterInputStore* store = cutter.GetStore();
     if (store == nullptr || penCount > static_cast<std::size_t>(std::min(store->Profile().maxPens, SweepInfo::kMaxPens))) {
         ZASSERT(false, 0, "Sweep contains more than the supported number of pens");
+        // Handing out the parts instead would drop rows the store counts as swept.
+        cutter.ReportUnprintable();
         return nullptr;
     }
     SweepPens pens;
@@ -307,6 +309,10 @@ std::unique_ptr<CSweep> CSweep::Merge(CSweepSource& cutter, std::span<CSweep* co
         part->Release();
     }
     auto merged = Create(cutter, motion, std::move(pens), config, ids, planes, 0, 0, flag, value4);
-    if (merged != nullptr) merged->SetRanges(windows);
+    if (merged == nullptr) {
+        cutter.ReportUnprintable();
+        return nullptr;
+    }
+    merged->SetRanges(windows);
     return merged;
 }

@@ -88,8 +88,8 @@ public:
                                           std::int16_t flag, std::int32_t value4);
 
     // One sweep out of several, in the given order: their pens, then their
-    // windows.  The parts give up their pens and are released; null (and the
-    // parts untouched) when the pens do not fit one sweep.
+    // windows.  The parts give up their pens and are released; null, and the
+    // page reported unprintable, when the pens do not fit one sweep.
     static std::unique_ptr<CSweep> Merge(CSweepSource& cutter, std::span<CSweep* const> parts,
                                          const SweepMotion& motion, const CPrintModeConfig* config,
                                          std::int16_t flag, std::int32_t value4);
