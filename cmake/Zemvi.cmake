@@ -76,6 +76,30 @@ function(zemvi_import_native_tools)
   endforeach()
 endfunction()
 
+# zemvi_generator(<var> <tool>): what a build-time generator command runs.  A
+# tree for another architecture (one given ZEMVI_NATIVE_BUILD) runs the native
+# tree's program, so that nothing runs under an emulator or Wine while
+# building; a native tree runs its own.
+function(zemvi_generator var tool)
+  if(CMAKE_CROSSCOMPILING AND NOT ZEMVI_NATIVE_BUILD)
+    set(ZEMVI_NATIVE_BUILD ${CMAKE_SOURCE_DIR}/build)
+  endif()
+  if(NOT ZEMVI_NATIVE_BUILD)
+    set(${var} ${tool} PARENT_SCOPE)
+    return()
+  endif()
+  set(target native_${tool})
+  if(NOT TARGET ${target})
+    set(path ${ZEMVI_NATIVE_BUILD}/bin/${tool})
+    if(NOT EXISTS ${path})
+      message(FATAL_ERROR "${path} is missing: build it natively first (scripts/build normal ${tool})")
+    endif()
+    add_executable(${target} IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${path})
+  endif()
+  set(${var} ${target} PARENT_SCOPE)
+endfunction()
+
 # The compiler's runtime DLLs, copied beside the programs and libraries of a
 # Windows build: every module and its host share them, so one unwinder and
 # one heap serve an exception thrown in a module and caught by the host.

@@ -6,11 +6,12 @@ include_guard(GLOBAL)
 function(zemvi_database target symbol)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/db)
   file(MAKE_DIRECTORY ${dir})
+  zemvi_generator(dbwrite zemvi-dbwrite)
   set(out ${dir}/${symbol}.cpp)
   add_custom_command(
     OUTPUT ${out}
-    COMMAND zemvi-dbwrite --cpp ${out} --symbol ${symbol} ${ARGN}
-    DEPENDS zemvi-dbwrite ${ARGN}
+    COMMAND ${dbwrite} --cpp ${out} --symbol ${symbol} ${ARGN}
+    DEPENDS ${dbwrite} ${ARGN}
     COMMENT "Writing print-mode database ${symbol}"
     VERBATIM)
   target_sources(${target} PRIVATE ${out})
