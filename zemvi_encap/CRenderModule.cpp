@@ -182,6 +182,9 @@ HRESULT CRenderModule::StartJob() {
         jobOpen_ = true;
         pageStarted_ = false;
         pageEnded_ = false;
+        // No plane of an earlier job is listed in this job's pages.
+        listedPlanesKept_ = false;
+        listedPlanes_ = PlaneTable{};
         return S_OK;
     });
 }
@@ -511,18 +514,20 @@ int CRenderModule::RasterFormatCode(std::int32_t layout) const {
     return code;
 }
 
-// The plane table keeps entries of earlier pages; this page's planes are
-// written over them.
+// The page's format holds its own planes only: a plane of an earlier page
+// would change its smallest resolutions, its bands and its print mode's
+// raster-format key.  The planes earlier pages of the job had at the same
+// media and quality are still listed in its load page.
 void CRenderModule::BuildPlaneTable(bool colourPlanesRequired) {
     const std::int32_t layout = OptionalEnum(HostProperty::PlaneLayout).value_or(2);
     twoGroupLayout_ = layout == 3 || layout == 5 || layout == 6;
     const int code = RasterFormatCode(layout);
 
+    PlaneTable table{};
     auto put = [&](int id, std::int32_t linesPerRow, std::int32_t x, std::int32_t y) {
         if (id < 0 || id >= profile_.planeSlots) Fail(kInvalidData);
-        planeTable_[static_cast<std::size_t>(id)] = {static_cast<std::uint16_t>(linesPerRow),
-                                                     static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y),
-                                                     0, id};
+        table[static_cast<std::size_t>(id)] = {static_cast<std::uint16_t>(linesPerRow),
+                                               static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), 0, id};
     };
     auto colourInt = [&](std::uint32_t id, std::int32_t fallback) {
         return colourPlanesRequired ? RequiredInt(id, kInvalidData) : OptionalInt(id).value_or(fallback);
@@ -566,12 +571,32 @@ void CRenderModule::BuildPlaneTable(bool colourPlanesRequired) {
         put(0, 1, pageHorizontalResolution_, pageVerticalResolution_);
     }
     if (count > profile_.planeSlots) Fail(kInvalidData);
-    rasterFormat_.Set(count, planeTable_, code);
+    RasterFormat format(profile_.planeSlots, profile_.countPlanesBySpan);
+    format.Set(count, table, code);
+    if (ListedPlanesApply()) {
+        for (int id = 0; id < profile_.planeSlots; ++id) {
+            if (listedPlanes_[static_cast<std::size_t>(id)].Present() && !format.HasPlane(id)) format.ListAlso(id);
+        }
+    }
+    pagePlanes_ = table;
+    rasterFormat_ = format;
 }
 
+bool CRenderModule::ListedPlanesApply() const {
+    return listedPlanesKept_ && listedMediaCode_ == mediaCode_ && listedQualityCode_ == qualityCode_;
+}
+
+// Only a page the job writer took adds its planes to the listed ones.
 void CRenderModule::StartWriterPage() {
     if (jobWriter_) jobWriter_->StartPage(mediaCode_, pageInfo_.get(), qualityCode_, rasterFormat_);
     pageStarted_ = true;
+    if (!ListedPlanesApply()) listedPlanes_ = PlaneTable{};
+    for (std::size_t id = 0; id < pagePlanes_.size(); ++id) {
+        if (pagePlanes_[id].Present()) listedPlanes_[id] = pagePlanes_[id];
+    }
+    listedPlanesKept_ = true;
+    listedMediaCode_ = mediaCode_;
+    listedQualityCode_ = qualityCode_;
 }
 
 // -------------------------------------------------------------- band intake

@@ -66,6 +66,7 @@ public:
     // What page start and band intake worked out, for inspection.
     const PageInfo* GetPageInfo() const { return pageInfo_.get(); }
     const RasterFormat& GetRasterFormat() const { return rasterFormat_; }
+    const PlaneTable& GetListedPlanes() const { return listedPlanes_; }
     const PlaneGroupInfo& GetPlaneGroup(int group) const { return groups_[static_cast<std::size_t>(group)]; }
     const CPenMap& GetPenMap() const { return penMap_; }
     const JobOptions& GetJobOptions() const { return jobOptions_; }
@@ -92,6 +93,9 @@ private:
     void FillPageInfo();
     void ReadEdgeExtents();
     void BuildPlaneTable(bool colourPlanesRequired);
+    // Whether the planes listed by earlier pages go on into this page's load
+    // page: pages of this job since the media or quality last changed.
+    bool ListedPlanesApply() const;
     int RasterFormatCode(std::int32_t layout) const;
     void StartWriterPage();
     void RequireHost() const;
@@ -134,7 +138,13 @@ private:
     std::unique_ptr<CRasterBand> currentBand_;
     CPenMap penMap_;
     std::int32_t rowBytes_ = 0;
-    PlaneTable planeTable_{};
+    // The page's own planes, and those the load pages of the job have listed
+    // since the media or quality last changed (cleared at job start).
+    PlaneTable pagePlanes_{};
+    PlaneTable listedPlanes_{};
+    bool listedPlanesKept_ = false;
+    std::int32_t listedMediaCode_ = 0;
+    std::int32_t listedQualityCode_ = 0;
     RasterFormat rasterFormat_;
     double paperHeight_ = 0;
     std::unique_ptr<CZemviJobWriterBase> jobWriter_;

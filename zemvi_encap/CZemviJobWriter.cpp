@@ -40,6 +40,7 @@ int CZemviJobWriter::StartJob(COutputStream* stream, std::uint32_t jobId, CPenMa
     CloseSpooler();
     if (earlierJobOpen && outputFailed_) return 0;
     outputFailed_ = false;
+    swathManager_.StartJob();
     jobId_ = jobId;
     penMap_ = penMap;
     if (profile_.jobOptionsDefaults && (options == nullptr || options->AllZero())) {
@@ -118,7 +119,7 @@ int CZemviJobWriter::StartPage(std::int32_t mediaCode, PageInfo* page, std::int3
     // One record per present plane, from the same walk as the plane mask, so
     // the packet's length always matches what it holds.
     for (int id = 0; id < std::min(format_.Slots(), 16); ++id) {
-        if (!format_.HasPlane(id)) continue;
+        if (!format_.ListsPlane(id)) continue;
         zemvi::LoadPagePlane plane;
         plane.planeId = id;
         for (std::size_t k = 0; k < 3; ++k) {

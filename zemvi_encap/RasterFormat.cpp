@@ -26,3 +26,11 @@ int RasterFormat::CountPlanes() const {
     return static_cast<int>(std::count_if(planes_.begin(), planes_.begin() + slots_,
                                           [](const RasterFormatPlane& p) { return p.Present(); }));
 }
+
+void RasterFormat::ListAlso(int id) {
+    if (id >= 0 && id < slots_) alsoListed_ |= std::uint32_t{1} << id;
+}
+
+bool RasterFormat::ListsPlane(int id) const {
+    return HasPlane(id) || (id >= 0 && id < slots_ && (alsoListed_ >> id & 1u) != 0);
+}

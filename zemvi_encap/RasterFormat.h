@@ -31,6 +31,12 @@ public:
     // an earlier page put in.  A count above the slots changes nothing.
     void Set(int count, const PlaneTable& table, int code);
     void CopyFrom(const RasterFormat& other) { *this = other; }
+    // Lists plane `id` in the load page as well, where the format does not
+    // have it: an earlier page of the same settings had it.  It takes no part
+    // in the page's layout.
+    void ListAlso(int id);
+    // Present, or listed as well: the planes the load page names.
+    bool ListsPlane(int id) const;
 
     int CountPlanes() const;
     int Slots() const { return slots_; }
@@ -55,4 +61,5 @@ private:
     int slots_;
     bool countPlanesBySpan_;
     PlaneTable planes_{};
+    std::uint32_t alsoListed_ = 0;  // one bit per plane id
 };

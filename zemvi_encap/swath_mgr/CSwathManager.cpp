@@ -49,6 +49,12 @@ void CSwathManager::SetDeadNozzleTables(std::span<const DeadNozzleTable* const> 
     deadNozzleTables_.assign(tables.begin(), tables.end());
 }
 
+void CSwathManager::StartJob() {
+    maskCache_->Clear();
+    pageCounter_ = 0;
+    lastDirection_ = 1;
+}
+
 void CSwathManager::SetupPage(const PageSetup& setup) {
     if (pageOpen_) ReleasePage();
     pageRecord_ = PageRecord{};

@@ -77,6 +77,10 @@ public:
     CSwathManager(const CSwathManager&) = delete;
     CSwathManager& operator=(const CSwathManager&) = delete;
 
+    // A new job on this manager: nothing of an earlier job (generated masks,
+    // the page count that alternating media turns the direction by) carries
+    // into it.
+    void StartJob();
     // Throws CZeltException 13 when the page's print mode cannot be found or
     // set up; nothing of the page is kept then.
     void SetupPage(const PageSetup& setup);
@@ -121,6 +125,7 @@ public:
     const CPrintModeConfig* Config() const { return config_.get(); }
     const std::optional<SweepPage>& Page() const { return page_; }
     std::uint32_t PageCounter() const { return pageCounter_; }
+    const CUberMaskCache& MaskCache() const { return *maskCache_; }
 
 private:
     void SetupDatFiles();
