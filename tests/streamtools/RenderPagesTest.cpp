@@ -211,6 +211,38 @@ TEST(RenderPages, EveryImageOfANetpbmFileIsAPage) {
     }
 }
 
+// dalmor's colour rows are every other row: an image of an odd number of
+// rows still prints its last row, in black and in colour.
+TEST(RenderPages, TheLastOfAnOddNumberOfRowsPrintsOnAPageWithColourRowsEveryOtherRow) {
+    TempDir dir;
+    constexpr int kWidth = 16, kHeight = 7;
+    std::string image = "P6\n16 7\n255\n" + std::string(std::size_t(kWidth) * (kHeight - 1) * 3, '\xFF');
+    for (int x = 0; x < kWidth; ++x) image += x < kWidth / 2 ? std::string("\0\0\0", 3) : std::string("\0\xFF\xFF", 3);
+    for (const char* bandRows : {"3", "64"}) {
+        SCOPED_TRACE(bandRows);
+        const ToolRun run = Render({"--module", "dalmor", "--band-rows", bandRows, dir.Write("odd.ppm", image)},
+                                   dir.Path("odd.zemvi"));
+        ASSERT_EQ(run.status, 0) << run.err;
+        const printer::StreamPrinter printed = Print("dalmor", dir.Path("odd.zemvi"));
+        ASSERT_EQ(printed.Pages().size(), 1u);
+        int pens = 0;
+        for (const auto& [slot, plane] : printed.Pages()[0].planes) {
+            std::vector<std::int32_t> columns;
+            for (std::int32_t y = 0; y < plane.height; ++y) {
+                for (std::int32_t x = 0; x < plane.width; ++x) {
+                    if (plane.Fired(x, y) == 0) continue;
+                    EXPECT_EQ(y, kHeight - 1) << "pen " << slot;
+                    columns.push_back(x);
+                }
+            }
+            if (columns.empty()) continue;
+            ++pens;
+            EXPECT_EQ(columns.size(), std::size_t(kWidth / 2)) << "pen " << slot;
+        }
+        EXPECT_EQ(pens, 2) << "black and cyan";
+    }
+}
+
 TEST(RenderPages, PaperSizesAreCheckedBeforeAnythingIsRendered) {
     TempDir dir;
     const struct {

@@ -464,7 +464,11 @@ void RenderJob(Options options, const ModuleLibrary& library, COutputStream& str
         const int inkCount = layout.inkCount;
         const int colourRowStep = layout.colourRowStep;
         const int bandRows = options.bandRows % colourRowStep == 0 ? options.bandRows : options.bandRows + 1;
-        page = std::make_unique<PageRasterSource>(layout.black, layout.colour, HalftoneRowBytes(width), height,
+        // Colour rows every other row pair the black rows two by two: an odd
+        // last row goes with a blank one, lest it have no colour row and be
+        // dropped.  The page holds it: its rows come in such pairs.
+        const int rowsSent = (height + colourRowStep - 1) / colourRowStep * colourRowStep;
+        page = std::make_unique<PageRasterSource>(layout.black, layout.colour, HalftoneRowBytes(width), rowsSent,
                                                   options.dpi, bandRows, colourRowStep);
         const int planes = page->Planes();
         std::vector<std::uint8_t> samples(std::size_t(width) * std::size_t(channels));
@@ -489,7 +493,11 @@ void RenderJob(Options options, const ModuleLibrary& library, COutputStream& str
                     HalftoneRow(samples.data(), width, channels, row + r, planeRows);
                 }
             }
-            page->SelectBand(rows);
+            const int sent = std::min(page->BandCapacity(), rowsSent - row);
+            for (int r = rows; r < sent; ++r) {
+                for (int p = 0; p < planes; ++p) std::fill_n(page->BandRow(p, r), HalftoneRowBytes(width), 0);
+            }
+            page->SelectBand(sent);
             Check(module->RenderBand(row + rows >= height), "RenderBand");
         }
         Check(module->EndPage(), "EndPage");
