@@ -49,7 +49,8 @@ constexpr const char* kUsage =
     "               module, quality and media takes)\n"
     "  --paper P    paper size: letter (the default), legal, a4, or width x height\n"
     "               in inches or millimetres, such as 8.5x14in or 210x297mm; an\n"
-    "               image prints whole when it is no larger than the paper\n"
+    "               image larger than the part of it the printer prints whole\n"
+    "               is refused, with that part's size in pixels\n"
     "  --media N    media code (default 0)\n"
     "  --quality N  print-quality setting 0 to 5 (default 1, normal)\n"
     "  --band-rows N  rows per band (default 64)\n";
