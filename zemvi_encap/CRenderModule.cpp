@@ -15,6 +15,7 @@
 #include "zemvi_encap/BlankLine.h"
 #include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/JobStartSettings.h"
+#include "zemvi_encap/PageDots.h"
 #include "zemvi_encap/ZemviPackets.h"
 
 using win::E_FAIL;
@@ -53,9 +54,9 @@ std::int32_t CheckedResolution(std::int32_t value) {
 // Inches times dots per inch, cut toward zero, into a field of the given
 // range; anything that does not fit fails the page.
 std::int64_t Dots(double inches, std::int32_t resolution, std::int64_t limit) {
-    double dots = inches * resolution;
-    if (!std::isfinite(dots) || dots < 0 || dots >= static_cast<double>(limit) + 1) Fail(kInvalidData);
-    return static_cast<std::int64_t>(dots);
+    const std::int64_t dots = zemvi::PageDots(inches, resolution, limit);
+    if (dots < 0) Fail(kInvalidData);
+    return dots;
 }
 std::int32_t Dots32(double inches, std::int32_t resolution) {
     return static_cast<std::int32_t>(Dots(inches, resolution, std::numeric_limits<std::int32_t>::max()));
@@ -709,9 +710,7 @@ HRESULT CRenderModule::ProcessBand() {
         rows = rows < 0 ? groupRows : std::min(rows, groupRows);
     }
     rows = std::max(rows, 0);
-    // A band taller than the whole page is no band of it; rows below the
-    // page's end are cut.
-    if (rows > pageRows_) Fail(kInvalidParameter);
+    // Rows below the page's end are cut, however tall the band.
     rows = static_cast<std::int32_t>(std::min<std::int64_t>(rows, pageRows_ - pageRowsTaken_));
     pageRowsTaken_ += rows;
     const std::int32_t skipped = std::min(rows, topRowsToSkip_);

@@ -128,10 +128,10 @@ TEST_F(BandIntake, BlankRowsKeepTheirPlaceAcrossBands) {
 }
 
 // Rows below the page and bytes past its width are no part of the page, in
-// every module alike: a band taller than the whole page is refused (87), rows
-// past the page's end are cut, and so are a row's bytes past the page's width.
+// every module alike: rows past the page's end are cut, in a band taller than
+// the whole page too, and so are a row's bytes past the page's width.
 // Letter at 600 dpi: 6,600 rows of 5,100 dots (640 bytes at a bit a dot).
-TEST_F(BandIntake, RowsAndBytesPastThePageAreCutOrRefused) {
+TEST_F(BandIntake, RowsAndBytesPastThePageAreCut) {
     auto feed = [](std::vector<int> bands, int rowBytes) {
         RecordedModule m;
         m.properties.floats[HostProperty::PaperWidth] = 8.5f;
@@ -152,7 +152,7 @@ TEST_F(BandIntake, RowsAndBytesPastThePageAreCutOrRefused) {
     auto calls = [](const RecordingJobWriter::Log& log) {
         return std::vector<std::string>(log.calls.begin() + 2, log.calls.end());
     };
-    EXPECT_EQ(calls(*feed({20000}, 8)), (std::vector<std::string>{"failed 87"})) << "a band taller than the page";
+    EXPECT_EQ(calls(*feed({20000}, 8)), (std::vector<std::string>{"AddRasters 6600"})) << "a band taller than the page";
     EXPECT_EQ(calls(*feed({6600}, 8)), (std::vector<std::string>{"AddRasters 6600"})) << "a page of one band";
     EXPECT_EQ(calls(*feed({4000, 4000, 10}, 8)), (std::vector<std::string>{"AddRasters 4000", "AddRasters 2600"}))
         << "rows below the page's end";

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tools/zemvi-render/RenderHost.h"
+#include "tools/zemvi-streamcmp/StreamComparison.h"
 #include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/JobSettings.h"
 
@@ -76,8 +77,8 @@ long CaughtCode(Call call) {
     return -1;
 }
 
-// The job every host drives, by name.
-std::size_t JobByName(RenderModuleFactory factory, int dpi) {
+// The job every host drives, by name: its stream.
+std::vector<std::uint8_t> JobByName(RenderModuleFactory factory, int dpi) {
     Host host(dpi);
     host.rowBytes = (dpi + 7) / 8;
     CRenderModuleBase* base = factory();
@@ -96,7 +97,7 @@ std::size_t JobByName(RenderModuleFactory factory, int dpi) {
     api->EndJob();
     api->Detach();
     api->Release();
-    return host.stream.bytes.size();
+    return host.stream.bytes;
 }
 
 }  // namespace
@@ -106,7 +107,7 @@ std::vector<std::string> CheckRenderSlots(RenderModuleFactory factory, int dpi) 
     auto expect = [&](bool holds, const char* what) {
         if (!holds) failures.push_back(what);
     };
-    const std::size_t byName = JobByName(factory, dpi);
+    const std::vector<std::uint8_t> byName = JobByName(factory, dpi);
 
     Host host(dpi);
     host.rowBytes = (dpi + 7) / 8;
@@ -146,8 +147,11 @@ std::vector<std::string> CheckRenderSlots(RenderModuleFactory factory, int dpi) 
     expect(CallSlot<HRESULT>(api, 6) == 0, "slot 6 (FlushBand) gives 0");
     expect(CallSlot<HRESULT>(api, 14) == 0, "slot 14 (EndPage) gives 0");
     expect(CallSlot<HRESULT>(api, 15) == 0, "slot 15 (EndJob) gives 0");
-    expect(!host.stream.bytes.empty() && host.stream.bytes.size() == byName,
-           "the job through the slots writes as many bytes as the same job by name");
+    const StreamComparison compared = CompareZemviStreams(host.stream.bytes, byName);
+    if (!compared.Same()) {
+        failures.push_back("the job through the slots writes the same stream as the same job by name, outside the "
+                           "job id and the date: " + compared.text);
+    }
     CallSlot<void>(api, 2);
     expect(CaughtCode([&] { CallSlot<HRESULT>(api, 13); }) == 87,
            "slot 2 (Detach) clears the property bag: StartPage then throws 87");

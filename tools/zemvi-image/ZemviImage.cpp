@@ -1,5 +1,7 @@
 #include "tools/zemvi-image/ZemviImage.h"
 
+#include "zemvi_encap/PageDots.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -26,10 +28,12 @@ void ImageRows::ReadBitRow(std::uint8_t*) { throw std::logic_error("the image is
 NetpbmReader::NetpbmReader(const std::string& path) : path_(path) {
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_) Fail(std::string("cannot open: ") + std::strerror(errno));
+    ReadHeader(Next());
+}
 
-    // The magic number comes first, so that anything else is refused before
-    // more of it is read.
-    const int p = Next();
+// The magic number comes first, so that anything else is refused before
+// more of it is read.
+void NetpbmReader::ReadHeader(int p) {
     const int digit = p == 'P' ? Next() : EOF;
     if (digit < '1' || digit > '6') Fail("not a netpbm image (no P1 to P6 magic number)");
     kind_ = digit - '0';
@@ -65,7 +69,37 @@ NetpbmReader::~NetpbmReader() {
     if (file_) std::fclose(file_);
 }
 
-void NetpbmReader::Fail(const std::string& why) const { throw std::runtime_error(path_ + ": " + why); }
+// White space may part one image from the next; anything else after an
+// image must be the next one's header.
+bool NetpbmReader::NextImage() {
+    int c = Next();
+    while (IsSpace(c)) c = Next();
+    if (c == EOF) return false;
+    ++image_;
+    if (c != 'P') Fail("not a netpbm image (no P1 to P6 magic number)");
+    ReadHeader(c);
+    return true;
+}
+
+void NetpbmReader::SkipRaster() {
+    if (kind_ >= 4) {
+        // In steps a 32-bit file offset takes.
+        for (std::uint64_t left = std::uint64_t(raw_.size()) * std::uint64_t(height_); left > 0;) {
+            const std::uint64_t step = std::min<std::uint64_t>(left, std::uint64_t{1} << 30);
+            if (std::fseek(file_, static_cast<long>(step), SEEK_CUR) != 0)
+                Fail(std::string("cannot read: ") + std::strerror(errno));
+            left -= step;
+        }
+        return;
+    }
+    std::vector<std::uint8_t> row(std::size_t(width_) * std::size_t(channels_));
+    for (int y = 0; y < height_; ++y) ReadRow(row.data());
+}
+
+void NetpbmReader::Fail(const std::string& why) const {
+    const std::string which = image_ > 1 ? " (image " + std::to_string(image_) + ")" : "";
+    throw std::runtime_error(path_ + which + ": " + why);
+}
 
 int NetpbmReader::Next() {
     const int c = std::getc(file_);
@@ -199,15 +233,17 @@ struct SamplePageRows::Shape {
     }
 };
 
-SamplePageRows::SamplePageRows(int horizontalDpi, int verticalDpi, double widthInches, double heightInches) {
+SamplePageRows::SamplePageRows(int horizontalDpi, int verticalDpi, double widthInches, double heightInches, int widest,
+                               int tallest) {
     if (horizontalDpi < 1 || horizontalDpi > 9600 || verticalDpi < 1 || verticalDpi > 9600)
         throw std::invalid_argument("sample page: resolution out of range");
     if (!std::isfinite(widthInches) || !std::isfinite(heightInches) || widthInches <= 0 || heightInches <= 0 ||
         widthInches * horizontalDpi > kMaxImageSide || heightInches * verticalDpi > kMaxImageSide)
         throw std::invalid_argument("sample page: size out of range");
     channels_ = 3;
-    width_ = static_cast<int>(std::lround(widthInches * horizontalDpi));
-    height_ = static_cast<int>(std::lround(heightInches * verticalDpi));
+    // As many pixels as the page of a module given this paper holds.
+    width_ = static_cast<int>(std::min<std::int64_t>(zemvi::PageDots(widthInches, horizontalDpi, kMaxImageSide), widest));
+    height_ = static_cast<int>(std::min<std::int64_t>(zemvi::PageDots(heightInches, verticalDpi, kMaxImageSide), tallest));
     if (width_ < 1 || height_ < 1) throw std::invalid_argument("sample page: size below one pixel");
     if (std::uint64_t(width_) * std::uint64_t(height_) * 3 > kMaxImageSamples)
         throw std::invalid_argument("sample page: too large");

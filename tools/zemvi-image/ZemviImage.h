@@ -48,8 +48,10 @@ protected:
 // PBM, PGM or PPM, plain or raw.  Samples above 8 bits are scaled to 8 bits;
 // PBM becomes 0 (black) and 255 (white).  The constructor reads the header
 // only, after checking the magic number, and refuses a regular file too short
-// for its raster; rows then come from the file as they are asked for.  Every
-// error is a std::runtime_error whose text begins with the path.
+// for its raster; rows then come from the file as they are asked for.  A file
+// may hold several images one after another, as netpbm has it: NextImage
+// moves on to the next.  Every error is a std::runtime_error whose text
+// begins with the path (and the image's number, after the first).
 class NetpbmReader final : public ImageRows {
 public:
     explicit NetpbmReader(const std::string& path);
@@ -59,8 +61,15 @@ public:
 
     void ReadRow(std::uint8_t* samples) override;
     void ReadBitRow(std::uint8_t* bits) override;
+    // Once every row of the image was read or skipped: reads the header of
+    // the image that follows and returns true, or false when nothing but
+    // white space follows.
+    bool NextImage();
+    // Passes over the rows of the image without handing them out.
+    void SkipRaster();
 
 private:
+    void ReadHeader(int first);  // `first`: the byte read where the magic number begins
     [[noreturn]] void Fail(const std::string& why) const;
     int Next();  // next byte, or EOF
     int NextBit();  // next pixel of a plain bitmap, 1 for black
@@ -73,19 +82,22 @@ private:
     std::string path_;
     std::FILE* file_ = nullptr;
     int kind_ = 0;  // 1 to 6
+    int image_ = 1;  // the image's number in the file, from 1
     unsigned maxval_ = 1;
     std::vector<std::uint8_t> raw_;  // one raw row
 };
 
 // A deterministic colour test page: colour patches, grey and ink ramps and
-// rows of text-like bars inside a thin frame, drawn a row at a time.  The
-// constructor throws std::invalid_argument for a resolution or size that
+// rows of text-like bars inside a thin frame, drawn a row at a time.  It
+// takes the whole pixels that fit on the paper, at most `widest` x `tallest`.
+// The constructor throws std::invalid_argument for a resolution or size that
 // gives no page or one beyond the limits above.
 class SamplePageRows final : public ImageRows {
 public:
     SamplePageRows(int dpi, double widthInches, double heightInches)
         : SamplePageRows(dpi, dpi, widthInches, heightInches) {}
-    SamplePageRows(int horizontalDpi, int verticalDpi, double widthInches, double heightInches);
+    SamplePageRows(int horizontalDpi, int verticalDpi, double widthInches, double heightInches,
+                   int widest = kMaxImageSide, int tallest = kMaxImageSide);
     ~SamplePageRows() override;
     void ReadRow(std::uint8_t* samples) override;
 

@@ -14,10 +14,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tools/zemvi-image/ZemviImage.h"
@@ -27,21 +30,27 @@
 #include "zemvi_encap/CRenderModuleBase.h"
 #include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/JobSettings.h"
+#include "zemvi_encap/PageDots.h"
+#include "zemvi_encap/ZemviPackets.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zemvi-render [--module orvel|kestrin|dalmor] [--dpi N|HxV] [--paper letter|legal|a4]\n"
+    "usage: zemvi-render [--module orvel|kestrin|dalmor] [--dpi N|HxV] [--paper letter|legal|a4|WxH(in|mm)]\n"
     "                    [--media N] [--quality N] [--band-rows N] (--sample | IMAGE...) -o FILE\n"
-    "  IMAGE        a PBM, PGM or PPM file; each image is one page (colour pages\n"
-    "               of dalmor print black and colour, on photo media 3 and 5 also\n"
-    "               light photo inks)\n"
+    "  IMAGE        a PBM, PGM or PPM file; each image is one page, and a file\n"
+    "               of several images (one after another) gives several pages\n"
+    "               (colour pages of dalmor print black and colour, on photo\n"
+    "               media 3 and 5 also light photo inks)\n"
     "  -o FILE      the ZEMVI stream; - is standard output\n"
     "  --sample     render the built-in sample page\n"
     "  --dpi N|HxV  raster resolution, 75 to 2400, the same both ways or across\n"
     "               by down (default: the resolution the print mode of the\n"
     "               module, quality and media takes)\n"
-    "  --paper P    paper size (default letter)\n"
+    "  --paper P    paper size: letter (the default), legal, a4, or width x height\n"
+    "               in inches or millimetres, such as 8.5x14in or 210x297mm; an\n"
+    "               image larger than the part of it the printer prints whole\n"
+    "               is refused, with that part's size in pixels\n"
     "  --media N    media code (default 0)\n"
     "  --quality N  print-quality setting 0 to 5 (default 1, normal)\n"
     "  --band-rows N  rows per band (default 64)\n";
@@ -75,6 +84,43 @@ int IntArgument(const std::string& option, const char* text, int low, int high) 
     return static_cast<int>(value);
 }
 
+// The largest paper side the module takes: the load page gives the page's
+// size in 1/2400 inch in 32 bits.
+constexpr double kMaxPaperInches = static_cast<double>(zemvi::kMaxIn2400) / 2400;
+
+// "letter", "legal", "a4", or "WxH" with "in" or "mm" after it.
+std::pair<double, double> PaperArgument(const std::string& paper) {
+    if (paper == "letter") return {8.5, 11.0};
+    if (paper == "legal") return {8.5, 14.0};
+    if (paper == "a4") return {210 / 25.4, 297 / 25.4};
+    const UsageError unknown("--paper takes letter, legal, a4 or a size in inches or millimetres such as 8.5x14in "
+                             "or 210x297mm, not '" + paper + "'");
+    const bool inches = paper.ends_with("in");
+    if (!inches && !paper.ends_with("mm")) throw unknown;
+    const std::string size = paper.substr(0, paper.size() - 2);
+    const std::size_t by = size.find('x');
+    if (by == std::string::npos) throw unknown;
+    double sides[2] = {};
+    const std::string texts[2] = {size.substr(0, by), size.substr(by + 1)};
+    for (int i = 0; i < 2; ++i) {
+        const char* text = texts[i].c_str();
+        char* end = nullptr;
+        sides[i] = std::strtod(text, &end);
+        if (end == text || *end != '\0' || std::isspace(static_cast<unsigned char>(*text))) throw unknown;
+    }
+    for (double& side : sides) {
+        if (!inches) side /= 25.4;
+        if (!std::isfinite(side)) throw UsageError("--paper '" + paper + "' is not a finite size");
+        if (side < 0) throw UsageError("--paper '" + paper + "' has a negative side");
+        if (side == 0) throw UsageError("--paper '" + paper + "' has a side of zero");
+        if (zemvi::PropertyInches(side) > kMaxPaperInches) {
+            throw UsageError("--paper '" + paper + "' is larger than the module takes (" +
+                             std::to_string(static_cast<long>(kMaxPaperInches)) + " inches a side at most)");
+        }
+    }
+    return {sides[0], sides[1]};
+}
+
 // "N" or "HxV".
 Resolution ResolutionArgument(const std::string& option, const char* text) {
     const std::string value = text;
@@ -103,16 +149,7 @@ Options ParseOptions(int argc, char** argv) {
         } else if (arg == "--dpi") {
             options.dpi = ResolutionArgument(arg, value());
         } else if (arg == "--paper") {
-            const std::string paper = value();
-            if (paper == "letter") {
-                options.paperWidth = 8.5, options.paperHeight = 11.0;
-            } else if (paper == "legal") {
-                options.paperWidth = 8.5, options.paperHeight = 14.0;
-            } else if (paper == "a4") {
-                options.paperWidth = 210 / 25.4, options.paperHeight = 297 / 25.4;
-            } else {
-                throw UsageError("unknown paper '" + paper + "' (letter, legal or a4)");
-            }
+            std::tie(options.paperWidth, options.paperHeight) = PaperArgument(value());
         } else if (arg == "--media") {
             options.media = IntArgument(arg, value(), 0, 255);
         } else if (arg == "--quality") {
@@ -164,21 +201,16 @@ void Check(win::HRESULT result, const char* operation) {
     }
 }
 
-// The rows of page `index`: the sample page or an image.
-std::unique_ptr<ImageRows> OpenPage(const Options& options, std::size_t index) {
-    if (options.sample) {
-        return std::make_unique<SamplePageRows>(options.dpi.horizontal, options.dpi.vertical, options.paperWidth,
-                                                options.paperHeight);
-    }
-    return std::make_unique<NetpbmReader>(options.images[index]);
-}
-
-// Images in regular files are checked (header, and a raster long enough for
-// it) before any page is rendered, so a bad one stops the run early.
+// Images in regular files are checked (each header, and a raster long enough
+// for it) before any page is rendered, so a bad one stops the run early.
 void CheckImages(const Options& options) {
     for (const std::string& path : options.images) {
         struct stat info {};
-        if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) NetpbmReader check(path);
+        if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        NetpbmReader check(path);
+        do {
+            check.SkipRaster();
+        } while (check.NextImage());
     }
 }
 
@@ -275,8 +307,8 @@ HostProperties PageProperties(const Options& options) {
     HostProperties properties;
     properties.ints[HostProperty::Media] = options.media;
     properties.enums[HostProperty::PrintQuality] = options.quality;
-    properties.floats[HostProperty::PaperWidth] = static_cast<float>(options.paperWidth);
-    properties.floats[HostProperty::PaperHeight] = static_cast<float>(options.paperHeight);
+    properties.floats[HostProperty::PaperWidth] = static_cast<float>(zemvi::PropertyInches(options.paperWidth));
+    properties.floats[HostProperty::PaperHeight] = static_cast<float>(zemvi::PropertyInches(options.paperHeight));
     properties.enums[HostProperty::PlaneLayout] = 2;
     return properties;
 }
@@ -353,15 +385,64 @@ Resolution ChooseResolution(const Options& options, const ModuleLibrary& library
     return given.horizontal != 0 ? given : Resolution{own, own};
 }
 
-// An image wider or taller than the paper would print past its edges.
-void CheckFitsPaper(const Options& options, int width, int height) {
-    const long paperWidth = std::lround(options.paperWidth * options.dpi.horizontal);
-    const long paperHeight = std::lround(options.paperHeight * options.dpi.vertical);
-    if (width <= paperWidth && height <= paperHeight) return;
-    throw std::runtime_error("the image is " + std::to_string(width) + " x " + std::to_string(height) +
-                             " pixels, larger than the paper, which is " + std::to_string(paperWidth) + " x " +
-                             std::to_string(paperHeight) + " pixels at " + DpiText(options.dpi) + " dpi");
+// The coarsest column pitch a print mode prints at, in dots an inch: a
+// draft mode of a 1200 dpi raster fires one dot for four of its columns.
+constexpr int kCoarsestColumnPitch = 300;
+
+// The part of the paper the printer prints whole, in the image's pixels.  The
+// module's page is in dots of the coarsest plane group (colour rows at half
+// the vertical resolution make dots of two image rows), as many as fit on the
+// paper; and its pens may print a row at a coarser pitch than the raster's,
+// so the columns go in whole dots of that pitch, lest the last one reach past
+// the page.
+Resolution PagePixels(const Options& options, const PagePlanes& layout) {
+    const std::int64_t limit = std::numeric_limits<std::int32_t>::max();
+    const int x = options.dpi.horizontal, y = options.dpi.vertical;
+    const int columnsPerDot = x % kCoarsestColumnPitch == 0 ? x / kCoarsestColumnPitch : 1;
+    const int rowsPerDot = layout.colour != 0 ? layout.colourRowStep : 1;
+    const std::int64_t width =
+        zemvi::PageDots(zemvi::PropertyInches(options.paperWidth), x / columnsPerDot, limit) * columnsPerDot;
+    const std::int64_t height =
+        zemvi::PageDots(zemvi::PropertyInches(options.paperHeight), y / rowsPerDot, limit) * rowsPerDot;
+    return {static_cast<int>(std::min(width, limit)), static_cast<int>(std::min(height, limit))};
 }
+
+// An image wider or taller than that page would lose what lies past its edges.
+void CheckFitsPaper(const Options& options, const PagePlanes& layout, int width, int height) {
+    const Resolution page = PagePixels(options, layout);
+    if (width <= page.horizontal && height <= page.vertical) return;
+    throw std::runtime_error("the image is " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels, larger than the paper, which is " + std::to_string(page.horizontal) + " x " +
+                             std::to_string(page.vertical) + " pixels at " + DpiText(options.dpi) + " dpi");
+}
+
+// The pages of the job in turn: the sample page, or every image of every
+// file, each image a page.
+class JobPages {
+public:
+    // The next page's rows, or null after the last.  The sample page is made
+    // at the resolution and on the paper the options give when it is asked for.
+    ImageRows* Next(const Options& options) {
+        if (options.sample) {
+            if (sample_) return nullptr;
+            const Resolution page = PagePixels(options, PagePlanes(options, 3));
+            sample_ = std::make_unique<SamplePageRows>(options.dpi.horizontal, options.dpi.vertical,
+                                                       zemvi::PropertyInches(options.paperWidth),
+                                                       zemvi::PropertyInches(options.paperHeight), page.horizontal,
+                                                       page.vertical);
+            return sample_.get();
+        }
+        if (reader_ && reader_->NextImage()) return reader_.get();
+        if (file_ == options.images.size()) return nullptr;
+        reader_ = std::make_unique<NetpbmReader>(options.images[file_++]);
+        return reader_.get();
+    }
+
+private:
+    std::unique_ptr<SamplePageRows> sample_;
+    std::unique_ptr<NetpbmReader> reader_;
+    std::size_t file_ = 0;
+};
 
 void RenderJob(Options options, const ModuleLibrary& library, COutputStream& stream) {
     HostProperties properties = PageProperties(options);
@@ -369,23 +450,26 @@ void RenderJob(Options options, const ModuleLibrary& library, COutputStream& str
 
     RenderModule module(library.Factory());
     Check(module->SetHost(&properties, &stream), "SetHost");
-    const std::size_t pages = options.sample ? 1 : options.images.size();
+    JobPages pages;
     std::unique_ptr<PageRasterSource> page;
-    for (std::size_t index = 0; index < pages; ++index) {
-        // Each page is read, dithered and handed over one band at a time.  The
-        // first page's planes choose the resolution (the sample page is colour).
-        std::unique_ptr<ImageRows> image;
-        if (!options.sample) image = OpenPage(options, index);
-        if (index == 0) options.dpi = ChooseResolution(options, library, options.sample ? 3 : image->Channels());
-        if (options.sample) image = OpenPage(options, index);
+    // The first page's planes choose the resolution (the sample page is colour).
+    ImageRows* image = options.sample ? nullptr : pages.Next(options);
+    options.dpi = ChooseResolution(options, library, options.sample ? 3 : image->Channels());
+    if (options.sample) image = pages.Next(options);
+    for (std::size_t index = 0; image != nullptr; ++index, image = pages.Next(options)) {
+        // Each page is read, dithered and handed over one band at a time.
         const int width = image->Width(), height = image->Height(), channels = image->Channels();
-        CheckFitsPaper(options, width, height);
         const PagePlanes layout(options, channels);
+        CheckFitsPaper(options, layout, width, height);
         const bool splitInks = layout.splitInks;
         const int inkCount = layout.inkCount;
         const int colourRowStep = layout.colourRowStep;
         const int bandRows = options.bandRows % colourRowStep == 0 ? options.bandRows : options.bandRows + 1;
-        page = std::make_unique<PageRasterSource>(layout.black, layout.colour, HalftoneRowBytes(width), height,
+        // Colour rows every other row pair the black rows two by two: an odd
+        // last row goes with a blank one, lest it have no colour row and be
+        // dropped.  The page holds it: its rows come in such pairs.
+        const int rowsSent = (height + colourRowStep - 1) / colourRowStep * colourRowStep;
+        page = std::make_unique<PageRasterSource>(layout.black, layout.colour, HalftoneRowBytes(width), rowsSent,
                                                   options.dpi, bandRows, colourRowStep);
         const int planes = page->Planes();
         std::vector<std::uint8_t> samples(std::size_t(width) * std::size_t(channels));
@@ -410,7 +494,11 @@ void RenderJob(Options options, const ModuleLibrary& library, COutputStream& str
                     HalftoneRow(samples.data(), width, channels, row + r, planeRows);
                 }
             }
-            page->SelectBand(rows);
+            const int sent = std::min(page->BandCapacity(), rowsSent - row);
+            for (int r = rows; r < sent; ++r) {
+                for (int p = 0; p < planes; ++p) std::fill_n(page->BandRow(p, r), HalftoneRowBytes(width), 0);
+            }
+            page->SelectBand(sent);
             Check(module->RenderBand(row + rows >= height), "RenderBand");
         }
         Check(module->EndPage(), "EndPage");
