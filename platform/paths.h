@@ -1,6 +1,7 @@
 // Windows drive paths on Linux: "c:\dir\file" lives at
-// "<drive root>/c/dir/file".  The root is a setting (default "/") so tests and
-// installations can put a drive anywhere.  On Windows paths are used as they
+// "<drive root>/c/dir/file".  The root is a setting (default: the environment
+// variable ZEMVI_DRIVE_ROOT, else "/") so tests and installations can put a
+// drive anywhere.  On Windows paths are used as they
 // are and there is no root to set.
 #pragma once
 

@@ -180,19 +180,30 @@ int CZemviJobWriter::EndJob() {
 }
 
 void CZemviJobWriter::DrainSweeps(bool final) {
-    while (swathManager_.NextSweep()) {
-        SweepRecord& record = swathManager_.GetSweepRecord();
-        const CRasterBandList& bands = swathManager_.CollectBands();
-        BuildSweepData(record, bands);
-        SendSweep(record, bands);
-        // Each sweep's data follows the next sweep's load packet.
-        if (dataDelay_ != 0) {
-            --dataDelay_;
-        } else {
-            SendOldestSweepData();
+    try {
+        while (swathManager_.NextSweep()) {
+            SweepRecord& record = swathManager_.GetSweepRecord();
+            const CRasterBandList& bands = swathManager_.CollectBands();
+            BuildSweepData(record, bands);
+            SendSweep(record, bands);
+            // Each sweep's data follows the next sweep's load packet.
+            if (dataDelay_ != 0) {
+                --dataDelay_;
+            } else {
+                SendOldestSweepData();
+            }
         }
+    } catch (...) {
+        // A page that cannot go on still owes the printer the data of the
+        // sweep it announced last: without it the printer would wait for
+        // bytes that never come.
+        SendHeldSweepData();
+        throw;
     }
-    if (!final) return;
+    if (final) SendHeldSweepData();
+}
+
+void CZemviJobWriter::SendHeldSweepData() {
     while (dataDelay_ != 1) {
         SendOldestSweepData();
         ++dataDelay_;

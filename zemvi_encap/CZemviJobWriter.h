@@ -68,6 +68,7 @@ private:
     void CloseSpooler();
     void DrainSweeps(bool final);
     void SendOldestSweepData();
+    void SendHeldSweepData();
 
     const ModuleProfile& profile_;
     CPenMap* penMap_ = nullptr;

@@ -2,13 +2,23 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 
 namespace win {
 
 namespace {
 std::mutex rootMutex;
-std::string driveRoot = "/";
+
+// A process started by a test or an installation finds its drives where
+// ZEMVI_DRIVE_ROOT says, else under "/".
+std::string& Root() {
+    static std::string root = [] {
+        const char* given = std::getenv("ZEMVI_DRIVE_ROOT");
+        return std::string(given != nullptr && given[0] != '\0' ? given : "/");
+    }();
+    return root;
+}
 
 bool IsDrivePath(const std::string& path) {
     return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
@@ -28,12 +38,12 @@ std::string LocalPath(const std::string& windowsPath) {
 
 void SetDriveRoot(std::string root) {
     std::lock_guard<std::mutex> lock(rootMutex);
-    driveRoot = std::move(root);
+    Root() = std::move(root);
 }
 
 std::string DriveRoot() {
     std::lock_guard<std::mutex> lock(rootMutex);
-    return driveRoot;
+    return Root();
 }
 
 }  // namespace win

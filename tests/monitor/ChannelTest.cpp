@@ -4,6 +4,9 @@
 #include <ostream>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -18,6 +21,51 @@
 
 namespace montest {
 namespace {
+
+// Far longer than any of these waits takes, short of a test's time-out: a
+// regression that makes one endless fails the test here.
+constexpr auto kWaitBound = std::chrono::seconds(60);
+
+// Whether `done` came true within the bound.
+bool WaitBounded(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + kWaitBound;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A thread whose end is waited for with the bound.  One that never ends
+// cannot be left behind (it uses the test's objects), so the test program
+// stops there, saying which.
+class BoundedThread {
+public:
+    template <class Body>
+    BoundedThread(const char* what, Body body)
+        : what_(what), thread_([this, body = std::move(body)]() mutable {
+              body();
+              finished_ = true;
+          }) {}
+    BoundedThread(const BoundedThread&) = delete;
+    BoundedThread& operator=(const BoundedThread&) = delete;
+    ~BoundedThread() { Join(); }
+
+    void Join() {
+        if (!thread_.joinable()) return;
+        if (!WaitBounded([this] { return finished_.load(); })) {
+            std::fprintf(stderr, "ChannelTest: %s did not end within %lld s\n", what_,
+                         static_cast<long long>(kWaitBound.count()));
+            std::abort();
+        }
+        thread_.join();
+    }
+
+private:
+    const char* what_;
+    std::atomic<bool> finished_{false};
+    std::thread thread_;
+};
 
 // What the status thread does when the user cancels or continues the job.
 void RequestCancel(win::HANDLE port) {
@@ -370,10 +418,10 @@ protected:
         };
         win::BOOL result = win::TRUE_;
         win::DWORD written = 0;
-        std::thread writer([&] { result = Write(&written); });
-        while (!waiting) std::this_thread::yield();
+        BoundedThread writer("the waiting write", [&] { result = Write(&written); });
+        EXPECT_TRUE(WaitBounded([&] { return waiting.load(); })) << "the write never waited for credits";
         win::BOOL stopped = stop();
-        writer.join();
+        writer.Join();
         printer_->onRead = nullptr;
         EXPECT_FALSE(result);
         EXPECT_EQ(written, syncs_);
@@ -872,10 +920,14 @@ TEST_F(MonitorTest, TwoPortsPrintTwoJobsAtOnceOnTwoThreads) {
     };
     Outcome firstOutcome, secondOutcome;
     bool firstEnded = false, secondEnded = false;
-    std::thread a(print, firstPort, 21, u"QV Printer A", std::cref(firstJob), 1000, &firstOutcome, &firstEnded);
-    std::thread b(print, secondPort, 22, u"QV Printer B", std::cref(secondJob), 777, &secondOutcome, &secondEnded);
-    a.join();
-    b.join();
+    {
+        BoundedThread a("the first port's job", [&] {
+            print(firstPort, 21, u"QV Printer A", firstJob, 1000, &firstOutcome, &firstEnded);
+        });
+        BoundedThread b("the second port's job", [&] {
+            print(secondPort, 22, u"QV Printer B", secondJob, 777, &secondOutcome, &secondEnded);
+        });
+    }
     EXPECT_TRUE(firstEnded);
     EXPECT_TRUE(secondEnded);
     EXPECT_EQ(firstOutcome.reported, firstJob.size());

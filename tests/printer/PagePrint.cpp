@@ -102,6 +102,33 @@ printer::PrinterModel PrintPage(const ModuleProfile& profile, int model, int med
     return printed;
 }
 
+void VisitDots(const printer::PrintedPage& page, int slot, const Image& image, int dpiX, int dpiY,
+               const std::function<void(int row, bool ink, int fired)>& visit) {
+    const auto found = page.planes.find(slot);
+    if (found == page.planes.end()) {
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) visit(y, image.Bit(x, y), 0);
+        }
+        return;
+    }
+    const printer::PrintedPlane& plane = found->second;
+    const auto span = [](int at, int dots, int fine) {
+        const int from = at * dots / fine;
+        return std::pair<int, int>{from, std::max(from + 1, (at + 1) * dots / fine)};
+    };
+    for (int y = 0; y < plane.height; ++y) {
+        const auto [y0, y1] = span(y, dpiY, plane.yResolution);
+        for (int x = 0; x < plane.width; ++x) {
+            const auto [x0, x1] = span(x, dpiX, plane.xResolution);
+            bool ink = false;
+            for (int iy = y0; iy < std::min(y1, image.height); ++iy) {
+                for (int ix = x0; ix < std::min(x1, image.width); ++ix) ink = ink || image.Bit(ix, iy);
+            }
+            visit(y0, ink, plane.Fired(x, y));
+        }
+    }
+}
+
 void ExpectPrinted(const printer::PrintedPage& page, int slot, const Image& image, int firesPerDot) {
     if (page.planes.count(slot) == 0) {
         for (int y = 0; y < image.height; ++y) ASSERT_TRUE(image.RowBlank(y)) << "slot " << slot << " printed nothing";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -41,6 +42,14 @@ printer::PrinterModel PrintPage(const ModuleProfile& profile, int model, int med
                                 const Planes& planes, int dpi, const printer::Head& head,
                                 const JobOptions* options = nullptr, int pages = 1,
                                 std::span<const DeadNozzleTable* const> deadNozzles = {});
+
+// Every dot pen slot `slot` printed on `page`, against the image of
+// `dpiX` x `dpiY` it was fed: `visit(image row, ink, times fired)`.  A pen
+// finer than the image prints each of its dots on several of its own; one
+// coarser, the dots it takes in; a slot that printed nothing fired none of
+// the image's dots.
+void VisitDots(const printer::PrintedPage& page, int slot, const Image& image, int dpiX, int dpiY,
+               const std::function<void(int row, bool ink, int fired)>& visit);
 
 // The dots a plane printed against the image it was fed; the first few
 // differences are reported.

@@ -71,6 +71,8 @@ public:
     CModIndex* GetModIndex() const { return modIndex_.get(); }
 
     const ShinglerList& GetShinglers(int selector) const;
+    // The module's own shinglers, when it has them in place of the lists.
+    const CShinglerSet* GetShinglerSet() const { return shinglerSet_.get(); }
     CState* GetState(int slot) const;
     CStateTransition* FindTransition(int id) const;
 

@@ -114,6 +114,7 @@ public:
     CPrintModeConfig* GetConfig() const { return config_; }
     const EngineProfile& GetProfile() const { return profile_; }
     CPrintModeFactory& GetFactory() { return *factory_; }
+    const CPrintModeFactory& GetFactory() const { return *factory_; }
     void SetMachineBuilt(bool built) { machineBuilt_ = built; }
 
 private:
