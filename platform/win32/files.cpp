@@ -5,10 +5,13 @@
 #include <atomic>
 
 #include "platform/files.h"
+#include "platform/wintypes.h"
 
 namespace win {
 
 namespace {
+
+constexpr ::DWORD kReadControl = 0x00020000;  // READ_CONTROL: the owner and the access list
 
 class FileHandle {
 public:
@@ -35,7 +38,7 @@ public:
     SecurityInfo& operator=(const SecurityInfo&) = delete;
     bool Read(::HANDLE object) {
         return ::GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                                 &owner_, nullptr, &dacl_, nullptr, &descriptor_) == ERROR_SUCCESS;
+                                 &owner_, nullptr, &dacl_, nullptr, &descriptor_) == win::ERROR_SUCCESS;
     }
     ::PSID Owner() const { return owner_; }
     ::PACL Dacl() const { return dacl_; }
@@ -131,13 +134,13 @@ std::string Untrusted(::HANDLE object, const std::string& what) {
 ProtectedFile Refused(std::string why) { return {nullptr, std::move(why)}; }
 
 bool Missing(::DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
+    return error == win::ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
 }
 
 // Opening a pipe or a device by name can wait, so the path must name a
 // file, not a directory, before it is opened.
 bool NamesDiskFile(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const ::DWORD attributes = ::GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
@@ -153,8 +156,8 @@ std::shared_ptr<std::vector<std::uint8_t>> ReadOpened(::HANDLE file, std::uint64
     auto bytes = std::make_shared<std::vector<std::uint8_t>>(size + 1);
     std::size_t done = 0;
     while (done < bytes->size()) {
-        DWORD got = 0;
-        if (!::ReadFile(file, bytes->data() + done, static_cast<DWORD>(bytes->size() - done), &got, nullptr)) {
+        ::DWORD got = 0;
+        if (!::ReadFile(file, bytes->data() + done, static_cast<::DWORD>(bytes->size() - done), &got, nullptr)) {
             return nullptr;
         }
         if (got == 0) break;
@@ -185,7 +188,7 @@ ProtectedFile ReadProtectedFile(const std::string& path, std::uint64_t maxBytes)
 
     // The folder stays open, without leave to delete it, from its check to
     // the file's: it can be neither renamed nor replaced in between.
-    const FileHandle folder(::CreateFileA(folderPath.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+    const FileHandle folder(::CreateFileA(folderPath.c_str(), kReadControl | FILE_READ_ATTRIBUTES,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (folder.Get() == INVALID_HANDLE_VALUE) {
@@ -199,13 +202,13 @@ ProtectedFile ReadProtectedFile(const std::string& path, std::uint64_t maxBytes)
     }
     if (std::string why = Untrusted(folder.Get(), "the folder"); !why.empty()) return Refused(why);
 
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const ::DWORD attributes = ::GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         if (Missing(::GetLastError())) return {};
         return Refused("the file cannot be examined");
     }
     if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) return Refused("not a regular file");
-    const FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ | READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const FileHandle file(::CreateFileA(path.c_str(), GENERIC_READ | kReadControl, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (file.Get() == INVALID_HANDLE_VALUE) return Refused("the file cannot be opened");
     const ::DWORD fileAttributes = AttributesOf(file.Get());
