@@ -177,7 +177,7 @@ bool LetEveryoneChange(const std::string& path) {
     ::PACL old = nullptr;
     ::PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (::GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &old,
-                                nullptr, &descriptor) != ERROR_SUCCESS)
+                                nullptr, &descriptor) != win::ERROR_SUCCESS)
         return false;
     ::EXPLICIT_ACCESSA everyone{};
     everyone.grfAccessPermissions = 0x001F01FF;  // FILE_ALL_ACCESS
@@ -187,9 +187,9 @@ bool LetEveryoneChange(const std::string& path) {
     char world[] = "EVERYONE";
     everyone.Trustee.ptstrName = world;
     ::PACL changed = nullptr;
-    bool done = ::SetEntriesInAclA(1, &everyone, old, &changed) == ERROR_SUCCESS &&
+    bool done = ::SetEntriesInAclA(1, &everyone, old, &changed) == win::ERROR_SUCCESS &&
                 ::SetNamedSecurityInfoA(const_cast<char*>(path.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                        nullptr, nullptr, changed, nullptr) == ERROR_SUCCESS;
+                                        nullptr, nullptr, changed, nullptr) == win::ERROR_SUCCESS;
     ::LocalFree(changed);
     ::LocalFree(descriptor);
     return done;
@@ -253,6 +253,9 @@ void Printers() {
 }  // namespace
 
 int main() {
+    // First, before any thread has come and gone: 32-bit Wine under qemu-user
+    // was seen to crash now and then in these file and security calls after one.
+    ProtectedFiles();
     LastError();
     Guids();
     LocalTime();
@@ -260,7 +263,6 @@ int main() {
     WideStrings();
     EventsAndThreads();
     Files();
-    ProtectedFiles();
     Printers();
     if (failures == 0) std::printf("all %d platform checks passed\n", checks);
     return failures == 0 ? 0 : 1;
