@@ -317,9 +317,11 @@ void CheckUnloadWhileAStatusThreadRuns(Checks& checks, win::MONITOR2* monitor, H
 }
 
 // The monitor loads spoolss.dll by its full path in the system folder, so the
-// played one is put there for the run (the test tells Wine to load that file
-// rather than its own: spoolss=n), and the system's is put back afterwards.
-// A run that ended early left the system's aside: it is kept, not replaced.
+// played one is put there while the test and the monitor load it (the test
+// tells Wine to load that file rather than its own: spoolss=n), and the
+// system's is put back as soon as both hold it: other programs of the prefix
+// must not find the played one.  A run that ended early left the system's
+// aside: it is kept, not replaced.
 class PlayedSpoolerInSystemFolder {
 public:
     explicit PlayedSpoolerInSystemFolder(const std::wstring& played) {
@@ -333,7 +335,8 @@ public:
         saved_ = aside;
         placed_ = CopyFileW(played.c_str(), path_.c_str(), FALSE) != 0;
     }
-    ~PlayedSpoolerInSystemFolder() {
+    ~PlayedSpoolerInSystemFolder() { PutBack(); }
+    void PutBack() {
         if (saved_.empty()) return;
         // A library still mapped can be renamed, not overwritten.
         const std::wstring played = path_ + L".zemvi-played";
@@ -341,6 +344,7 @@ public:
         MoveFileExW(path_.c_str(), played.c_str(), MOVEFILE_REPLACE_EXISTING);
         MoveFileExW(saved_.c_str(), path_.c_str(), 0);
         DeleteFileW(played.c_str());
+        saved_.clear();
     }
     PlayedSpoolerInSystemFolder(const PlayedSpoolerInSystemFolder&) = delete;
     PlayedSpoolerInSystemFolder& operator=(const PlayedSpoolerInSystemFolder&) = delete;
@@ -380,6 +384,7 @@ int main(int argc, char** argv) {
     install(&PlayedSpooler::Table());
 
     HMODULE library = LoadLibraryW(monitorPath.c_str());
+    system.PutBack();
     auto initialize = library ? reinterpret_cast<InitializeFn>(
                                     reinterpret_cast<void*>(GetProcAddress(library, "InitializePrintMonitor2")))
                               : nullptr;
