@@ -142,14 +142,18 @@ BOOL StartStatusThread(JobControl* control) {
     // that ends at once is never taken back.
     if (control->cancelEvent) win::ResetEvent(control->cancelEvent);
     if (control->terminateEvent) win::ResetEvent(control->terminateEvent);
-    control->statusThread = win::CreateThread(nullptr, 0, &StatusThreadProc, control, 0, &control->statusThreadId);
+    control->statusThread = win::CreateLibraryThread(&StatusThreadProc, control, &control->statusThreadId);
     return control->statusThread ? win::TRUE_ : win::FALSE_;
+}
+
+void AskStatusThreadToStop(JobControl* control) {
+    if (control->terminateEvent) win::SetEvent(control->terminateEvent);
 }
 
 // The thread sees the terminate event within one round: every wait of its is
 // 100 ms and terminate is the first thing it looks at.
 void StopStatusThread(JobControl* control) {
-    if (control->terminateEvent) win::SetEvent(control->terminateEvent);
+    AskStatusThreadToStop(control);
     if (control->statusThread) {
         win::WaitForSingleObject(control->statusThread, win::INFINITE);
         win::CloseHandle(control->statusThread);

@@ -65,8 +65,13 @@ void CloseDriverDataKey(JobControl* control);
 win::WString DriverDataKeyPath(const WCHAR* printerName);
 
 // The status thread runs from the channel's start sequence to JobControlEnd.
+// It holds the monitor's library while it runs, so that an unload never has
+// to wait for it.
 BOOL StartStatusThread(JobControl* control);
+// Sets the terminate event and waits until the thread has ended.
 void StopStatusThread(JobControl* control);
+// Sets the terminate event only: for the library's unload, where nothing may wait.
+void AskStatusThreadToStop(JobControl* control);
 
 // One status round's parts: requests of the status user interface ("CnclJb",
 // "ContJb"), the printer's last status text mapped to the port, and the

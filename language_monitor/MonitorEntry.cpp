@@ -18,16 +18,34 @@ win::HMODULE spoolerLibrary = nullptr;
 win::MONITOR2 monitorTable{};
 thread_local int lockDepthHere = 0;
 
+// Only the system copy will do: a bare name would follow the search path,
+// and the loader's flag that limits the search to the system folder is
+// refused by the older systems the monitor still serves.  A full path is
+// accepted by all of them and never searched.
+win::HMODULE LoadSpoolerLibrary() {
+    constexpr DWORD kRoom = 260;  // MAX_PATH
+    WCHAR folder[kRoom];
+    const DWORD length = win::GetSystemDirectoryW(folder, kRoom);
+    if (length == 0 || length >= kRoom) return nullptr;
+    win::WString path(folder, length);
+    if (path.back() != u'\\') path += u'\\';
+    path += u"spoolss.dll";
+    return win::LoadLibraryExW(path.c_str(), 0);
+}
+
 }  // namespace
 
 BOOL MonitorDllMain(DWORD reason) {
     if (reason == DLL_PROCESS_ATTACH) {
-        // Only the system copy will do: a bare name would follow the search path.
-        spoolerLibrary = win::LoadLibraryExW(u"spoolss.dll", win::LOAD_LIBRARY_SEARCH_SYSTEM32);
+        spoolerLibrary = LoadSpoolerLibrary();
         return spoolerLibrary != nullptr ? win::TRUE_ : win::FALSE_;
     }
     if (reason == DLL_PROCESS_DETACH) {
-        StopAllStatusThreads();
+        // The loader's lock is held here: a status thread ending now would
+        // need it, so none is waited for.  Each holds the library until it
+        // has ended, so none can still be running in it unless it is the
+        // thread unloading it.
+        AskAllStatusThreadsToStop();
         MonitorLock lock;
         if (spoolerLibrary != nullptr) win::FreeLibrary(spoolerLibrary);
         spoolerLibrary = nullptr;

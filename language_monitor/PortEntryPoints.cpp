@@ -315,13 +315,9 @@ BOOL MonClosePort(HANDLE handle) {
     });
 }
 
-void StopAllStatusThreads() {
-    std::vector<JobControl*> controls;
-    {
-        MonitorLock lock;
-        ForEachPortEntry([&](PortEntry* port) { controls.push_back(port->control); });
-    }
-    for (JobControl* control : controls) StopStatusThread(control);
+void AskAllStatusThreadsToStop() {
+    MonitorLock lock;
+    ForEachPortEntry([](PortEntry* port) { AskStatusThreadToStop(port->control); });
 }
 
 }  // namespace zemvimon

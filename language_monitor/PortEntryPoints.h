@@ -13,7 +13,8 @@ BOOL MonReadPort(HANDLE port, BYTE* buffer, DWORD size, DWORD* read);
 BOOL MonEndDocPort(HANDLE port);
 BOOL MonClosePort(HANDLE port);
 
-// At unload: no status thread outlives the library.
-void StopAllStatusThreads();
+// At unload: every status thread is told to stop; none is waited for (each
+// holds the library until it has ended).
+void AskAllStatusThreadsToStop();
 
 }  // namespace zemvimon

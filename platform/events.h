@@ -55,6 +55,16 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES* security, std::size_t stackSize, LPTHRE
 // STILL_ACTIVE while the thread runs.
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 
+// A thread that holds the library its start routine lies in for as long as it
+// runs.  The hold is taken here, before the thread can run, from the start
+// routine's address; the thread gives it back as its very last act (on
+// Windows through FreeLibraryAndExitThread, so no code of the library runs
+// after it).  The library's unload therefore never waits for such a thread,
+// and never takes its code from under it: a thread that outlives the last
+// other reference unloads the library as it ends.  The handle is as
+// CreateThread's.
+HANDLE CreateLibraryThread(LPTHREAD_START_ROUTINE start, void* parameter, DWORD* threadId);
+
 // The test side.
 class FakeEvents {
 public:
@@ -65,6 +75,8 @@ public:
     // The DACL the event of that name was made with; empty when none was given.
     static std::vector<AccessAllowed> Dacl(const WString& name);
     static bool Inheritable(const WString& name);
+    // Threads of CreateLibraryThread that hold their library now.
+    static int LibraryHolds();
 };
 
 }  // namespace win

@@ -23,8 +23,14 @@ inline constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x00000800;
 inline constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
 inline constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
 
-// Null with ERROR_MOD_NOT_FOUND when no library of that name (any case) exists.
+// Null with ERROR_MOD_NOT_FOUND when no library of that name (any case)
+// exists.  Here the table's libraries lie in the system folder: a name with a
+// folder finds one only when that folder is the system folder.
 HMODULE LoadLibraryExW(const WCHAR* name, DWORD flags);
+// The system folder, as GetSystemDirectoryW gives it: the length written
+// (terminator not counted), the room needed (terminator counted) when size is
+// too small, 0 on failure.  Here it is "C:\Windows\System32".
+DWORD GetSystemDirectoryW(WCHAR* buffer, DWORD size);
 BOOL FreeLibrary(HMODULE module);
 // Null with ERROR_PROC_NOT_FOUND when the library has no such export.
 FARPROC GetProcAddress(HMODULE module, const char* name);
@@ -57,6 +63,8 @@ public:
     static void RemoveExport(const WString& library, const std::string& name);
     static int LoadedCount(const WString& library);
     static DWORD LastLoadFlags(const WString& library);
+    // The name the library was last loaded by, as the caller gave it.
+    static WString LastLoadName(const WString& library);
     static void DefineResource(const WString& library, WORD type, WORD id, LANGID language, std::vector<BYTE> bytes);
     static void SetUserUILanguage(LANGID language);  // 1033 unless set
 };

@@ -34,6 +34,7 @@ struct State {
     std::map<std::u16string, std::weak_ptr<EventObject>> named;
     std::set<EventHandle*> handles;
     DWORD nextThreadId = 1000;
+    int libraryHolds = 0;
 };
 
 State& S() {
@@ -136,30 +137,47 @@ BOOL CloseHandle(HANDLE handle) {
     return TRUE_;
 }
 
-HANDLE CreateThread(SECURITY_ATTRIBUTES*, std::size_t, LPTHREAD_START_ROUTINE start, void* parameter, DWORD,
-                    DWORD* threadId) {
+namespace {
+
+// Here a library is never unloaded under a thread: the hold is a count that
+// tests read, dropped just before the thread's handle says it has ended, as
+// the system's is.
+HANDLE StartThread(LPTHREAD_START_ROUTINE start, void* parameter, bool holdsLibrary, DWORD* threadId) {
     if (start == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     auto object = std::make_shared<EventObject>();
-    HANDLE handle = nullptr;
     std::lock_guard<std::mutex> lock(S().mutex);
+    if (holdsLibrary) ++S().libraryHolds;
     try {
-        object->thread = std::thread([object, start, parameter] {
+        object->thread = std::thread([object, start, parameter, holdsLibrary] {
             DWORD code = start(parameter);
             std::lock_guard<std::mutex> ended(S().mutex);
+            if (holdsLibrary) --S().libraryHolds;
             object->exitCode = code;
             object->signalled = true;
             S().changed.notify_all();
         });
     } catch (const std::system_error&) {
+        if (holdsLibrary) --S().libraryHolds;
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    handle = NewHandle(object);
+    HANDLE handle = NewHandle(object);
     if (threadId) *threadId = ++S().nextThreadId;
     return handle;
+}
+
+}  // namespace
+
+HANDLE CreateThread(SECURITY_ATTRIBUTES*, std::size_t, LPTHREAD_START_ROUTINE start, void* parameter, DWORD,
+                    DWORD* threadId) {
+    return StartThread(start, parameter, false, threadId);
+}
+
+HANDLE CreateLibraryThread(LPTHREAD_START_ROUTINE start, void* parameter, DWORD* threadId) {
+    return StartThread(start, parameter, true, threadId);
 }
 
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode) {
@@ -236,6 +254,11 @@ bool FakeEvents::Inheritable(const WString& name) {
     std::lock_guard<std::mutex> lock(S().mutex);
     auto event = FindNamed(name);
     return event && event->inheritable;
+}
+
+int FakeEvents::LibraryHolds() {
+    std::lock_guard<std::mutex> lock(S().mutex);
+    return S().libraryHolds;
 }
 
 int FakeEvents::OpenHandleCount() {

@@ -15,6 +15,7 @@ struct ModuleObject {
     std::map<std::tuple<WORD, WORD, LANGID>, ResourceBlock> resources;
     int loads = 0;
     DWORD lastFlags = 0;
+    WString lastName;
 };
 
 namespace {
@@ -33,6 +34,19 @@ std::map<std::u16string, std::shared_ptr<ModuleObject>>& Defined() {
     return defined;
 }
 
+constexpr const WCHAR* kSystemFolder = u"C:\\Windows\\System32";
+
+// A library defined by the name as given (a bare name or a full path), or
+// one defined by its bare name that the name finds in the system folder.
+std::shared_ptr<ModuleObject> FindDefined(const WString& name) {
+    auto found = Defined().find(Folded(name));
+    if (found != Defined().end()) return found->second;
+    const std::size_t separator = name.find_last_of(u"\\/");
+    if (separator == WString::npos || Folded(name.substr(0, separator)) != Folded(kSystemFolder)) return nullptr;
+    found = Defined().find(Folded(name.substr(separator + 1)));
+    return found != Defined().end() ? found->second : nullptr;
+}
+
 }  // namespace
 
 HMODULE LoadLibraryExW(const WCHAR* name, DWORD flags) {
@@ -41,14 +55,23 @@ HMODULE LoadLibraryExW(const WCHAR* name, DWORD flags) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    auto found = Defined().find(Folded(name));
-    if (found == Defined().end()) {
+    const std::shared_ptr<ModuleObject> found = FindDefined(name);
+    if (!found) {
         SetLastError(ERROR_MOD_NOT_FOUND);
         return nullptr;
     }
-    ++found->second->loads;
-    found->second->lastFlags = flags;
-    return found->second.get();
+    ++found->loads;
+    found->lastFlags = flags;
+    found->lastName = name;
+    return found.get();
+}
+
+DWORD GetSystemDirectoryW(WCHAR* buffer, DWORD size) {
+    const WString folder = kSystemFolder;
+    if (buffer == nullptr || size <= folder.size()) return static_cast<DWORD>(folder.size() + 1);
+    folder.copy(buffer, folder.size());
+    buffer[folder.size()] = 0;
+    return static_cast<DWORD>(folder.size());
 }
 
 BOOL FreeLibrary(HMODULE module) {
@@ -149,6 +172,12 @@ DWORD ModuleTable::LastLoadFlags(const WString& library) {
     std::lock_guard<std::mutex> lock(tableMutex);
     auto found = Libraries().find(Folded(library));
     return found == Libraries().end() ? 0 : found->second->lastFlags;
+}
+
+WString ModuleTable::LastLoadName(const WString& library) {
+    std::lock_guard<std::mutex> lock(tableMutex);
+    auto found = Libraries().find(Folded(library));
+    return found == Libraries().end() ? WString() : found->second->lastName;
 }
 
 }  // namespace win

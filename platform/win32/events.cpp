@@ -60,6 +60,21 @@ struct ThreadStart {
     return start->start(start->parameter);
 }
 
+struct LibraryThreadStart {
+    LPTHREAD_START_ROUTINE start;
+    void* parameter;
+    ::HMODULE library;
+};
+
+::DWORD WINAPI RunLibraryThread(void* argument) {
+    const LibraryThreadStart begin = *static_cast<LibraryThreadStart*>(argument);
+    delete static_cast<LibraryThreadStart*>(argument);
+    const DWORD code = begin.start(begin.parameter);
+    // This call may unload the library that holds this very code: it never
+    // returns, and nothing of the library runs after it.
+    ::FreeLibraryAndExitThread(begin.library, code);
+}
+
 }  // namespace
 
 HANDLE CreateEventW(SECURITY_ATTRIBUTES* security, BOOL manualReset, BOOL initialState, const WCHAR* name) {
@@ -92,6 +107,25 @@ HANDLE CreateThread(SECURITY_ATTRIBUTES* security, std::size_t stackSize, LPTHRE
     HANDLE thread = ::CreateThread(security != nullptr ? &attributes : nullptr, stackSize, RunThread, begin, flags,
                                    reinterpret_cast<::DWORD*>(threadId));
     if (thread == nullptr) delete begin;
+    return thread;
+}
+
+HANDLE CreateLibraryThread(LPTHREAD_START_ROUTINE start, void* parameter, DWORD* threadId) {
+    auto begin = std::make_unique<LibraryThreadStart>(LibraryThreadStart{start, parameter, nullptr});
+    // Taken by the starting thread, which runs in the library: it cannot be
+    // unloaded before the new thread holds it.
+    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                              reinterpret_cast<const wchar_t*>(reinterpret_cast<void*>(start)), &begin->library)) {
+        return nullptr;
+    }
+    const ::HMODULE library = begin->library;
+    HANDLE thread =
+        ::CreateThread(nullptr, 0, RunLibraryThread, begin.get(), 0, reinterpret_cast<::DWORD*>(threadId));
+    if (thread == nullptr) {
+        ::FreeLibrary(library);
+        return nullptr;
+    }
+    static_cast<void>(begin.release());  // the thread's now
     return thread;
 }
 

@@ -17,6 +17,10 @@ HMODULE LoadLibraryExW(const WCHAR* name, DWORD flags) {
 
 BOOL FreeLibrary(HMODULE module) { return ::FreeLibrary(Native(module)); }
 
+DWORD GetSystemDirectoryW(WCHAR* buffer, DWORD size) {
+    return ::GetSystemDirectoryW(reinterpret_cast<wchar_t*>(buffer), size);
+}
+
 FARPROC GetProcAddress(HMODULE module, const char* name) {
     return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(::GetProcAddress(Native(module), name)));
 }

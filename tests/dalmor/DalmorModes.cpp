@@ -157,16 +157,10 @@ std::vector<std::uint8_t> ModesDatabase(const std::vector<Mode>& modes) {
 }
 
 OverrideDatabase::OverrideDatabase(const std::vector<std::uint8_t>& bytes)
-    : saved_(DalmorOverrideFile().Path()),
-      path_((std::filesystem::temp_directory_path() / ("dalmor-modes-" + std::to_string(getpid()) + ".dll")).string()) {
-    std::ofstream(path_, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    DalmorOverrideFile().SetPath(path_);
+    : saved_(DalmorOverrideFile().Path()) {
+    DalmorOverrideFile().SetPath(folder_.Write("dalmor-modes.dll", bytes));
 }
 
-OverrideDatabase::~OverrideDatabase() {
-    std::remove(path_.c_str());
-    DalmorOverrideFile().SetPath(saved_);
-}
+OverrideDatabase::~OverrideDatabase() { DalmorOverrideFile().SetPath(saved_); }
 
 }  // namespace dalmortest

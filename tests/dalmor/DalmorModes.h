@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/TrustedFolder.h"
 #include "tools/zemvi-dbwrite/DatabaseWriter.h"
 
 namespace dalmortest {
@@ -43,8 +44,8 @@ public:
     OverrideDatabase& operator=(const OverrideDatabase&) = delete;
 
 private:
+    TrustedFolder folder_;
     std::string saved_;
-    std::string path_;
 };
 
 }  // namespace dalmortest

@@ -14,8 +14,11 @@
 #include "dalmor/DalmorOverride.h"
 #include "database/DbFixtures.h"
 #include "kestrin/KestrinOverride.h"
+#include "platform/debugout.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "support/AssertRecorder.h"
+#include "support/TrustedFolder.h"
 #include "zemvi_encap/swath_mgr/swathcut/dbcheck.h"
 #include "zemvi_encap/swath_mgr/swathcut/config.h"
 #include "zemvi_encap/swath_mgr/swathcut/medspeed.h"
@@ -74,25 +77,22 @@ void WriteFile(const std::string& path, const Bytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Points a module's override path setting at a file of the test's own for
-// the test's lifetime.
+// Points a module's override path setting at a file of the test's own, in a
+// folder the files service trusts, for the test's lifetime.
 class OverridePath {
 public:
     OverridePath(OverrideFile& setting, const std::string& tag)
-        : setting_(setting), saved_(setting.Path()),
-          path_((std::filesystem::temp_directory_path() / ("zemvi-override-" + tag + "-" + std::to_string(getpid()) + ".dll")).string()) {
-        setting_.SetPath(path_);
+        : setting_(setting), saved_(setting.Path()), name_("zemvi-override-" + tag + ".dll") {
+        setting_.SetPath(folder_.Path(name_));
     }
-    ~OverridePath() {
-        std::remove(path_.c_str());
-        setting_.SetPath(saved_);
-    }
-    void Write(const Bytes& bytes) const { WriteFile(path_, bytes); }
+    ~OverridePath() { setting_.SetPath(saved_); }
+    void Write(const Bytes& bytes) const { folder_.Write(name_, bytes); }
 
 private:
+    TrustedFolder folder_;
     OverrideFile& setting_;
     std::string saved_;
-    std::string path_;
+    std::string name_;
 };
 
 struct ModuleCase {
@@ -335,6 +335,120 @@ TEST(OverrideFile, MissingFileMeansNoOverride) {
     EXPECT_FALSE(DatFileSet::ForModel(KestrinEngineProfile(), 0).OverridePresent());
 }
 
+// Only a file that no ordinary account can have put there, or changed, is
+// read: the file and its folder owned by the trusted owner (root outside the
+// tests, this test's user here), neither writable by group or others, neither
+// a link.  A file that is not there is no refusal.
+TEST(ProtectedFile, OnlyTheTrustedOwnersUnwritableFilesAreRead) {
+    namespace fs = std::filesystem;
+    const Bytes content = {'Z', 0, '\r', '\n', 7};
+    struct Case {
+        const char* what;
+        // Readies the folder (a private folder, mode 0700, holding "good",
+        // mode 0644, with `content`); returns the path to read.
+        std::function<std::string(const TrustedFolder&)> setUp;
+        const char* refusal;  // nullptr: read; "": not there, nothing said
+    };
+    auto mode = [](const std::string& path, unsigned bits) { fs::permissions(path, fs::perms(bits)); };
+    const Case cases[] = {
+        {"the owner's own file", [](const TrustedFolder& f) { return f.Path("good"); }, nullptr},
+        {"the folder readable and searchable by all",
+         [&](const TrustedFolder& f) {
+             mode(f.Folder(), 0755);
+             return f.Path("good");
+         },
+         nullptr},
+        {"no file", [](const TrustedFolder& f) { return f.Path("missing"); }, ""},
+        {"no folder", [](const TrustedFolder& f) { return f.Path("missing/good"); }, ""},
+        {"another owner",
+         [](const TrustedFolder& f) {
+             win::SetTrustedFileOwner(static_cast<std::uint32_t>(::getuid()) + 1);
+             return f.Path("good");
+         },
+         "the folder is not owned by the trusted owner"},
+        {"a folder the group may write",
+         [&](const TrustedFolder& f) {
+             mode(f.Folder(), 0770);
+             return f.Path("good");
+         },
+         "the folder may be written by group or others"},
+        // Where anyone may make a folder or a file, as at the root of a drive.
+        {"a folder anyone may write, sticky or not",
+         [&](const TrustedFolder& f) {
+             mode(f.Folder(), 01777);
+             return f.Path("good");
+         },
+         "the folder may be written by group or others"},
+        {"a file the group may write",
+         [&](const TrustedFolder& f) {
+             mode(f.Path("good"), 0664);
+             return f.Path("good");
+         },
+         "the file may be written by group or others"},
+        {"a file anyone may write",
+         [&](const TrustedFolder& f) {
+             mode(f.Path("good"), 0646);
+             return f.Path("good");
+         },
+         "the file may be written by group or others"},
+        {"a link to the good file",
+         [](const TrustedFolder& f) {
+             fs::create_symlink(f.Path("good"), f.Path("link"));
+             return f.Path("link");
+         },
+         "the file is a link"},
+        {"a folder that is a link to the good folder",
+         [](const TrustedFolder& f) {
+             fs::create_directory_symlink(f.Folder(), f.Folder() + "-link");
+             return f.Folder() + "-link/good";
+         },
+         "the folder is a link or no folder"},
+        {"a folder", [](const TrustedFolder& f) {
+             fs::create_directory(f.Path("sub"));
+             return f.Path("sub");
+         },
+         "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TrustedFolder folder;
+        folder.Write("good", content);
+        const std::string path = c.setUp(folder);
+        const win::ProtectedFile read = win::ReadProtectedFile(path, 1024);
+        if (c.refusal == nullptr) {
+            ASSERT_NE(read.bytes, nullptr) << read.refusal;
+            EXPECT_EQ(*read.bytes, content);
+            EXPECT_EQ(read.refusal, "");
+        } else {
+            EXPECT_EQ(read.bytes, nullptr);
+            EXPECT_EQ(read.refusal, c.refusal);
+        }
+        fs::remove(folder.Folder() + "-link");
+    }
+}
+
+// An override that is not the system's alone is ignored as if there were
+// none, and the debug output says which file and why.
+TEST(OverrideFile, AFileOrdinaryAccountsCouldHaveWrittenIsIgnoredAndSaidSo) {
+    for (const ModuleCase& m : kModules) {
+        SCOPED_TRACE(dbwrite::ModuleName(m.module));
+        OverridePath path(m.setting(), "open");
+        path.Write(fixtures::Build(m.module, {{m.nameId, 9}}).bytes);
+        ASSERT_TRUE(DatFileSet::ForModel(m.profile(), 0).OverridePresent());
+        std::filesystem::permissions(std::filesystem::path(m.setting().Path()).parent_path(), std::filesystem::perms(0777));
+        win::DebugOutput::Take();
+        DatFileSet set = DatFileSet::ForModel(m.profile(), 0);
+        EXPECT_FALSE(set.OverridePresent());
+        EXPECT_TRUE(set.PrimaryTable().Present());
+        CPrintModeConfig config("sorvalen.cfg", &set);
+        EXPECT_TRUE(config.HasFeatures());  // the compiled-in heads
+        const std::vector<std::string> said = win::DebugOutput::Take();
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(said[0], "override database " + m.setting().Path() +
+                               " ignored: the folder may be written by group or others\n");
+    }
+}
+
 TEST(OverrideFile, DefaultPathsAreTheModulesFixedPaths) {
     EXPECT_EQ(KestrinOverrideFile().Path(), "c:\\fennix\\firmware.dll");
     EXPECT_EQ(DalmorOverrideFile().Path(), "c:\\dalmor\\firmware.dll");
@@ -347,8 +461,8 @@ TEST(OverrideFile, DefaultPathsAreTheModulesFixedPaths) {
 }
 
 TEST(OverrideFile, FixedPathsAreFoundUnderTheDriveRoot) {
-    const std::filesystem::path root =
-        std::filesystem::temp_directory_path() / ("zemvi-drive-" + std::to_string(::getpid()));
+    const TrustedFolder drive;
+    const std::filesystem::path root = drive.Path("drive");
     const std::string previousRoot = win::DriveRoot();
     win::SetDriveRoot(root.string());
     EXPECT_EQ(win::LocalPath("C:\\fennix\\firmware.dll"), (root / "c/fennix/firmware.dll").string());
@@ -356,12 +470,13 @@ TEST(OverrideFile, FixedPathsAreFoundUnderTheDriveRoot) {
         SCOPED_TRACE(dbwrite::ModuleName(m.module));
         const std::filesystem::path file = win::LocalPath(m.setting().Path());
         std::filesystem::create_directories(file.parent_path());
+        std::filesystem::permissions(file.parent_path(), std::filesystem::perms(0755));
         EXPECT_FALSE(DatFileSet::ForModel(m.profile(), 0).OverridePresent());
         WriteFile(file.string(), fixtures::Build(m.module, {{m.nameId, 9}}).bytes);
+        std::filesystem::permissions(file, std::filesystem::perms(0644));
         EXPECT_TRUE(DatFileSet::ForModel(m.profile(), 0).OverridePresent());
     }
     win::SetDriveRoot(previousRoot);
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "kestrin/KestrinPageSetupRules.h"
 #include "kestrin/KestrinProfile.h"
 #include "support/RecordingStream.h"
+#include "support/TrustedFolder.h"
 #include "tools/zemvi-dbwrite/DatabaseWriter.h"
 #include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/CZemviJobWriter.h"
@@ -153,21 +154,16 @@ class OverrideDatabase {
 public:
     // `cut`: bytes left off the file's end.
     explicit OverrideDatabase(const std::string& text = DatabaseText(), std::size_t cut = 0)
-        : saved_(KestrinOverrideFile().Path()),
-          path_((std::filesystem::temp_directory_path() / ("kestrin-page-" + std::to_string(getpid()) + ".dll")).string()) {
+        : saved_(KestrinOverrideFile().Path()) {
         const dbwrite::BuiltDatabase db = dbwrite::BuildDatabaseFromText(text, "page-setup");
-        std::ofstream(path_, std::ios::binary).write(reinterpret_cast<const char*>(db.bytes.data()),
-                                                      static_cast<std::streamsize>(db.bytes.size() - cut));
-        KestrinOverrideFile().SetPath(path_);
+        const std::vector<std::uint8_t> bytes(db.bytes.begin(), db.bytes.end() - static_cast<long>(cut));
+        KestrinOverrideFile().SetPath(folder_.Write("kestrin-page.dll", bytes));
     }
-    ~OverrideDatabase() {
-        std::remove(path_.c_str());
-        KestrinOverrideFile().SetPath(saved_);
-    }
+    ~OverrideDatabase() { KestrinOverrideFile().SetPath(saved_); }
 
 private:
+    TrustedFolder folder_;
     std::string saved_;
-    std::string path_;
 };
 
 ModuleProfile WithEngine() {

@@ -82,7 +82,13 @@ TEST_F(MonitorTest, MissingInitOrRegistryRootIsRefused) {
 }
 
 TEST_F(MonitorTest, LoadFailsWithoutTheSpoolerLibraryAndLoadsOnlyTheSystemCopy) {
-    EXPECT_EQ(win::ModuleTable::LastLoadFlags(u"spoolss.dll"), win::LOAD_LIBRARY_SEARCH_SYSTEM32);
+    // By its full path in the system folder, never searched for, and with no
+    // loader flag that older systems refuse.
+    win::WCHAR folder[260];
+    const win::DWORD length = win::GetSystemDirectoryW(folder, 260);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(win::ModuleTable::LastLoadName(u"spoolss.dll"), win::WString(folder, length) + u"\\spoolss.dll");
+    EXPECT_EQ(win::ModuleTable::LastLoadFlags(u"spoolss.dll"), 0u);
     zemvimon::MonitorDllMain(zemvimon::DLL_PROCESS_DETACH);
     EXPECT_EQ(win::ModuleTable::LoadedCount(u"spoolss.dll"), 0);
     win::ModuleTable::Undefine(u"spoolss.dll");

@@ -292,10 +292,22 @@ TEST_F(MonitorTest, APrinterNameTooLongForTheKeyPathPrintsWithoutRegistryValues)
 namespace montest {
 namespace {
 
-TEST_F(StatusThread, UnloadingTheMonitorStopsItsStatusThreads) {
-    EXPECT_NE(control_->statusThread, nullptr);
-    zemvimon::MonitorDllMain(zemvimon::DLL_PROCESS_DETACH);
-    EXPECT_EQ(control_->statusThread, nullptr);
+// The unload runs under the loader's lock, which a thread needs to end: it
+// tells the status threads to stop and waits for none.  Here the monitor lock
+// stands in for the loader's: the thread cannot finish a round while the
+// unload holds it, so an unload that waited would never return.
+TEST_F(StatusThread, UnloadingTheMonitorWaitsForNoStatusThread) {
+    ASSERT_NE(control_->statusThread, nullptr);
+    EXPECT_EQ(win::FakeEvents::LibraryHolds(), 1) << "the status thread holds the monitor's library";
+    {
+        zemvimon::MonitorLock held;
+        zemvimon::MonitorDllMain(zemvimon::DLL_PROCESS_DETACH);
+    }
+    EXPECT_TRUE(Eventually([&] {
+        win::DWORD code = 0;
+        return win::GetExitCodeThread(control_->statusThread, &code) && code != win::STILL_ACTIVE;
+    }, std::chrono::seconds(10)));
+    EXPECT_EQ(win::FakeEvents::LibraryHolds(), 0) << "and gave it back as it ended";
     ASSERT_TRUE(zemvimon::MonitorDllMain(zemvimon::DLL_PROCESS_ATTACH));
     ASSERT_TRUE(EndDoc(port_));
 }

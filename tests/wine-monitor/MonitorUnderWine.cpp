@@ -1,7 +1,8 @@
 // zemvimon.dll as the spooler loads it: this program plays the spooler over
 // simulated printers (its own spoolss.dll answers the monitor's spooler
 // calls) and checks a paced job, a status change, a cancel asked for through
-// the named events, a bidirectional query and the status-string library.
+// the named events, a bidirectional query, the status-string library, and
+// the unload while a status thread runs.
 // With --without-spooler it checks instead that the monitor refuses to load.
 #include <algorithm>
 #include <chrono>
@@ -284,6 +285,79 @@ void CheckStatusStrings(Checks& checks, const std::wstring& directory) {
     win::FreeLibrary(library);
 }
 
+// The spooler may unload the monitor while a job's status thread still runs.
+// The unload runs under the loader's lock, which a thread needs to end, so it
+// must not wait for the thread: it returns at once, the thread keeps the
+// library until it has ended, and the library goes with it.  The port stays
+// open (an unloaded monitor takes no more calls), so what it uses lives on.
+void CheckUnloadWhileAStatusThreadRuns(Checks& checks, win::MONITOR2* monitor, HMODULE library) {
+    static sim::Printer printer;
+    static win::MONITOR2 portTable{};
+    sim::PortMonitor::Attach(u"USB005", &printer);
+    portTable = sim::PortMonitor::Table();
+    win::WString portName = u"USB005", printerName = kPrinterName, doc = u"page";
+    win::HANDLE port = nullptr;
+    win::DOC_INFO_1W info{doc.data(), nullptr, nullptr};
+    if (!checks.Expect(monitor->pfnOpenPortEx(nullptr, nullptr, portName.data(), printerName.data(), &port,
+                                              &portTable) &&
+                           monitor->pfnStartDocPort(port, printerName.data(), 14, 1, reinterpret_cast<win::BYTE*>(&info)),
+                       "unload: a job runs, and with it its status thread"))
+        return;
+    const auto before = std::chrono::steady_clock::now();
+    const bool freed = FreeLibrary(library) != 0;
+    checks.Expect(freed && std::chrono::steady_clock::now() - before < std::chrono::seconds(1),
+                  "unload: FreeLibrary returns within a second");
+    checks.Expect(GetModuleHandleW(L"zemvimon.dll") != nullptr, "unload: the status thread still holds the library");
+    // What the job's end would have done.
+    HANDLE terminate = OpenEventW(win::EVENT_MODIFY_STATE, FALSE, L"TerminateQV Printer");
+    checks.Expect(terminate != nullptr && SetEvent(terminate), "unload: the job's terminate event is set by name");
+    if (terminate) CloseHandle(terminate);
+    checks.Expect(montest::Eventually([] { return GetModuleHandleW(L"zemvimon.dll") == nullptr; }, kPatience),
+                  "unload: the status thread ends, and the library goes with it");
+}
+
+// The monitor loads spoolss.dll by its full path in the system folder, so the
+// played one is put there while the test and the monitor load it (the test
+// tells Wine to load that file rather than its own: spoolss=n), and the
+// system's is put back as soon as both hold it: other programs of the prefix
+// must not find the played one.  A run that ended early left the system's
+// aside: it is kept, not replaced.
+class PlayedSpoolerInSystemFolder {
+public:
+    explicit PlayedSpoolerInSystemFolder(const std::wstring& played) {
+        wchar_t folder[MAX_PATH];
+        const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH) return;
+        path_ = std::wstring(folder, length) + L"\\spoolss.dll";
+        const std::wstring aside = path_ + L".zemvi-saved";
+        if (GetFileAttributesW(aside.c_str()) == INVALID_FILE_ATTRIBUTES && !MoveFileExW(path_.c_str(), aside.c_str(), 0))
+            return;
+        saved_ = aside;
+        placed_ = CopyFileW(played.c_str(), path_.c_str(), FALSE) != 0;
+    }
+    ~PlayedSpoolerInSystemFolder() { PutBack(); }
+    void PutBack() {
+        if (saved_.empty()) return;
+        // A library still mapped can be renamed, not overwritten.
+        const std::wstring played = path_ + L".zemvi-played";
+        DeleteFileW(played.c_str());
+        MoveFileExW(path_.c_str(), played.c_str(), MOVEFILE_REPLACE_EXISTING);
+        MoveFileExW(saved_.c_str(), path_.c_str(), 0);
+        DeleteFileW(played.c_str());
+        saved_.clear();
+    }
+    PlayedSpoolerInSystemFolder(const PlayedSpoolerInSystemFolder&) = delete;
+    PlayedSpoolerInSystemFolder& operator=(const PlayedSpoolerInSystemFolder&) = delete;
+
+    bool Placed() const { return placed_; }
+    const std::wstring& Path() const { return path_; }
+
+private:
+    std::wstring path_;
+    std::wstring saved_;
+    bool placed_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -298,8 +372,11 @@ int main(int argc, char** argv) {
     }
 
     Checks checks("zemvimon under a played spooler");
-    // Loaded first, so that the monitor's spoolss.dll is this one.
-    HMODULE spooler = LoadLibraryW((directory + L"spoolss.dll").c_str());
+    PlayedSpoolerInSystemFolder system(directory + L"spoolss.dll");
+    if (!checks.Expect(system.Placed(), "the played spooler's library is put in the system folder"))
+        return checks.Finish();
+    // The same library as the monitor's, loaded by the same path.
+    HMODULE spooler = LoadLibraryW(system.Path().c_str());
     auto install = spooler ? reinterpret_cast<InstallPlayedSpoolerFn>(
                                  reinterpret_cast<void*>(GetProcAddress(spooler, "InstallPlayedSpooler")))
                            : nullptr;
@@ -307,6 +384,7 @@ int main(int argc, char** argv) {
     install(&PlayedSpooler::Table());
 
     HMODULE library = LoadLibraryW(monitorPath.c_str());
+    system.PutBack();
     auto initialize = library ? reinterpret_cast<InitializeFn>(
                                     reinterpret_cast<void*>(GetProcAddress(library, "InitializePrintMonitor2")))
                               : nullptr;
@@ -323,6 +401,10 @@ int main(int argc, char** argv) {
         checks.Expect(PlayedSpooler::OpenPrinters() == 0, "every printer the monitor opened is closed");
     }
     CheckStatusStrings(checks, directory);
-    checks.Expect(FreeLibrary(library) != 0, "the monitor unloads");
+    if (monitor != nullptr)
+        CheckUnloadWhileAStatusThreadRuns(checks, monitor, library);
+    else
+        checks.Expect(FreeLibrary(library) != 0, "the monitor unloads");
+    FreeLibrary(spooler);
     return checks.Finish();
 }

@@ -1,10 +1,13 @@
 // zemvi-wine-platform: the Windows forms of the render modules' platform
 // services, run under Wine where they differ from the Linux stand-ins: the
 // system's last error, GUIDs, local time, version resources, case folding,
-// events and threads, whole-file reads in binary, drive paths as they are,
-// and the spooler's printers.  Prints each failure and a closing count.
+// events and threads, whole-file reads in binary, the override databases'
+// protected reads, drive paths as they are, and the spooler's printers.
+// Prints each failure and a closing count.
 
 #include "platform/win32/windows_api.h"
+
+#include <aclapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -168,6 +171,79 @@ void Files() {
     Expect(win::LocalPath("c:\\windows\\system32\\x.dat") == "c:\\windows\\system32\\x.dat", "drive paths as they are");
 }
 
+// Adds an entry to the access list of a file or folder that lets everyone
+// change it.
+bool LetEveryoneChange(const std::string& path) {
+    ::PACL old = nullptr;
+    ::PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &old,
+                                nullptr, &descriptor) != win::ERROR_SUCCESS)
+        return false;
+    ::EXPLICIT_ACCESSA everyone{};
+    everyone.grfAccessPermissions = 0x001F01FF;  // FILE_ALL_ACCESS
+    everyone.grfAccessMode = GRANT_ACCESS;
+    everyone.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+    everyone.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    char world[] = "EVERYONE";
+    everyone.Trustee.ptstrName = world;
+    ::PACL changed = nullptr;
+    bool done = ::SetEntriesInAclA(1, &everyone, old, &changed) == win::ERROR_SUCCESS &&
+                ::SetNamedSecurityInfoA(const_cast<char*>(path.c_str()), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                        nullptr, nullptr, changed, nullptr) == win::ERROR_SUCCESS;
+    ::LocalFree(changed);
+    ::LocalFree(descriptor);
+    return done;
+}
+
+// The override databases' rule.  Wine makes every file the running account's
+// and derives the access list from the file's mode, so no file here is the
+// system's: what it can show is that such a file is refused, and, with the
+// running account trusted as a stand-in, that an access list letting anyone
+// change the folder or the file is refused too.
+void ProtectedFiles() {
+    char temp[MAX_PATH];
+    ::GetTempPathA(MAX_PATH, temp);
+    const std::string base = std::string(temp) + "zemvi-protected-";
+    const char bytes[] = {'d', 'b', 0, '\r', '\n'};
+    auto makeFile = [&](const std::string& tag) {
+        const std::string folder = base + tag;
+        ::CreateDirectoryA(folder.c_str(), nullptr);
+        const std::string path = folder + "\\firmware.dll";
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        Expect(file != nullptr && std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes && std::fclose(file) == 0,
+               "a protected file to read");
+        return path;
+    };
+    auto remove = [](const std::string& path) {
+        ::DeleteFileA(path.c_str());
+        ::RemoveDirectoryA(path.substr(0, path.find_last_of('\\')).c_str());
+    };
+    const std::string own = makeFile("own"), openFolder = makeFile("open-folder"), openFile = makeFile("open-file");
+    Expect(LetEveryoneChange(openFolder.substr(0, openFolder.find_last_of('\\'))) && LetEveryoneChange(openFile),
+           "access lists that let everyone change a folder and a file");
+
+    win::ProtectedFile read = win::ReadProtectedFile(own, 1024);
+    Expect(read.bytes == nullptr && read.refusal == "the folder is not owned by SYSTEM, Administrators or TrustedInstaller",
+           "a folder an ordinary account owns is refused");
+    win::TrustProcessAccountWithFiles(true);
+    read = win::ReadProtectedFile(own, 1024);
+    Expect(read.bytes != nullptr && read.bytes->size() == sizeof bytes &&
+               std::memcmp(read.bytes->data(), bytes, sizeof bytes) == 0 && read.refusal.empty(),
+           "a file and folder that only trusted accounts may change are read");
+    read = win::ReadProtectedFile(openFolder, 1024);
+    Expect(read.bytes == nullptr && read.refusal == "the folder may be changed by an account other than the system's",
+           "a folder anyone may change is refused");
+    read = win::ReadProtectedFile(openFile, 1024);
+    Expect(read.bytes == nullptr && read.refusal == "the file may be changed by an account other than the system's",
+           "a file anyone may change is refused");
+    read = win::ReadProtectedFile(base + "own\\missing.dll", 1024);
+    Expect(read.bytes == nullptr && read.refusal.empty(), "a missing file is no refusal");
+    read = win::ReadProtectedFile(base + "missing\\firmware.dll", 1024);
+    Expect(read.bytes == nullptr && read.refusal.empty(), "a missing folder is no refusal");
+    win::TrustProcessAccountWithFiles(false);
+    for (const std::string& path : {own, openFolder, openFile}) remove(path);
+}
+
 void Printers() {
     winspool::HANDLE printer = nullptr;
     Expect(winspool::OpenPrinterW(u"zemvi no such printer", &printer, nullptr) == win::FALSE_,
@@ -177,6 +253,9 @@ void Printers() {
 }  // namespace
 
 int main() {
+    // First, before any thread has come and gone: 32-bit Wine under qemu-user
+    // was seen to crash now and then in these file and security calls after one.
+    ProtectedFiles();
     LastError();
     Guids();
     LocalTime();

@@ -1,5 +1,6 @@
 #include "zemvi_encap/swath_mgr/swathcut/ovrfile.h"
 
+#include "platform/debugout.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -18,5 +19,11 @@ std::shared_ptr<const std::vector<std::uint8_t>> OverrideFile::Read() const {
     // file of that odd name in the working directory.
     const std::string path = win::LocalPath(Path());
     if (path.empty()) return nullptr;
-    return win::ReadRegularFile(path, kMaxFileSize);
+    win::ProtectedFile file = win::ReadProtectedFile(path, kMaxFileSize);
+    if (!file.refusal.empty()) {
+        // The module goes on with its compiled-in databases; whoever put the
+        // file there learns why it had no effect.
+        win::OutputDebugStringA(("override database " + path + " ignored: " + file.refusal + "\n").c_str());
+    }
+    return file.bytes;
 }

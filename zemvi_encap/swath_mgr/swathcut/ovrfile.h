@@ -1,5 +1,6 @@
 // An override database file: its path is a setting (default: the module's
-// fixed path) and the file, when it is a regular file, is read whole.
+// fixed path) and the file, when it is a regular file that only the system's
+// own accounts can have put there, is read whole.
 // Whether it is used is decided by validating it (DatFileSet::SetOverride);
 // a missing file means no override.
 #pragma once
@@ -22,7 +23,8 @@ public:
 
     // The file's bytes, or null when it is missing, not a regular file (a
     // FIFO, a device or a folder is never waited on), empty, larger than
-    // kMaxFileSize, or cannot be read whole.
+    // kMaxFileSize, cannot be read whole, or it or its folder could have been
+    // written by an ordinary account (the reason goes to the debug output).
     std::shared_ptr<const std::vector<std::uint8_t>> Read() const;
 
 private:
