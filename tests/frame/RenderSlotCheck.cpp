@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/foreign_exceptions.h"
 #include "tools/zemvi-render/RenderHost.h"
 #include "zemvi_encap/CZeltException.h"
 #include "zemvi_encap/JobSettings.h"
@@ -34,7 +35,7 @@ Result CallSlot(void* object, int slot, Arguments... arguments) {
     return reinterpret_cast<Function>(table[slot])(object, arguments...);
 }
 
-class MemoryStream : public COutputStream {
+class MemoryStream final : public COutputStream {
 public:
     std::uint32_t Write(std::uint32_t length, const std::uint8_t* data) override {
         bytes.insert(bytes.end(), data, data + length);
@@ -64,10 +65,12 @@ struct Host {
     int rowBytes = 0;
 };
 
+// What the module throws, as this host catches it whatever the module's
+// compiler (on Windows the module raises it in the system's model).
 template <typename Call>
 long CaughtCode(Call call) {
     try {
-        call();
+        win::CallForeign([&] { call(); });
     } catch (const CZeltException& e) {
         return static_cast<long>(e.GetErrorCode());
     } catch (...) {

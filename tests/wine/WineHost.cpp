@@ -1,7 +1,8 @@
 // zemvi-wine-host: a Windows rendering host for the checks under Wine.  It
 // loads each render module DLL from beside itself and drives it through the
-// slot tables, as a host built by another compiler would; every exception a
-// module throws must reach this host through the runtime they share.  Prints
+// slot tables, as a host built by another compiler would; the modules'
+// exceptions reach it in the system's model, through the tree's exception
+// boundary, since no runtime is shared with them.  Prints
 // one line per module and exits 0 only when every module passed.
 
 #include <cstdio>
