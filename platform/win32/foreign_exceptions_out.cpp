@@ -17,13 +17,14 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
-#include <type_traits>
 #include <new>
 #include <optional>
+#include <type_traits>
 
 #include "platform/foreign_exceptions.h"
 #include "platform/win32/foreign_exceptions.h"
 #include "platform/win32/windows_api.h"
+#include "platform/wintypes.h"
 #include "zemvi_encap/CZeltException.h"
 
 // The host reads these fields by the layout of the exception it was built for.
@@ -119,7 +120,7 @@ struct Outgoing {
 // came is a page that cannot be printed.
 Outgoing Classify(std::exception_ptr caught) {
     Outgoing out;
-    out.value = ERROR_INVALID_DATA;
+    out.value = win::ERROR_INVALID_DATA;
     try {
         std::rethrow_exception(std::move(caught));
     } catch (const CZeltException& e) {

@@ -105,19 +105,30 @@ std::size_t JobByName(RenderModuleFactory factory, int dpi) {
 }  // namespace
 
 std::vector<std::string> CheckRenderSlots(RenderModuleFactory factory, int dpi) {
+    using HRESULT = win::HRESULT;
     std::vector<std::string> failures;
     auto expect = [&](bool holds, const char* what) {
         if (!holds) failures.push_back(what);
     };
-    const std::size_t byName = JobByName(factory, dpi);
+    // Every check that throws comes before the first job: see RenderSlotCheck.h.
+    {
+        HostProperties properties;
+        MemoryStream stream;
+        CRenderModuleBase* detached = factory();
+        void* detachedApi = RenderApiOf(detached);
+        CallSlot<HRESULT>(detachedApi, 16, static_cast<CHostProperties*>(&properties),
+                          static_cast<COutputStream*>(&stream));
+        CallSlot<void>(detachedApi, 2);
+        expect(CaughtCode([&] { CallSlot<HRESULT>(detachedApi, 13); }) == 87,
+               "slot 2 (Detach) clears the property bag: StartPage then throws 87");
+        RenderApiOf(detached)->Release();
+    }
 
     Host host(dpi);
     host.rowBytes = (dpi + 7) / 8;
     CRenderModuleBase* base = factory();
     if (base == nullptr) return {"the factory made no module"};
     void* api = RenderApiOf(base);
-    using HRESULT = win::HRESULT;
-
     expect(CallSlot<HRESULT>(base, 1, std::uint32_t{1}, std::uint32_t{2}) == win::E_FAIL,
            "base slot 1 (ForwardToPeer) without a peer gives E_FAIL");
     expect(CallSlot<HRESULT>(api, 7, std::uint32_t{0}) == win::E_FAIL, "slot 7 gives E_FAIL");
@@ -149,12 +160,10 @@ std::vector<std::string> CheckRenderSlots(RenderModuleFactory factory, int dpi) 
     expect(CallSlot<HRESULT>(api, 6) == 0, "slot 6 (FlushBand) gives 0");
     expect(CallSlot<HRESULT>(api, 14) == 0, "slot 14 (EndPage) gives 0");
     expect(CallSlot<HRESULT>(api, 15) == 0, "slot 15 (EndJob) gives 0");
-    expect(!host.stream.bytes.empty() && host.stream.bytes.size() == byName,
-           "the job through the slots writes as many bytes as the same job by name");
     CallSlot<void>(api, 2);
-    expect(CaughtCode([&] { CallSlot<HRESULT>(api, 13); }) == 87,
-           "slot 2 (Detach) clears the property bag: StartPage then throws 87");
     expect(CallSlot<HRESULT>(api, 3) == 0, "slot 3 (Release) gives 0");
+    expect(!host.stream.bytes.empty() && host.stream.bytes.size() == JobByName(factory, dpi),
+           "the job through the slots writes as many bytes as the same job by name");
 
     // Slot 0 of either table destroys and frees the whole object.
     CRenderModuleBase* second = factory();

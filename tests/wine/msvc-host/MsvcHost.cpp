@@ -8,8 +8,15 @@
 // and checks exceptions both ways: the module's reaching this host's catch
 // and structured handlers, and this host's thrown into the module.
 //
-// Usage: zemvi-msvc-host MODULE_FOLDER.  Prints one line per failed check,
-// one line per module, and "N of 3 modules passed".
+// Usage: zemvi-msvc-host MODULE_FOLDER MODULE (orvel, kestrin or dalmor).
+// Prints one line per failed check and "MODULEmod: passed" or "failed".
+//
+// 32-bit programs may run here under an emulator whose threads share one
+// thread-area table: once a second thread has started, a structured exception
+// unwound on the first thread reloads another thread's block.  So each module
+// runs in a process of its own, and every check that throws on this thread
+// comes before the module's first job starts its writer thread; the stream
+// that throws does so on that writer thread.
 
 extern "C" {
 int __cdecl printf(const char* format, ...);
@@ -438,19 +445,11 @@ void CheckModule(const char* name, Factory factory, int dpi) {
            "SetHost(bag, null) was not seen by __except as exception 0xE06D7363");
     Expect(api->ReservedSlot7(0) == kEFail && api->ReservedSlot9(0) == 0, name, "slots 7 and 9 of the render interface");
 
-    // An empty page, a page of bands, and the job's end.
     Expect(api->SetHost(&host.properties, &host.stream) == 0, name, "SetHost");
     Expect(api->Attach(host.settings, &host.source) == 0, name, "Attach");
-    Expect(api->StartJob() == 0, name, "StartJob");
-    host.source.black = false;
-    Expect(api->StartPage() == 0 && api->EndPage() == 0, name, "an empty page");
-    host.source.black = true;
-    const unsigned afterEmpty = host.stream.total;
-    Expect(PageOfBands(api) == 0, name, "a page of bands");
-    Expect(host.stream.total > afterEmpty, name, "the page of bands wrote nothing");
 
-    // Exceptions in.  A property bag that throws during RenderBand: the
-    // host's own exception reaches the host, and the next page prints.
+    // Exceptions in, before the first job.  A property bag that throws
+    // during RenderBand: the host's own exception reaches the host.
     host.properties.throwOn = 2003;
     int faultValue = 0;
     Expect(api->StartPage() == 0, name, "StartPage before the throwing property bag");
@@ -462,13 +461,10 @@ void CheckModule(const char* name, Factory factory, int dpi) {
         faultValue = -1;
     }
     Expect(faultValue == 2003, name, "the property bag's exception did not come back from RenderBand");
-    const unsigned beforeNext = host.stream.total;
-    Expect(PageOfBands(api) == 0, name, "the page after the property bag's exception");
-    Expect(host.stream.total > beforeNext, name, "the page after the property bag's exception wrote nothing");
 
     // A raster source that throws while FlushBand reads it: the HRESULT it
     // threw, or E_FAIL for anything else, as FlushBand's result.
-    Expect(api->StartPage() == 0 && api->RenderBand(false) == 0, name, "a page before FlushBand");
+    Expect(api->RenderBand(false) == 0, name, "RenderBand after the property bag's exception");
     host.source.throwUnsigned = true;
     Expect(api->FlushBand() == static_cast<long>(kOutOfMemory), name,
            "FlushBand did not give the HRESULT the raster source threw");
@@ -499,21 +495,25 @@ void CheckModule(const char* name, Factory factory, int dpi) {
     } catch (...) {
     }
     Expect(what != nullptr && what[0] != 0, name, "std::bad_alloc did not reach catch (std::exception&)");
-    Expect(PageOfBands(api) == 0, name, "a page after the bad_alloc");
+    Expect(api->EndPage() == 0, name, "EndPage after the bad_alloc");
+
+    // The object prints after all that: a job of an empty page and a page
+    // of bands.  From here on the module has a thread of its own, and no
+    // check throws on this one (see the note at the top).
+    Expect(api->StartJob() == 0, name, "StartJob");
+    host.source.black = false;
+    Expect(api->StartPage() == 0 && api->EndPage() == 0, name, "an empty page");
+    host.source.black = true;
+    const unsigned afterEmpty = host.stream.total;
+    Expect(PageOfBands(api) == 0, name, "a page of bands");
+    Expect(host.stream.total > afterEmpty, name, "the page of bands wrote nothing");
     Expect(api->EndJob() == 0, name, "EndJob");
 
-    // A stream whose Write throws, on the module's writer thread too: the
+    // A stream whose Write throws, on the module's writer thread: the
     // process goes on, and the module reports the job's output as lost.
-    Expect(api->StartJob() == 0, name, "StartJob of the job with a throwing stream");
     host.stream.throwing = true;
-    bool lossReported = false;
-    try {
-        lossReported = PageOfBands(api) != 0;
-    } catch (CZeltException&) {
-        lossReported = true;
-    }
-    lossReported = api->EndJob() != 0 || lossReported;
-    Expect(lossReported, name, "the job whose stream threw was not reported as failed");
+    const long started = api->StartJob();
+    Expect(started != 0 || api->EndJob() != 0, name, "the job whose stream threw was not reported as failed");
     host.stream.throwing = false;
 
     api->Detach();
@@ -530,49 +530,57 @@ void CheckModule(const char* name, Factory factory, int dpi) {
     if (failures == before) printf("%smod: every host call at its slot; exceptions caught both ways\n", name);
 }
 
-const char* LastArgument() {
-    const char* line = GetCommandLineA();
-    const char* last = line;
-    bool quoted = false;
-    for (const char* at = line; *at != 0; ++at) {
-        if (*at == '"') quoted = !quoted;
-        if (*at == ' ' && !quoted && at[1] != ' ' && at[1] != 0) last = at + 1;
+// The program's arguments: MODULE_FOLDER MODULE, neither with spaces.
+char arguments[2][520];
+
+void ReadArguments() {
+    const char* at = GetCommandLineA();
+    // The program's own name, perhaps quoted.
+    if (*at == '"') {
+        do ++at;
+        while (*at != 0 && *at != '"');
+        if (*at == '"') ++at;
+    } else {
+        while (*at != 0 && *at != ' ') ++at;
     }
-    return last;
+    for (auto& argument : arguments) {
+        while (*at == ' ') ++at;
+        unsigned length = 0;
+        while (at[length] != 0 && at[length] != ' ' && length + 1 < sizeof argument) ++length;
+        memcpy(argument, at, length);
+        argument[length] = 0;
+        at += length;
+    }
 }
 
 }  // namespace
 
 extern "C" void __cdecl HostMain() {
     for (unsigned i = 0; i < sizeof blackRow; ++i) blackRow[i] = 0xFF;
-    const char* folder = LastArgument();
-    int passed = 0;
-    const char* names[] = {"orvel", "kestrin", "dalmor"};
-    for (const char* name : names) {
-        char path[600];
-        const unsigned length = strlen(folder);
-        if (length > 500) break;
-        memcpy(path, folder, length);
-        path[length] = '/';
-        memcpy(path + length + 1, name, strlen(name));
-        memcpy(path + length + 1 + strlen(name), "mod.dll", 8);
-        void* library = LoadLibraryA(path);
-        if (library == nullptr) {
-            printf("%smod: cannot load %s (error %lu)\n", name, path, GetLastError());
-            continue;
-        }
+    ReadArguments();
+    const char* folder = arguments[0];
+    const char* name = arguments[1];
+    char path[600];
+    const unsigned length = strlen(folder);
+    if (length + strlen(name) + 10 > sizeof path) ExitProcess(2);
+    memcpy(path, folder, length);
+    path[length] = '/';
+    memcpy(path + length + 1, name, strlen(name));
+    memcpy(path + length + 1 + strlen(name), "mod.dll", 8);
+    void* library = LoadLibraryA(path);
+    if (library == nullptr) {
+        printf("%smod: cannot load %s (error %lu)\n", name, path, GetLastError());
+        ++failures;
+    } else {
         const auto factory = reinterpret_cast<Factory>(GetProcAddress(library, "LMTRVModule_Create"));
-        const int before = failures;
         if (factory == nullptr) {
             printf("%smod: no LMTRVModule_Create\n", name);
             ++failures;
         } else {
             CheckModule(name, factory, strcmp(name, "orvel") == 0 ? 1200 : 600);
         }
-        if (failures == before) ++passed;
-        FreeLibrary(library);
     }
-    printf("%d of 3 modules passed\n", passed);
+    printf("%smod: %s\n", name, failures == 0 ? "passed" : "failed");
     fflush(nullptr);
-    ExitProcess(passed == 3 ? 0 : 1);
+    ExitProcess(failures == 0 ? 0 : 1);
 }
