@@ -66,7 +66,7 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
-class NullStream : public COutputStream {
+class NullStream final : public COutputStream {
 public:
     explicit NullStream(bool withDigest) : digest_(withDigest) {}
     std::uint32_t Write(std::uint32_t length, const std::uint8_t* data) override {

@@ -5,9 +5,11 @@ function(zemvi_strict target)
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
     -Wcast-align -Wnull-dereference -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
   # gcc's flow analysis takes the sanitizers' instrumentation for reads of
-  # unset values; the uninstrumented optimised trees keep this warning.
+  # unset values and for impossible sizes; the uninstrumented optimised trees
+  # keep these warnings.
   if(ZEMVI_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized -Wno-stringop-overflow
+                           -Wno-stringop-overread -Wno-array-bounds -Wno-restrict)
   endif()
   set_target_properties(${target} PROPERTIES COMPILE_WARNING_AS_ERROR ON)
 endfunction()
@@ -35,6 +37,7 @@ endfunction()
 # Every source of the calling folder but export.cpp becomes the static library
 # <core>, which the tests link; export.cpp alone makes the shared library
 # <shared> around it, whose only exports are the ones export.cpp marks.
+# STATIC_RUNTIME: on Windows, the compiler's runtime is linked into <shared>.
 function(zemvi_core_and_export core shared)
   file(GLOB core_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER core_sources EXCLUDE REGEX "/export\\.cpp$")
@@ -52,13 +55,23 @@ function(zemvi_core_and_export core shared)
       target_sources(${shared} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/${shared}.def)
     endif()
     set_target_properties(${shared} PROPERTIES IMPORT_PREFIX "" IMPORT_SUFFIX ".dll.a")
-    target_link_options(${shared} PRIVATE -shared-libgcc -Wl,--no-insert-timestamp)
+    target_link_options(${shared} PRIVATE -Wl,--no-insert-timestamp)
+    if(STATIC_RUNTIME IN_LIST ARGN)
+      # The library loads by its full path into a host of any compiler
+      # (perhaps running as SYSTEM): it carries the compiler's runtime and
+      # imports only system libraries.
+      target_link_options(${shared} PRIVATE -static)
+    else()
+      target_link_options(${shared} PRIVATE -shared-libgcc)
+    endif()
   endif()
 endfunction()
 
 # A render module: its configuration folder on top of the shared frame.
 function(zemvi_render_module short)
-  zemvi_core_and_export(${short}_config ${short}mod)
+  # Its exceptions cross to the host in the system's model, not through a
+  # runtime shared with the host.
+  zemvi_core_and_export(${short}_config ${short}mod STATIC_RUNTIME)
   target_include_directories(${short}_config PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/..)
   target_link_libraries(${short}_config PUBLIC zemvi_frame)
   if(WIN32)
@@ -105,9 +118,8 @@ function(zemvi_generator var tool)
   set(${var} ${target} PARENT_SCOPE)
 endfunction()
 
-# The compiler's runtime DLLs, copied beside the programs and libraries of a
-# Windows build: every module and its host share them, so one unwinder and
-# one heap serve an exception thrown in a module and caught by the host.
+# The compiler's runtime DLLs, copied beside the programs of a Windows build
+# (the render modules carry their own).
 function(zemvi_ship_runtime)
   set(shipped)
   foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libgcc_s_seh-1.dll libwinpthread-1.dll)

@@ -1,16 +1,32 @@
 // The host's property bag: typed getters by numeric id.  Each returns non-zero
 // when the property is present and only then writes the result.
+//
+// The host's compiler lays the table out, so every getter sits at its slot in
+// the host's contract: slot 0 is one destroying entry (never called by the
+// module), and the slots the module does not use are placeholders.
 #pragma once
 
 #include <cstdint>
 
 class CHostProperties {
 public:
-    virtual ~CHostProperties() = default;
-    virtual std::uint8_t GetBoolProperty(std::uint32_t id, std::uint8_t* value, std::uint32_t, std::uint32_t) = 0;
-    virtual std::uint8_t GetIntProperty(std::uint32_t id, std::int32_t* value, std::uint32_t, std::uint32_t) = 0;
-    virtual std::uint8_t GetFloatProperty(std::uint32_t id, float* value, std::uint32_t, std::uint32_t) = 0;
-    virtual std::uint8_t GetEnumProperty(std::uint32_t id, std::int32_t* value, std::uint32_t, std::uint32_t) = 0;
+    virtual void* DeletingDestructor(std::uint32_t) { return this; }  // 0
+    virtual void ReservedSlot1() {}
+    virtual void ReservedSlot2() {}
+    virtual void ReservedSlot3() {}
+    virtual void ReservedSlot4() {}
+    virtual void ReservedSlot5() {}
+    virtual void ReservedSlot6() {}
+    virtual std::uint8_t GetBoolProperty(std::uint32_t id, std::uint8_t* value, std::uint32_t, std::uint32_t) = 0;  // 7
+    virtual void ReservedSlot8() {}
+    virtual void ReservedSlot9() {}
+    virtual std::uint8_t GetIntProperty(std::uint32_t id, std::int32_t* value, std::uint32_t, std::uint32_t) = 0;  // 10
+    virtual std::uint8_t GetFloatProperty(std::uint32_t id, float* value, std::uint32_t, std::uint32_t) = 0;       // 11
+    virtual void ReservedSlot12() {}
+    virtual std::uint8_t GetEnumProperty(std::uint32_t id, std::int32_t* value, std::uint32_t, std::uint32_t) = 0;  // 13
+
+protected:
+    ~CHostProperties() = default;
 };
 
 // Property ids the render modules read.

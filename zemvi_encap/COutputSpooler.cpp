@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "zemvi_encap/HostCalls.h"
+
 namespace {
 // Only when the wake-up event could not be made: the writer then looks for
 // chunks this often.
@@ -119,7 +121,7 @@ void COutputSpooler::WriterLoop() {
             continue;
         }
         try {
-            stream_->Write(static_cast<std::uint32_t>(chunk.length), chunk.bytes.get());
+            host::Write(*stream_, static_cast<std::uint32_t>(chunk.length), chunk.bytes.get());
         } catch (...) {
             win::CriticalSectionLock lock(lock_);
             failed_ = true;

@@ -14,6 +14,7 @@
 #include "platform/version_info.h"
 #include "zemvi_encap/BlankLine.h"
 #include "zemvi_encap/CZeltException.h"
+#include "zemvi_encap/HostCalls.h"
 #include "zemvi_encap/JobStartSettings.h"
 #include "zemvi_encap/PageDots.h"
 #include "zemvi_encap/ZemviPackets.h"
@@ -114,14 +115,35 @@ void* CRenderModule::DeletingDestructor(std::uint32_t flags) {
 // No peer is ever set, so there is nothing to forward to.
 HRESULT CRenderModule::ForwardToPeer(std::uint32_t, std::uint32_t) { return E_FAIL; }
 
+// The six operations whose exceptions reach the host, each through the
+// boundary with the host's exception model.
 HRESULT CRenderModule::SetHost(CHostProperties* properties, COutputStream* stream) {
+    return win::PassToForeign([&] { return StoreHost(properties, stream); });
+}
+HRESULT CRenderModule::Attach(JobSettings* settings, CRasterSource* source) {
+    return win::PassToForeign([&] { return StoreJob(settings, source); });
+}
+HRESULT CRenderModule::StartPage() {
+    return win::PassToForeign([&] { return OpenPage(); });
+}
+HRESULT CRenderModule::RenderBand(bool last) {
+    return win::PassToForeign([&] { return RenderNextBand(last); });
+}
+HRESULT CRenderModule::ProcessBand() {
+    return win::PassToForeign([&] { return TakeBand(); });
+}
+HRESULT CRenderModule::EndPage() {
+    return win::PassToForeign([&] { return ClosePage(); });
+}
+
+HRESULT CRenderModule::StoreHost(CHostProperties* properties, COutputStream* stream) {
     if (properties == nullptr || stream == nullptr) Fail(kInvalidParameter);
     properties_ = properties;
     stream_ = stream;
     return S_OK;
 }
 
-HRESULT CRenderModule::Attach(JobSettings* settings, CRasterSource* source) {
+HRESULT CRenderModule::StoreJob(JobSettings* settings, CRasterSource* source) {
     if (settings == nullptr || source == nullptr) {
         Detach();
         Fail(kInvalidParameter);
@@ -272,30 +294,30 @@ std::int32_t CRenderModule::RequiredEnum(std::uint32_t id, std::uint32_t code) c
 
 std::optional<std::int32_t> CRenderModule::OptionalInt(std::uint32_t id) const {
     std::int32_t value = 0;
-    if (properties_->GetIntProperty(id, &value, 0, 0) == 0) return std::nullopt;
+    if (!host::GetInt(*properties_, id, &value)) return std::nullopt;
     return value;
 }
 
 std::optional<std::int32_t> CRenderModule::OptionalEnum(std::uint32_t id) const {
     std::int32_t value = 0;
-    if (properties_->GetEnumProperty(id, &value, 0, 0) == 0) return std::nullopt;
+    if (!host::GetEnum(*properties_, id, &value)) return std::nullopt;
     return value;
 }
 
 std::optional<float> CRenderModule::OptionalFloat(std::uint32_t id) const {
     float value = 0;
-    if (properties_->GetFloatProperty(id, &value, 0, 0) == 0) return std::nullopt;
+    if (!host::GetFloat(*properties_, id, &value)) return std::nullopt;
     return value;
 }
 
 bool CRenderModule::BoolProperty(std::uint32_t id) const {
     std::uint8_t value = 0;
-    return properties_->GetBoolProperty(id, &value, 0, 0) != 0 && value != 0;
+    return host::GetBool(*properties_, id, &value) && value != 0;
 }
 
 // --------------------------------------------------------------- page start
 
-HRESULT CRenderModule::StartPage() {
+HRESULT CRenderModule::OpenPage() {
     if (properties_ == nullptr) Fail(kInvalidParameter);
     if (jobSettings_ == nullptr) return 1;
     if (PageOpen() || (jobWriter_ && !jobOpen_)) Fail(kInvalidParameter);
@@ -336,24 +358,24 @@ void CRenderModule::StartPageFromBands() {
     qualityCode_ = QualityCode(quality);
 
     if (jobSettings_->firstSelector == 31 && jobSettings_->secondSelector == 5 && quality == 2 &&
-        rasterSource_->IsGroupPresent(0) != 0) {
-        CRasterGroupBand* band = rasterSource_->GetGroupBand(0);
-        if (band != nullptr && band->PlaneCount() == 3) sixPlanePage_ = false;
+        host::IsGroupPresent(*rasterSource_, 0)) {
+        CRasterGroupBand* band = host::GetGroupBand(*rasterSource_, 0);
+        if (band != nullptr && host::PlaneCount(*band) == 3) sixPlanePage_ = false;
     }
 
     for (int g = 0; g < 2; ++g) {
         PlaneGroupInfo& info = groups_[static_cast<std::size_t>(g)];
         info = PlaneGroupInfo{};
-        if (rasterSource_->IsGroupPresent(g) == 0) continue;
-        CRasterGroupBand* band = rasterSource_->GetGroupBand(g);
+        if (!host::IsGroupPresent(*rasterSource_, g)) continue;
+        CRasterGroupBand* band = host::GetGroupBand(*rasterSource_, g);
         if (band == nullptr) Fail(kInvalidData);
         info.present = 1;
-        info.verticalResolution = CheckedResolution(band->VerticalResolution());
-        info.horizontalResolution = CheckedResolution(band->HorizontalResolution());
-        info.planeCount = band->PlaneCount();
-        info.levels = band->Levels(0);
-        info.linesPerRow = band->LinesPerRow(0);
-        info.rowBytes = band->BytesPerRow(0);
+        info.verticalResolution = CheckedResolution(host::VerticalResolution(*band));
+        info.horizontalResolution = CheckedResolution(host::HorizontalResolution(*band));
+        info.planeCount = host::PlaneCount(*band);
+        info.levels = host::Levels(*band);
+        info.linesPerRow = host::LinesPerRow(*band);
+        info.rowBytes = host::BytesPerRow(*band);
         // Group 1 is the single black plane; group 0 holds up to six colour
         // planes.  A group without lines would have its data dropped.
         const int maxPlanes = g == 1 ? 1 : 6;
@@ -602,7 +624,7 @@ void CRenderModule::StartWriterPage() {
 
 // -------------------------------------------------------------- band intake
 
-HRESULT CRenderModule::RenderBand(bool last) {
+HRESULT CRenderModule::RenderNextBand(bool last) {
     RequireHost();
     RequirePageAllowed();
     lastBand_ = false;
@@ -612,10 +634,10 @@ HRESULT CRenderModule::RenderBand(bool last) {
         // A group that was not there at page start has no layout on this page.
         for (int g = 0; g < 2; ++g) {
             groupPresent_[static_cast<std::size_t>(g)] =
-                groups_[static_cast<std::size_t>(g)].present != 0 && rasterSource_->IsGroupPresent(g) != 0;
+                groups_[static_cast<std::size_t>(g)].present != 0 && host::IsGroupPresent(*rasterSource_, g);
         }
     }
-    const HRESULT result = last ? FlushBand() : ProcessBand();
+    const HRESULT result = last ? FlushBand() : TakeBand();
     if (result != S_OK) Fail(kInvalidData);
     return S_OK;
 }
@@ -624,7 +646,7 @@ HRESULT CRenderModule::FlushBand() {
     return Reported([&] {
         if (!groupPresent_[0] && !groupPresent_[1]) return S_OK;
         lastBand_ = true;
-        const HRESULT result = ProcessBand();
+        const HRESULT result = TakeBand();
         return result < 0 ? result : S_OK;
     });
 }
@@ -666,7 +688,7 @@ bool CRenderModule::StoreGroupRow(int group, CRasterGroupBand& band, std::int32_
         const int id = blackAsSix ? 6 : PlaneIdFor(group, p);
         for (int s = 0; s < info.rowsPerPageRow; ++s) {
             for (int l = 0; l < info.linesPerRow; ++l) {
-                const std::uint8_t* line = band.LineAddress(info.rowsPerPageRow * row + s, p, l);
+                const std::uint8_t* line = host::LineAddress(band, info.rowsPerPageRow * row + s, p, l);
                 if (blackAsSix) currentBand_->StoreLine(0, l, s, line, length, CRasterLine::kEmpty);
                 bool data = line != nullptr;
                 if (data && profile_.blankRowsByContent) {
@@ -681,7 +703,7 @@ bool CRenderModule::StoreGroupRow(int group, CRasterGroupBand& band, std::int32_
     return stored;
 }
 
-HRESULT CRenderModule::ProcessBand() {
+HRESULT CRenderModule::TakeBand() {
     RequireHost();
     RequirePageAllowed();
     // Bands before the page started have no page to go to.
@@ -699,14 +721,14 @@ HRESULT CRenderModule::ProcessBand() {
         GroupBand& in = input[static_cast<std::size_t>(g)];
         if (!groupPresent_[static_cast<std::size_t>(g)]) continue;
         in.present = true;
-        in.hasData = rasterSource_->GroupHasData(g) != 0;
-        in.band = rasterSource_->GetGroupBand(g);
+        in.hasData = host::GroupHasData(*rasterSource_, g);
+        in.band = host::GetGroupBand(*rasterSource_, g);
         if (in.band == nullptr) {
             in.hasData = false;
             continue;
         }
         const std::int32_t groupRows =
-            std::max(0, in.band->RowCount() / groups_[static_cast<std::size_t>(g)].rowsPerPageRow);
+            std::max(0, host::RowCount(*in.band) / groups_[static_cast<std::size_t>(g)].rowsPerPageRow);
         rows = rows < 0 ? groupRows : std::min(rows, groupRows);
     }
     rows = std::max(rows, 0);
@@ -765,7 +787,7 @@ HRESULT CRenderModule::ProcessBand() {
 
 // ------------------------------------------------------------ page/job end
 
-HRESULT CRenderModule::EndPage() {
+HRESULT CRenderModule::ClosePage() {
     if (properties_ == nullptr) Fail(kInvalidParameter);
     RequirePageAllowed();
     if (!pageStarted_) StartEmptyPage();

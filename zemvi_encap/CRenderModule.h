@@ -86,6 +86,14 @@ public:
     const JobSettings* GetJobSettings() const { return jobSettings_; }
 
 private:
+    // The operations behind the six whose exceptions reach the host.
+    win::HRESULT StoreHost(CHostProperties* properties, COutputStream* stream);
+    win::HRESULT StoreJob(JobSettings* settings, CRasterSource* source);
+    win::HRESULT OpenPage();
+    win::HRESULT RenderNextBand(bool last);
+    win::HRESULT TakeBand();
+    win::HRESULT ClosePage();
+
     // Page start (geometry, plane groups, plane table, job writer's page).
     void StartPageFromBands();
     void StartEmptyPage();

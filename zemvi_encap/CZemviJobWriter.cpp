@@ -6,6 +6,7 @@
 
 #include "platform/wintypes.h"
 #include "zemvi_encap/CZeltException.h"
+#include "zemvi_encap/HostCalls.h"
 #include "zemvi_encap/swath_mgr/swathcut/engprof.h"
 
 namespace {
@@ -308,7 +309,7 @@ void CZemviJobWriter::Write(std::span<const std::uint8_t> bytes) {
         return;
     }
     try {
-        stream_->Write(length, bytes.data());
+        host::Write(*stream_, length, bytes.data());
     } catch (...) {
         outputFailed_ = true;
     }

@@ -114,7 +114,7 @@ std::vector<ReachedMode> AuthoredModes() {
 
 // One plane group of a page: its planes' images at its resolution, handed
 // out a band at a time.
-class GroupImages : public CRasterGroupBand {
+class GroupImages final : public CRasterGroupBand {
 public:
     GroupImages(std::vector<const Image*> planes, int verticalResolution)
         : planes_(std::move(planes)), verticalResolution_(verticalResolution) {}
@@ -150,7 +150,7 @@ private:
 
 // Group 0 the colour planes (three colours, then three light inks), group 1
 // the black plane, as the host lays out a page.
-class PageSource : public CRasterSource {
+class PageSource final : public CRasterSource {
 public:
     PageSource(GroupImages& colour, GroupImages& black) : groups_{&colour, &black} {}
     std::int32_t IsGroupPresent(std::int32_t group) override { return Group(group) != nullptr; }

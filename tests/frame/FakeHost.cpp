@@ -28,7 +28,7 @@ void FakeProperties::Remove(std::uint32_t id) {
     enums.erase(id);
 }
 
-class FakeRasterSource::Band : public CRasterGroupBand {
+class FakeRasterSource::Band final : public CRasterGroupBand {
 public:
     explicit Band(const FakeGroup& group) : group_(group) {
         const std::size_t count = static_cast<std::size_t>(group.rows * group.planes * group.linesPerRow);

@@ -17,7 +17,7 @@
 #include "zemvi_encap/CZemviJobWriterBase.h"
 #include "zemvi_encap/JobSettings.h"
 
-class FakeProperties : public HostProperties {
+class FakeProperties final : public HostProperties {
 public:
     // Media 0, normal quality: what every page start requires.
     static FakeProperties Basic();
@@ -41,12 +41,12 @@ struct FakeGroup {
     int firstRow = 0;
 };
 
-class FakeRasterSource : public CRasterSource {
+class FakeRasterSource final : public CRasterSource {
 public:
     std::array<FakeGroup, 2> groups;
 
     FakeRasterSource();
-    ~FakeRasterSource() override;
+    ~FakeRasterSource();
     std::int32_t IsGroupPresent(std::int32_t group) override;
     std::int32_t GroupHasData(std::int32_t group) override;
     CRasterGroupBand* GetGroupBand(std::int32_t group) override;

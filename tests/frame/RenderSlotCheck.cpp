@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/foreign_exceptions.h"
 #include "tools/zemvi-render/RenderHost.h"
 #include "tools/zemvi-streamcmp/StreamComparison.h"
 #include "zemvi_encap/CZeltException.h"
@@ -35,7 +36,7 @@ Result CallSlot(void* object, int slot, Arguments... arguments) {
     return reinterpret_cast<Function>(table[slot])(object, arguments...);
 }
 
-class MemoryStream : public COutputStream {
+class MemoryStream final : public COutputStream {
 public:
     std::uint32_t Write(std::uint32_t length, const std::uint8_t* data) override {
         bytes.insert(bytes.end(), data, data + length);
@@ -65,10 +66,12 @@ struct Host {
     int rowBytes = 0;
 };
 
+// What the module throws, as this host catches it whatever the module's
+// compiler (on Windows the module raises it in the system's model).
 template <typename Call>
 long CaughtCode(Call call) {
     try {
-        call();
+        win::CallForeign([&] { call(); });
     } catch (const CZeltException& e) {
         return static_cast<long>(e.GetErrorCode());
     } catch (...) {
@@ -103,19 +106,30 @@ std::vector<std::uint8_t> JobByName(RenderModuleFactory factory, int dpi) {
 }  // namespace
 
 std::vector<std::string> CheckRenderSlots(RenderModuleFactory factory, int dpi) {
+    using HRESULT = win::HRESULT;
     std::vector<std::string> failures;
     auto expect = [&](bool holds, const char* what) {
         if (!holds) failures.push_back(what);
     };
-    const std::vector<std::uint8_t> byName = JobByName(factory, dpi);
+    // Every check that throws comes before the first job: see RenderSlotCheck.h.
+    {
+        HostProperties properties;
+        MemoryStream stream;
+        CRenderModuleBase* detached = factory();
+        void* detachedApi = RenderApiOf(detached);
+        CallSlot<HRESULT>(detachedApi, 16, static_cast<CHostProperties*>(&properties),
+                          static_cast<COutputStream*>(&stream));
+        CallSlot<void>(detachedApi, 2);
+        expect(CaughtCode([&] { CallSlot<HRESULT>(detachedApi, 13); }) == 87,
+               "slot 2 (Detach) clears the property bag: StartPage then throws 87");
+        RenderApiOf(detached)->Release();
+    }
 
     Host host(dpi);
     host.rowBytes = (dpi + 7) / 8;
     CRenderModuleBase* base = factory();
     if (base == nullptr) return {"the factory made no module"};
     void* api = RenderApiOf(base);
-    using HRESULT = win::HRESULT;
-
     expect(CallSlot<HRESULT>(base, 1, std::uint32_t{1}, std::uint32_t{2}) == win::E_FAIL,
            "base slot 1 (ForwardToPeer) without a peer gives E_FAIL");
     expect(CallSlot<HRESULT>(api, 7, std::uint32_t{0}) == win::E_FAIL, "slot 7 gives E_FAIL");
@@ -147,15 +161,13 @@ std::vector<std::string> CheckRenderSlots(RenderModuleFactory factory, int dpi) 
     expect(CallSlot<HRESULT>(api, 6) == 0, "slot 6 (FlushBand) gives 0");
     expect(CallSlot<HRESULT>(api, 14) == 0, "slot 14 (EndPage) gives 0");
     expect(CallSlot<HRESULT>(api, 15) == 0, "slot 15 (EndJob) gives 0");
-    const StreamComparison compared = CompareZemviStreams(host.stream.bytes, byName);
-    if (!compared.Same()) {
+    CallSlot<void>(api, 2);
+    expect(CallSlot<HRESULT>(api, 3) == 0, "slot 3 (Release) gives 0");
+    const StreamComparison compared = CompareZemviStreams(host.stream.bytes, JobByName(factory, dpi));
+    if (host.stream.bytes.empty() || !compared.Same()) {
         failures.push_back("the job through the slots writes the same stream as the same job by name, outside the "
                            "job id and the date: " + compared.text);
     }
-    CallSlot<void>(api, 2);
-    expect(CaughtCode([&] { CallSlot<HRESULT>(api, 13); }) == 87,
-           "slot 2 (Detach) clears the property bag: StartPage then throws 87");
-    expect(CallSlot<HRESULT>(api, 3) == 0, "slot 3 (Release) gives 0");
 
     // Slot 0 of either table destroys and frees the whole object.
     CRenderModuleBase* second = factory();

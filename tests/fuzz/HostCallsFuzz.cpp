@@ -60,7 +60,7 @@ private:
 // group says a row is (bounded here; the module must never read past it).
 constexpr std::int32_t kMostRowBytes = 1 << 16;
 
-class Group : public CRasterGroupBand {
+class Group final : public CRasterGroupBand {
 public:
     bool present = false;
     bool hasData = true;
@@ -85,7 +85,7 @@ public:
     }
 };
 
-class Source : public CRasterSource {
+class Source final : public CRasterSource {
 public:
     std::array<Group, 2> groups;
     std::int32_t IsGroupPresent(std::int32_t g) override { return Valid(g) && groups[Index(g)].present ? 1 : 0; }
@@ -97,7 +97,7 @@ private:
     static std::size_t Index(std::int32_t g) { return static_cast<std::size_t>(g); }
 };
 
-class Discard : public COutputStream {
+class Discard final : public COutputStream {
 public:
     std::uint32_t Write(std::uint32_t length, const std::uint8_t*) override { return length; }
 };

@@ -94,7 +94,7 @@ struct ModelPage {
 };
 
 // The host side: offers page rows [first, first + count) of the model.
-class ModelSource : public CRasterSource {
+class ModelSource final : public CRasterSource {
 public:
     ModelSource(ModelPage& page, std::mt19937& random) : page_(page), random_(random) {}
 
@@ -121,7 +121,7 @@ public:
     }
 
 private:
-    class Band : public CRasterGroupBand {
+    class Band final : public CRasterGroupBand {
     public:
         Band(ModelSource& source, ModelGroup& group) : source_(source), group_(group) {}
         std::int32_t RowCount() override { return source_.count_ * group_.scale; }

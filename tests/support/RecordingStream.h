@@ -9,7 +9,7 @@
 
 #include "zemvi_encap/COutputStream.h"
 
-class RecordingStream : public COutputStream {
+class RecordingStream final : public COutputStream {
 public:
     struct Call {
         std::vector<std::uint8_t> bytes;

@@ -1,8 +1,10 @@
 // zemvi-wine-host: a Windows rendering host for the checks under Wine.  It
-// loads each render module DLL from beside itself and drives it through the
-// slot tables, as a host built by another compiler would; every exception a
-// module throws must reach this host through the runtime they share.  Prints
-// one line per module and exits 0 only when every module passed.
+// loads a render module DLL from beside itself and drives it through the
+// slot tables, as a host built by another compiler would; the modules'
+// exceptions reach it in the system's model, through the tree's exception
+// boundary, since no runtime is shared with them.  Checks the module named
+// by its argument, in a process of its own; prints what failed, or one line
+// that the module passed.
 
 #include <cstdio>
 #include <exception>
@@ -11,31 +13,32 @@
 #include "frame/RenderSlotCheck.h"
 #include "tools/zemvi-render/ModuleLibrary.h"
 
-int main() {
-    int passed = 0;
-    for (const char* name : {"orvel", "kestrin", "dalmor"}) {
-        try {
-            const ModuleLibrary library(name);
-            const int dpi = std::string(name) == "orvel" ? 1200 : 600;
-            bool ok = true;
-            for (const std::string& failure : CheckRenderSlots(library.Factory(), dpi)) {
-                std::printf("%smod: %s\n", name, failure.c_str());
-                ok = false;
-            }
-            const long code = NullStreamErrorCode(library.Factory());
-            if (code != 87) {
-                std::printf("%smod: SetHost with a null stream gave %ld, not CZeltException 87\n", name, code);
-                ok = false;
-            }
-            if (ok) {
-                std::printf("%smod: every slot is its operation; SetHost(null stream) caught as CZeltException 87\n",
-                            name);
-                ++passed;
-            }
-        } catch (const std::exception& e) {
-            std::printf("%smod: %s\n", name, e.what());
-        }
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::printf("usage: zemvi-wine-host orvel|kestrin|dalmor\n");
+        return 2;
     }
-    std::printf("%d of 3 modules passed\n", passed);
-    return passed == 3 ? 0 : 1;
+    const std::string name = argv[1];
+    bool ok = true;
+    try {
+        const ModuleLibrary library(name);
+        // The checks that throw come before any job: see RenderSlotCheck.h.
+        const long code = NullStreamErrorCode(library.Factory());
+        if (code != 87) {
+            std::printf("%smod: SetHost with a null stream gave %ld, not CZeltException 87\n", name.c_str(), code);
+            ok = false;
+        }
+        for (const std::string& failure : CheckRenderSlots(library.Factory(), name == "orvel" ? 1200 : 600)) {
+            std::printf("%smod: %s\n", name.c_str(), failure.c_str());
+            ok = false;
+        }
+    } catch (const std::exception& e) {
+        std::printf("%smod: %s\n", name.c_str(), e.what());
+        ok = false;
+    }
+    if (ok) {
+        std::printf("%smod: every slot is its operation; SetHost(null stream) caught as CZeltException 87\n",
+                    name.c_str());
+    }
+    return ok ? 0 : 1;
 }

@@ -23,4 +23,8 @@ for import in $(echo "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-
     exit 1
   fi
 done
-echo "$dll: $format, exports $export only, imports system libraries and the shipped runtime"
+if [ $# -eq 0 ]; then
+  echo "$dll: $format, exports $export only, imports system libraries only"
+else
+  echo "$dll: $format, exports $export only, imports system libraries and the shipped runtime"
+fi

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/foreign_exceptions.h"
+
 namespace {
 template <typename Map, typename T>
 std::uint8_t Lookup(const Map& map, std::uint32_t id, T* value) {
@@ -28,12 +30,15 @@ std::uint8_t HostProperties::GetEnumProperty(std::uint32_t id, std::int32_t* val
     return Lookup(enums, id, value);
 }
 
+// Called by the module: what it throws reaches the module in the module's model.
 std::uint32_t FileOutputStream::Write(std::uint32_t length, const std::uint8_t* bytes) {
-    if (std::fwrite(bytes, 1, length, file_) != length) {
-        error_ = std::string("cannot write the output: ") + std::strerror(errno);
-        throw std::runtime_error(error_);
-    }
-    return length;
+    return win::PassToForeign([&] {
+        if (std::fwrite(bytes, 1, length, file_) != length) {
+            error_ = std::string("cannot write the output: ") + std::strerror(errno);
+            throw std::runtime_error(error_);
+        }
+        return length;
+    });
 }
 
 PageRasterSource::PageRasterSource(int blackPlanes, int colourPlanes, int rowBytes, int height, Resolution dpi,

@@ -20,6 +20,7 @@ struct Resolution {
 
 class HostProperties : public CHostProperties {
 public:
+    virtual ~HostProperties() = default;
     std::map<std::uint32_t, bool> bools;
     std::map<std::uint32_t, std::int32_t> ints;
     std::map<std::uint32_t, float> floats;
@@ -33,7 +34,7 @@ public:
 
 // Writes to a file; a failed write throws, as the render modules expect, and
 // is remembered so that the host can tell what went wrong.
-class FileOutputStream : public COutputStream {
+class FileOutputStream final : public COutputStream {
 public:
     explicit FileOutputStream(std::FILE* file) : file_(file) {}
     std::uint32_t Write(std::uint32_t length, const std::uint8_t* bytes) override;
@@ -50,7 +51,7 @@ private:
 // group 1 the black plane.  The band buffer holds black first, then the
 // colour planes.  The host fills one band at a time into the source's band
 // buffer and offers it to the module; the page itself is never held whole.
-class PageRasterSource : public CRasterSource {
+class PageRasterSource final : public CRasterSource {
 public:
     // blackPlanes: 0 or 1; colourPlanes: 0, 3 or 6; rowBytes per plane row;
     // colourRowStep: 1, or 2 for colour pens that take every other row (at
@@ -73,7 +74,7 @@ public:
     CRasterGroupBand* GetGroupBand(std::int32_t group) override;
 
 private:
-    class GroupBand : public CRasterGroupBand {
+    class GroupBand final : public CRasterGroupBand {
     public:
         GroupBand(PageRasterSource& page, int first, int planes, int rowStep)
             : page_(page), first_(first), planes_(planes), rowStep_(rowStep) {}

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/foreign_exceptions.h"
 #include "tools/zemvi-image/ZemviImage.h"
 #include "tools/zemvi-render/ModuleLibrary.h"
 #include "tools/zemvi-render/Output.h"
@@ -173,24 +174,49 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
+// The render interface as this host calls it: what an operation throws comes
+// out in this tool's own exception model, whatever the module's compiler.
+class RenderCalls {
+public:
+    explicit RenderCalls(CRenderApi* api) : api_(api) {}
+    win::HRESULT SetHost(CHostProperties* properties, COutputStream* stream) {
+        return win::CallForeign([&] { return api_->SetHost(properties, stream); });
+    }
+    win::HRESULT Attach(JobSettings* settings, CRasterSource* source) {
+        return win::CallForeign([&] { return api_->Attach(settings, source); });
+    }
+    win::HRESULT StartJob() { return win::CallForeign([&] { return api_->StartJob(); }); }
+    win::HRESULT StartPage() { return win::CallForeign([&] { return api_->StartPage(); }); }
+    win::HRESULT RenderBand(bool last) { return win::CallForeign([&] { return api_->RenderBand(last); }); }
+    win::HRESULT EndPage() { return win::CallForeign([&] { return api_->EndPage(); }); }
+    win::HRESULT EndJob() { return win::CallForeign([&] { return api_->EndJob(); }); }
+    void Detach() { win::CallForeign([&] { api_->Detach(); }); }
+    win::HRESULT Release() { return win::CallForeign([&] { return api_->Release(); }); }
+
+private:
+    CRenderApi* api_;
+};
+
 // The render module object, released however rendering ends.
 class RenderModule {
 public:
-    explicit RenderModule(RenderModuleFactory factory) : base_(factory()) {
+    explicit RenderModule(RenderModuleFactory factory) : base_(factory()), calls_(RenderApiOf(base_)) {
         if (base_ == nullptr) throw std::runtime_error("the render module could not be created");
-        api_ = RenderApiOf(base_);
     }
     ~RenderModule() {
-        api_->Detach();
-        api_->Release();
+        try {
+            calls_.Detach();
+            calls_.Release();
+        } catch (...) {
+        }
     }
     RenderModule(const RenderModule&) = delete;
     RenderModule& operator=(const RenderModule&) = delete;
-    CRenderApi* operator->() const { return api_; }
+    RenderCalls* operator->() { return &calls_; }
 
 private:
     CRenderModuleBase* base_;
-    CRenderApi* api_ = nullptr;
+    RenderCalls calls_;
 };
 
 void Check(win::HRESULT result, const char* operation) {
@@ -330,7 +356,7 @@ struct PagePlanes {
     int colourRowStep;
 };
 
-class DiscardStream : public COutputStream {
+class DiscardStream final : public COutputStream {
 public:
     std::uint32_t Write(std::uint32_t length, const std::uint8_t*) override { return length; }
 };
