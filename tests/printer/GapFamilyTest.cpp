@@ -472,9 +472,11 @@ std::vector<FamilyCase> FamilyCases() {
 std::string CaseName(const ::testing::TestParamInfo<FamilyCase>& param) {
     const FamilyCase& c = param.param;
     std::string name = c.module;
-    if (ModuleNamed(c.module).pages.size() > 1) name += "_" + PlanesName(c.planes);
-    name += "_quality_" + std::to_string(c.quality);
-    if (c.parts > 1) name += "_part_" + std::to_string(c.part);
+    // Appended piece by piece: gcc 12 warns falsely of overlapping copies in
+    // a literal added to a temporary string.
+    if (ModuleNamed(c.module).pages.size() > 1) name.append("_").append(PlanesName(c.planes));
+    name.append("_quality_").append(std::to_string(c.quality));
+    if (c.parts > 1) name.append("_part_").append(std::to_string(c.part));
     return name;
 }
 
