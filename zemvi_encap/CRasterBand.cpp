@@ -131,3 +131,7 @@ bool CRasterBand::StoreLine(int plane, int line, int subRow, const std::uint8_t*
     if (end > dataEnd_) dataEnd_ = static_cast<std::int32_t>(end);
     return true;
 }
+
+bool CRasterBand::FiredWhole() const {
+    return std::all_of(lines_.begin(), lines_.end(), [](const CRasterLine& line) { return line.FiredWhole(); });
+}

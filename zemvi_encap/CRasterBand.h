@@ -64,6 +64,8 @@ public:
     std::uint16_t GetPlaneYResolution(int plane) const { return format_.GetPlaneYResolution(plane); }
     const RasterFormat& Format() const { return format_; }
     std::size_t LineCount() const { return lines_.size(); }
+    // Whether every line the sweeps masked had all its ink fired.
+    bool FiredWhole() const;
 
 private:
     struct EmptyLines {};

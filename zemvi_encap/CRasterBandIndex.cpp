@@ -59,3 +59,9 @@ void CRasterBandIndex::RemoveRange(std::int32_t from, std::int32_t to) {
 void CRasterBandIndex::TrimEmptyHead() {
     while (!nodes_.empty() && nodes_.front().band->IsEmpty()) nodes_.pop_front();
 }
+
+bool CRasterBandIndex::FiredWhole(std::int32_t from, std::int32_t to) const {
+    return std::all_of(nodes_.begin(), nodes_.end(), [&](const Node& node) {
+        return node.counter < from || node.counter > to || node.band->FiredWhole();
+    });
+}

@@ -24,6 +24,9 @@ public:
     void Remove(std::int32_t counter);
     // Deletes every band whose counter lies in [from, to].
     void RemoveRange(std::int32_t from, std::int32_t to);
+    // Whether the bands from `from` to `to` (inclusive) had all their
+    // masked ink fired.
+    bool FiredWhole(std::int32_t from, std::int32_t to) const;
     // Deletes leading bands without data.
     void TrimEmptyHead();
     void Clear() { nodes_.clear(); }

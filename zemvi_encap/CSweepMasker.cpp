@@ -685,6 +685,34 @@ void CSweepMasker::AndMaskRow(const std::uint8_t* in, const std::uint8_t* mask, 
     }
 }
 
+// Records on `line` which of its dots from byte `at` on the masked row
+// `wide` (`bytes` raster bytes, each `expansion` times as wide) fires: a
+// widened dot fires where any of its copies does.
+void CSweepMasker::NoteFired(const CRasterLine& line, std::uint32_t at, const std::uint8_t* wide, std::size_t bytes,
+                             std::uint32_t expansion) {
+    if (expansion == 1) {
+        line.NoteFired(at, wide, static_cast<std::uint32_t>(bytes));
+        return;
+    }
+    firedRow_.resize(bytes);
+    for (std::size_t b = 0; b < bytes; ++b) {
+        std::uint8_t fired = 0;
+        if (expansion == 2) {
+            const std::uint8_t high = wide[2 * b], low = wide[2 * b + 1];
+            fired = static_cast<std::uint8_t>(kEvenBits[static_cast<std::uint8_t>(high | high << 1)] |
+                                              kEvenBits[static_cast<std::uint8_t>(low | low << 1)] >> 4);
+        } else {
+            for (std::size_t q = 0; q < 4; ++q) {
+                const std::uint8_t w = wide[4 * b + q];
+                if ((w & 0xF0) != 0) fired = static_cast<std::uint8_t>(fired | 0x80 >> (2 * q));
+                if ((w & 0x0F) != 0) fired = static_cast<std::uint8_t>(fired | 0x40 >> (2 * q));
+            }
+        }
+        firedRow_[b] = fired;
+    }
+    line.NoteFired(at, firedRow_.data(), static_cast<std::uint32_t>(bytes));
+}
+
 // Masks, packs and leaves row j of the slot in `out` (packedBytes, whole
 // words, in bufferBytes of room); false when the row is blank.
 bool CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& record, const Geometry& g,
@@ -767,6 +795,7 @@ bool CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
         }
         const std::size_t packed = std::min<std::size_t>(p.wideBytes / p.h, (dataBytes + p.h - 1) / p.h);
         PackMaskedRow(r, pattern_.data(), period, dataBytes, p.h, out, packed);
+        lines[0]->NoteUnjudged();
         std::fill(out + packed, out + p.bufferBytes, 0);
         return dataBytes != 0;
     }
@@ -815,6 +844,13 @@ bool CSweepMasker::MaskRow(const CRasterBandList& bands, const SweepRecord& reco
         }
     }
     const std::size_t wideData = dataBytes * p.expansion;
+    if (p.h == 1 && p.levels == 1) {
+        NoteFired(*lines[0], static_cast<std::uint32_t>(g.o), out, dataBytes, p.expansion);
+    } else {
+        for (const CRasterLine* line : lines) {
+            if (line != nullptr) line->NoteUnjudged();
+        }
+    }
     if (p.h == 1) {
         std::fill(out + wideData, out + p.bufferBytes, 0);
         return dataBytes != 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zemvi_encap/CRasterBandList.h"
+#include "zemvi_encap/CRasterLine.h"
 #include "zemvi_encap/SweepData.h"
 #include "zemvi_encap/SweepRecord.h"
 
@@ -100,6 +101,8 @@ private:
                        const SlotPlace& place, const SlotRows& plan, std::uint8_t* scratch, SweepRecord& out);
     void AndMaskRow(const std::uint8_t* in, const std::uint8_t* mask, std::size_t maskBytes, std::size_t phase,
                     std::uint8_t* out, std::size_t bytes);
+    void NoteFired(const CRasterLine& line, std::uint32_t at, const std::uint8_t* wide, std::size_t bytes,
+                   std::uint32_t expansion);
     bool MaskRow(const CRasterBandList& bands, const SweepRecord& record, const Geometry& geometry,
                  const SlotRows& plan, int plane, std::uint32_t j, std::uint8_t* out);
 
@@ -110,6 +113,7 @@ private:
     std::vector<std::uint8_t> block_;             // kBlockRows masked rows
     std::vector<std::size_t> columnAt_;           // per word of a row, its place in the scratch
     std::vector<std::uint8_t> columnWritten_;     // per column of a slot, whether a word of its rows goes there
+    std::vector<std::uint8_t> firedRow_;          // a masked row's fired dots at the raster's columns
     std::vector<std::uint8_t> maskRows_;          // converted mask rows
     std::vector<std::uint8_t> pattern_;           // a mask row repeated, for masking while packing
     const std::uint8_t* patternOf_ = nullptr;     // the unconverted mask row pattern_ repeats, if any

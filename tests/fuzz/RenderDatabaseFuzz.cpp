@@ -5,7 +5,8 @@
 // zemvi-render drives it (set-up, state machine, sweeps, masks and stream).
 // Whatever the bytes, a page either renders or fails with error 13 (no print
 // mode for it, or a mode that cannot print it); nothing else may come out of
-// the module, and the stream it wrote must read back as one ejected page.
+// the module, the stream it wrote must read back as one ejected page, and
+// that page must show every dot it was fed, and no other.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -130,6 +131,26 @@ printer::PrintedPage ReadBack(const RecordingStream& stream) {
     return model.Pages()[0];
 }
 
+// A page the module reported printed shows exactly the dots of `images`
+// (plane id and image) at `dpi`: success with dots missing would be a lost
+// page reported as printed.
+void RequireDotsFed(const printer::PrintedPage& printed, const pageprint::Planes& images, int dpi,
+                    const char* page) {
+    for (const auto& [id, image] : images) {
+        std::uint64_t missing = 0, extra = 0;
+        int firstRow = -1;
+        pageprint::VisitDots(printed, id, *image, dpi, dpi, [&](int row, bool ink, int fired) {
+            if (ink == (fired != 0)) return;
+            ++(ink ? missing : extra);
+            if (firstRow < 0) firstRow = row;
+        });
+        if (missing + extra == 0) continue;
+        std::fprintf(stderr, "render fuzz: the %s, plane %d: %llu dots fed never printed, %llu printed never fed, from row %d\n",
+                     page, id, static_cast<unsigned long long>(missing), static_cast<unsigned long long>(extra), firstRow);
+        Require(false, "the module reported a page printed whose dots are not the ones fed");
+    }
+}
+
 // One page on `media` at the host's `qualityCode`: whether a print mode took
 // it.  Error 13 is the only failure a page may end with.
 bool Render(const Page& page, int media, int qualityCode) {
@@ -155,7 +176,7 @@ bool Render(const Page& page, int media, int qualityCode) {
     }
     if (!printed) return true;
     writer.EndJob();
-    ReadBack(stream);
+    RequireDotsFed(ReadBack(stream), page.planes, 600, "four-plane page");
     return true;
 }
 
@@ -197,7 +218,7 @@ bool RenderBlack(const pageprint::Image& image, int media, int quality, int dpi)
         return false;
     }
     Require(module.EndJob() == 0, "a job whose page printed did not end");
-    ReadBack(stream);
+    RequireDotsFed(ReadBack(stream), {{0, &image}}, dpi, "black page");
     return true;
 }
 

@@ -6,8 +6,10 @@
 // that can or cannot put every row of the page under a nozzle.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -152,10 +154,12 @@ entry 5489 ms none pm sh tr none
 // the test's lifetime.
 class OverrideDatabase {
 public:
-    // `cut`: bytes left off the file's end.
-    explicit OverrideDatabase(const std::string& text = DatabaseText(), std::size_t cut = 0)
+    // `cut`: bytes left off the file's end; `edit` changes the written bytes.
+    explicit OverrideDatabase(const std::string& text = DatabaseText(), std::size_t cut = 0,
+                              const std::function<void(dbwrite::BuiltDatabase&)>& edit = {})
         : saved_(KestrinOverrideFile().Path()) {
-        const dbwrite::BuiltDatabase db = dbwrite::BuildDatabaseFromText(text, "page-setup");
+        dbwrite::BuiltDatabase db = dbwrite::BuildDatabaseFromText(text, "page-setup");
+        if (edit) edit(db);
         const std::vector<std::uint8_t> bytes(db.bytes.begin(), db.bytes.end() - static_cast<long>(cut));
         KestrinOverrideFile().SetPath(folder_.Write("kestrin-page.dll", bytes));
     }
@@ -184,7 +188,9 @@ RasterFormat ColourPage(std::uint16_t colourResolution = 600) {
 }
 
 struct Job {
-    explicit Job(const std::string& text = DatabaseText(), std::size_t cut = 0) : database(text, cut) {
+    explicit Job(const std::string& text = DatabaseText(), std::size_t cut = 0,
+                 const std::function<void(dbwrite::BuiltDatabase&)>& edit = {})
+        : database(text, cut, edit) {
         penMap.SetEntry(1, 0, 6);
         penMap.SetEntry(4, 0, -5);
         writer.StartJob(&stream, 7, &penMap, 1, 0, nullptr, nullptr, 0, &options);
@@ -327,8 +333,8 @@ struct LadderPrint {
     std::uint64_t fired = 0;
 };
 
-LadderPrint PrintBlackLadder(const std::string& text) {
-    Job job(text);
+LadderPrint PrintBlackLadder(const std::string& text, const std::function<void(dbwrite::BuiltDatabase&)>& edit = {}) {
+    Job job(text, 0, edit);
     const RasterFormat format = ColourPage();
     LadderPrint result;
     result.code = job.StartPage(2, 1, format);
@@ -394,6 +400,51 @@ TEST(KestrinPageSetup, ABlackPenThatASecondPlaneListsPrintsAtItsFirstPlanesPitch
     const LadderPrint print = PrintBlackLadder(text);
     EXPECT_EQ(print.code, 0u);
     EXPECT_EQ(print.fired, 200u);
+}
+
+// The test database with black's shingler masks made by the writer: `passes`
+// masks of the window's 64 rows, each firing the pixels of `pattern` whose
+// number is its pass.
+std::string MaskedBlackDatabase(int passes, const std::string& pattern, int advance) {
+    std::string text = DatabaseText("type 21 finished", 0, advance);
+    const std::size_t at = text.find("subtable sh\n");
+    EXPECT_NE(at, std::string::npos);
+    const std::size_t end = text.find("end\n", text.find("KestrinShingler", at));
+    std::string sh = "subtable sh\n  shingler 1 passes " + std::to_string(passes) +
+                     " resolution 600 600\n    entry pen 0 kind 1 levels 1 type 2 subsweeps 1 mask 64 8 " + pattern +
+                     "\n  end\n";
+    for (int selector = 2; selector <= 9; ++selector) sh += "  shingler " + std::to_string(selector) + " empty\n  end\n";
+    const std::size_t last = text.find("end\nentry 0", end);
+    text.replace(at, last - at, sh);
+    return text;
+}
+
+// A one-pass mode prints each row with one nozzle row of black's masks.  With
+// every other word of those masks cleared (in the file, past the writer's
+// checks), the rows under them lose dots: the page fails with 13 instead of
+// being reported printed.  The masks as written print every dot.
+TEST(KestrinPageSetup, MasksThatLeaveDotsOfARowUnfiredFailThePageWith13) {
+    const std::string text = MaskedBlackDatabase(1, "full", 64);
+    const LadderPrint whole = PrintBlackLadder(text);
+    EXPECT_EQ(whole.code, 0u);
+    EXPECT_EQ(whole.fired, 200u);
+
+    const LadderPrint cleared = PrintBlackLadder(text, [](dbwrite::BuiltDatabase& db) {
+        // Every other whole word of the full masks.
+        const dbwrite::PlacedRecord record = db.RecordOf("sh", 1);
+        bool clear = false, any = false;
+        for (std::size_t at = record.offset; at + 4 <= record.offset + record.size; at += 4) {
+            if (db.bytes[at] != 0xFF || db.bytes[at + 1] != 0xFF || db.bytes[at + 2] != 0xFF || db.bytes[at + 3] != 0xFF) {
+                continue;
+            }
+            if (clear) std::fill_n(db.bytes.begin() + static_cast<std::ptrdiff_t>(at), 4, std::uint8_t{0});
+            any = any || clear;
+            clear = !clear;
+        }
+        if (any) return;
+        ADD_FAILURE() << "no mask word to clear";
+    });
+    EXPECT_EQ(cleared.code, 13u) << cleared.fired;
 }
 
 TEST(KestrinPageSetup, APrintModeWhoseShinglerRecordIsRefusedFailsThePage) {

@@ -248,7 +248,9 @@ void CSwathManager::EndOfPage() {
     if (cutter_) cutter_->SetEndOfPage();
 }
 
-bool CSwathManager::PageLeftData() const { return supply_ == nullptr && cutter_ && cutter_->HasUnprintedData(); }
+bool CSwathManager::PageLeftData() const {
+    return supply_ == nullptr && cutter_ && (cutter_->HasUnprintedData() || !bandIndex_.FiredWhole(INT32_MIN, INT32_MAX));
+}
 
 // The sweep goes before the cutter whose store it was cut from, the cutter
 // before the configuration it reads.
@@ -329,6 +331,12 @@ void CSwathManager::ReleasePreviousSweep() {
     }
     const std::int32_t ratio = RowRatio();
     if (anyPlane && m >= 0 && ratio > 0) {
+        // A row whose passes are all done with ink its masks never fired
+        // would be lost from a page reported printed.
+        if (!bandIndex_.FiredWhole(releasedRows_ / ratio, m / ratio)) {
+            previous_.reset();
+            throw CZeltException(kInvalidData);
+        }
         bandIndex_.RemoveRange(releasedRows_ / ratio, m / ratio);
         releasedRows_ = m;
     }
